@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need; only the
+# missing ones, so a second call costs nothing. Root uses apt-get directly,
+# anybody else goes through sudo.
+set -euo pipefail
+
+packages=(
+  cmake g++ ninja-build
+  qt6-base-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fontconfig fonts-arphic-uming fonts-arphic-ukai
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Without a Chinese face every caption renders as empty boxes and nothing fails.
+if ! fc-list :lang=zh-cn | grep -q .; then
+  echo "No Chinese font is installed (fonts-arphic-uming)." >&2
+  exit 1
+fi

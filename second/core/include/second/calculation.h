@@ -1,0 +1,53 @@
+#pragma once
+// The exchanger calculation as the dialog, the batch tool and the tests see it:
+// the texts of the edit fields, the mode item and the tube arrangement in; the
+// ordered field writes, the tube-sheet drawing (design mode) and any warning out.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace second {
+
+enum class Mode { None, Design, Rating };               // combo 1038: no item, "设计", "校核"
+enum class Arrangement { None, Aligned, Staggered };    // radio 1016 "顺流", 1017 "叉流", neither
+
+// Edit-field texts by control number (1000 … 1089), UTF-8; a missing number is an empty field.
+using FieldTexts = std::map<int, std::string>;
+
+struct FieldWrite {
+    int id;            // control number of the edit field
+    std::string text;  // new text ("%.10g" form; empty where the best record stayed empty)
+};
+
+struct Rgb {
+    int r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// One drawing call on the dialog's client area, in pixels, origin top-left.
+// Boxes are (left, top, right, bottom) with right and bottom exclusive.
+struct DrawPrimitive {
+    enum class Kind { Rect, Arc, Ellipse };
+    Kind kind;
+    int left, top, right, bottom;
+    int xStart = 0, yStart = 0, xEnd = 0, yEnd = 0;  // Arc: radial end points, drawn counter-clockwise
+    Rgb pen;                                         // solid, width 1
+    std::optional<Rgb> brush;                        // solid fill (Rect, Ellipse)
+    friend bool operator==(const DrawPrimitive&, const DrawPrimitive&) = default;
+};
+
+struct Outcome {
+    std::vector<FieldWrite> writes;                       // in the order written
+    std::optional<std::vector<DrawPrimitive>> drawing;    // set after a design calculation
+    bool noSolution = false;                              // the best record stayed empty
+};
+
+// Runs one click of "计算". clientWidth is Rx, the client area's width in pixels.
+Outcome calculate(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth);
+
+// The message the dialog shows when noSolution is set.
+const char* noSolutionMessage();
+
+}  // namespace second
