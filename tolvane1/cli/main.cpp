@@ -1,1 +1,13 @@
-int main() { return 0; }
+// tolvane1-calc: the pipe insulation calculations from the command line.
+#include "batch.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return tolvane1::batch::run(args, std::cin, std::cout, std::cerr);
+}

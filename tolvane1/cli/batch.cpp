@@ -1,0 +1,308 @@
+#include "batch.h"
+
+#include "csv.h"
+
+#include <algorithm>
+#include <iostream>
+#include <iterator>
+#include <map>
+
+namespace tolvane1::batch {
+
+const std::array<std::string_view, 11> kInputNames = {
+    "Txttin", "txtTw", "txtu", "txtw", "txtL1", "txtd1",
+    "txtb",   "txtb1", "txtb2", "Combo1", "Combo2",
+};
+
+const std::array<std::string_view, 15> kResultNames = {
+    "txtR1_ping", "txtR2_ping", "txtQ1",  "txtQ_lv", "txtQ_rate",
+    "txtt_out",   "txtt01",     "Txtt02", "txtt03",  "txtt1",
+    "txtt2",      "txtt3",      "txtt1p", "txtt2p",  "txtt3p",
+};
+
+namespace {
+
+constexpr std::string_view kModeColumn = "mode";
+constexpr std::string_view kErrorColumn = "error";
+
+const char* const kUsage =
+    "Usage: tolvane1-calc equal|cooling [NAME=TEXT]...\n"
+    "       tolvane1-calc --csv [NAME=TEXT]... < cases.csv > results.csv\n"
+    "       tolvane1-calc --help\n"
+    "\n"
+    "Runs the equal-temperature calculation (equal) or the cooling-pipe calculation\n"
+    "(cooling) of the pipe insulation calculator on one case, as a click in a freshly\n"
+    "opened window would.\n"
+    "\n"
+    "NAME is an input field of the window:\n"
+    "  Txttin txtTw txtu txtw txtL1 txtd1 txtb txtb1 txtb2 Combo1 Combo2\n"
+    "A field not given holds the empty text. Each NAME may be given once; TEXT runs to\n"
+    "the end of the argument and may hold '='.\n"
+    "\n"
+    "Output: one line NAME=TEXT per field write, in the window's order (TEXT empty for a\n"
+    "cleared field). A calculation that stops prints, after the writes made before the\n"
+    "stop, error=KIND: MESSAGE with KIND one of type-mismatch, division-by-zero,\n"
+    "overflow, invalid-operation.\n"
+    "\n"
+    "--csv  Reads cases from standard input as comma-separated text (UTF-8; double\n"
+    "       quotes around fields holding commas, quotes or line breaks, inner quotes\n"
+    "       doubled; LF or CRLF line ends; a leading byte-order mark is ignored; blank\n"
+    "       lines are skipped). The first record is the header: a column 'mode' (each\n"
+    "       case's value 'equal' or 'cooling') and any of the input names, each at most\n"
+    "       once. NAME=TEXT arguments fix inputs that are not header columns for every\n"
+    "       case. Writes a header and one record per case: the header's columns in its\n"
+    "       order, then the NAME=TEXT inputs in the order given, then the fifteen result\n"
+    "       fields txtR1_ping txtR2_ping txtQ1 txtQ_lv txtQ_rate txtt_out txtt01 Txtt02\n"
+    "       txtt03 txtt1 txtt2 txtt3 txtt1p txtt2p txtt3p, then 'error' (empty, or\n"
+    "       KIND: MESSAGE for a case that stopped). A result the case did not write is\n"
+    "       empty. Records end with LF; fields are quoted only where needed.\n"
+    "       An unknown or repeated column, a missing mode column, a mode other than\n"
+    "       equal or cooling, or a record whose field count differs from the header's\n"
+    "       is a usage error: the whole input is checked before any case runs, and\n"
+    "       nothing is written then.\n"
+    "\n"
+    "Exit status: 0 done; 1 a calculation stopped (with --csv: any case); 2 usage error.\n";
+
+bool isInputName(std::string_view name)
+{
+    return std::find(kInputNames.begin(), kInputNames.end(), name) != kInputNames.end();
+}
+
+std::string quoted(std::string_view text)
+{
+    std::string q;
+    q.reserve(text.size() + 2);
+    q += '"';
+    q.append(text);
+    q += '"';
+    return q;
+}
+
+}  // namespace
+
+std::optional<Calculation> calculationFromWord(std::string_view word)
+{
+    if (word == "equal")
+        return Calculation::EqualTemperature;
+    if (word == "cooling")
+        return Calculation::CoolingPipe;
+    return std::nullopt;
+}
+
+std::string* inputField(InputTexts& in, std::string_view name)
+{
+    if (name == "Txttin") return &in.Txttin;
+    if (name == "txtTw") return &in.txtTw;
+    if (name == "txtu") return &in.txtu;
+    if (name == "txtw") return &in.txtw;
+    if (name == "txtL1") return &in.txtL1;
+    if (name == "txtd1") return &in.txtd1;
+    if (name == "txtb") return &in.txtb;
+    if (name == "txtb1") return &in.txtb1;
+    if (name == "txtb2") return &in.txtb2;
+    if (name == "Combo1") return &in.Combo1;
+    if (name == "Combo2") return &in.Combo2;
+    return nullptr;
+}
+
+std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
+{
+    Command command;
+    if (std::find_if(args.begin(), args.end(), [](const std::string& a) {
+            return a == "--help" || a == "-h";
+        }) != args.end()) {
+        command.help = true;  // help wins over anything else on the line
+        return command;
+    }
+    for (const std::string& arg : args) {
+        if (arg == "--csv") {
+            command.csv = true;
+            continue;
+        }
+        if (arg.starts_with("-") && arg.find('=') == std::string::npos)
+            return UsageError{"unknown option " + quoted(arg)};
+        const std::size_t eq = arg.find('=');
+        if (eq == std::string::npos) {
+            const auto calculation = calculationFromWord(arg);
+            if (!calculation)
+                return UsageError{quoted(arg) + " is neither a calculation (equal, cooling) "
+                                  "nor NAME=TEXT"};
+            if (command.calculation)
+                return UsageError{"more than one calculation given"};
+            command.calculation = calculation;
+            continue;
+        }
+        std::string name = arg.substr(0, eq);
+        if (!isInputName(name))
+            return UsageError{quoted(name) + " is not an input field"};
+        for (const Setting& s : command.settings)
+            if (s.first == name)
+                return UsageError{quoted(name) + " is given more than once"};
+        command.settings.emplace_back(std::move(name), arg.substr(eq + 1));
+    }
+    if (command.csv && command.calculation)
+        return UsageError{"--csv takes the calculation from the mode column, not from "
+                          "the command line"};
+    if (!command.csv && !command.calculation)
+        return UsageError{"no calculation given (equal or cooling)"};
+    return command;
+}
+
+const char* usageText() { return kUsage; }
+
+Outcome runCalculation(Calculation calculation, const InputTexts& in)
+{
+    switch (calculation) {
+    case Calculation::EqualTemperature: return runEqualTemperature(in);
+    case Calculation::CoolingPipe: return runCoolingPipe(in);
+    }
+    return {};
+}
+
+std::string faultText(const Fault& fault)
+{
+    std::string text = std::string(faultKindName(fault.kind)) + ": ";
+    for (std::size_t i = 0; i < fault.message.size(); ++i) {
+        const char c = fault.message[i];
+        if (c == '\r' && i + 1 < fault.message.size() && fault.message[i + 1] == '\n')
+            continue;  // CRLF is one break
+        text += (c == '\r' || c == '\n') ? ' ' : c;
+    }
+    return text;
+}
+
+std::string outcomeLines(const Outcome& outcome)
+{
+    std::string lines;
+    for (const FieldWrite& w : outcome.writes)
+        lines += w.field + "=" + w.text + "\n";
+    if (outcome.fault)
+        lines += "error=" + faultText(*outcome.fault) + "\n";
+    return lines;
+}
+
+int runSweep(std::istream& in, std::ostream& out, std::ostream& err,
+             const std::vector<Setting>& settings)
+{
+    auto usageError = [&](const std::string& message) {
+        err << "tolvane1-calc: " << message << "\n\n" << kUsage;
+        return 2;
+    };
+
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto parsed = csv::parse(text);
+    if (const auto* e = std::get_if<csv::ReadError>(&parsed))
+        return usageError("line " + std::to_string(e->line) + ": " + e->message);
+    std::vector<csv::Record> records = std::move(std::get<std::vector<csv::Record>>(parsed));
+    if (records.empty())
+        return usageError("no header record on standard input");
+
+    // Header: the mode column and input names, each once, none fixed on the command line.
+    const std::vector<std::string>& header = records.front().fields;
+    std::optional<std::size_t> modeColumn;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::string& name = header[i];
+        if (std::find(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(i), name) !=
+            header.begin() + static_cast<std::ptrdiff_t>(i))
+            return usageError("header column " + quoted(name) + " appears more than once");
+        if (name == kModeColumn) {
+            modeColumn = i;
+            continue;
+        }
+        if (!isInputName(name))
+            return usageError("header column " + quoted(name) +
+                              " is neither mode nor an input field");
+        for (const Setting& s : settings)
+            if (s.first == name)
+                return usageError(quoted(name) + " is both a header column and given as " +
+                                  "NAME=TEXT");
+    }
+    if (!modeColumn)
+        return usageError("the header has no mode column");
+
+    // Check every case before running any, so that a usage error writes nothing.
+    struct Case {
+        Calculation calculation;
+        const std::vector<std::string>* fields;
+    };
+    std::vector<Case> cases;
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const csv::Record& record = records[r];
+        if (record.fields.size() == 1 && record.fields.front().empty())
+            continue;  // blank line
+        const std::string where = "line " + std::to_string(record.line) + ": ";
+        if (record.fields.size() != header.size())
+            return usageError(where + std::to_string(record.fields.size()) +
+                              " fields, the header has " + std::to_string(header.size()));
+        const auto calculation = calculationFromWord(record.fields[*modeColumn]);
+        if (!calculation)
+            return usageError(where + "mode " + quoted(record.fields[*modeColumn]) +
+                              " is neither equal nor cooling");
+        cases.push_back({*calculation, &record.fields});
+    }
+
+    std::vector<std::string> outHeader = header;
+    for (const Setting& s : settings)
+        outHeader.push_back(s.first);
+    outHeader.insert(outHeader.end(), kResultNames.begin(), kResultNames.end());
+    outHeader.emplace_back(kErrorColumn);
+    out << csv::formatRecord(outHeader);
+
+    int status = 0;
+    for (const Case& c : cases) {
+        InputTexts inputs;
+        for (const Setting& s : settings)
+            *inputField(inputs, s.first) = s.second;
+        for (std::size_t i = 0; i < header.size(); ++i)
+            if (i != *modeColumn)
+                *inputField(inputs, header[i]) = (*c.fields)[i];
+
+        const Outcome outcome = runCalculation(c.calculation, inputs);
+
+        // A fresh window: a result field keeps the empty text unless this case wrote it.
+        std::map<std::string, std::string, std::less<>> results;
+        for (const FieldWrite& w : outcome.writes)
+            results[w.field] = w.text;
+
+        std::vector<std::string> row = *c.fields;
+        for (const Setting& s : settings)
+            row.push_back(s.second);
+        for (std::string_view name : kResultNames) {
+            const auto it = results.find(name);
+            row.push_back(it == results.end() ? std::string() : it->second);
+        }
+        row.push_back(outcome.fault ? faultText(*outcome.fault) : std::string());
+        out << csv::formatRecord(row);
+        if (outcome.fault)
+            status = 1;
+    }
+    out.flush();
+    return status;
+}
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err)
+{
+    const auto parsed = parseCommandLine(args);
+    if (const auto* e = std::get_if<UsageError>(&parsed)) {
+        err << "tolvane1-calc: " << e->message << "\n\n" << kUsage;
+        return 2;
+    }
+    const Command& command = std::get<Command>(parsed);
+    if (command.help) {
+        out << kUsage;
+        return 0;
+    }
+    if (command.csv)
+        return runSweep(in, out, err, command.settings);
+
+    InputTexts inputs;
+    for (const Setting& s : command.settings)
+        *inputField(inputs, s.first) = s.second;
+    const Outcome outcome = runCalculation(*command.calculation, inputs);
+    out << outcomeLines(outcome);
+    out.flush();
+    return outcome.fault ? 1 : 0;
+}
+
+}  // namespace tolvane1::batch

@@ -1,0 +1,69 @@
+#pragma once
+// The batch companion of the pipe calculator: the command line, one case from
+// NAME=TEXT arguments, and a sweep of cases read as comma-separated text. Every
+// case runs through the same calculation entry points as a click in the window,
+// starting from a fresh window (every field empty).
+
+#include "tolvane1/calculation.h"
+
+#include <array>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tolvane1::batch {
+
+enum class Calculation { EqualTemperature, CoolingPipe };
+
+// The eleven inputs in the window's reading order, and the fifteen result fields in
+// the order the cooling-pipe calculation writes them.
+extern const std::array<std::string_view, 11> kInputNames;
+extern const std::array<std::string_view, 15> kResultNames;
+
+// "equal" and "cooling"; nothing for any other word.
+std::optional<Calculation> calculationFromWord(std::string_view word);
+
+// The member of `in` that holds the input field `name`; nullptr for any other name.
+std::string* inputField(InputTexts& in, std::string_view name);
+
+using Setting = std::pair<std::string, std::string>;  // input name, text
+
+struct Command {
+    bool help = false;
+    bool csv = false;
+    std::optional<Calculation> calculation;  // set for a single case
+    std::vector<Setting> settings;           // NAME=TEXT in the order given
+};
+
+struct UsageError {
+    std::string message;
+};
+
+std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args);
+
+const char* usageText();
+
+Outcome runCalculation(Calculation calculation, const InputTexts& in);
+
+// "KIND: MESSAGE", on one line (line breaks of the message become blanks).
+std::string faultText(const Fault& fault);
+
+// One "NAME=TEXT" line per field write, then "error=KIND: MESSAGE" for a stop.
+std::string outcomeLines(const Outcome& outcome);
+
+// Runs the cases of a comma-separated sweep read from `in` and writes one record per
+// case to `out`. `settings` hold inputs fixed for every case (they must not also be
+// header columns). Returns the exit status: 0, 1 when any case stopped, 2 for a usage
+// error (reported on `err`; nothing is written to `out` then).
+int runSweep(std::istream& in, std::ostream& out, std::ostream& err,
+             const std::vector<Setting>& settings);
+
+// The whole tool: arguments without the program name. Returns the exit status.
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err);
+
+}  // namespace tolvane1::batch

@@ -1,0 +1,38 @@
+#pragma once
+// Comma-separated text as the batch tool reads and writes it: fields separated by
+// commas, records by line breaks; a field in double quotes may hold commas, line
+// breaks and doubled quotes. Text is UTF-8 and passed through byte for byte.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tolvane1::csv {
+
+struct Record {
+    std::size_t line = 0;             // line on which the record starts, from 1
+    std::vector<std::string> fields;
+};
+
+struct ReadError {
+    std::size_t line = 0;
+    std::string message;
+};
+
+// Splits a whole text into records. A UTF-8 byte-order mark at the start is dropped;
+// records end at LF, CRLF or a lone CR (line breaks inside quotes are kept as they
+// are); a line break at the very end does not start another record. A blank line is
+// a record with one empty field. Errors: a quoted field that never closes, or text
+// between a closing quote and the next comma or line break.
+std::variant<std::vector<Record>, ReadError> parse(std::string_view text);
+
+// One field as written: in double quotes (inner quotes doubled) when it holds a
+// comma, a quote, CR or LF, or begins or ends with a blank; as it is otherwise.
+std::string quoteField(std::string_view text);
+
+// One record: the quoted fields joined by commas, ended by LF.
+std::string formatRecord(const std::vector<std::string>& fields);
+
+}  // namespace tolvane1::csv

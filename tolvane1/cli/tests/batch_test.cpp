@@ -1,0 +1,331 @@
+// The batch tool: its command line, its sweep input checks, and runs of the real
+// program whose printed lines must equal the calculation's outcome for the same case.
+#include "batch.h"
+#include "csv.h"
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tolvane1;
+using batch::Calculation;
+using Args = std::vector<std::string>;
+
+const std::string kTool = TOLVANE1_CALC_PATH;
+
+// --- command line -----------------------------------------------------------
+
+TEST(BatchCommandLine, AcceptsCalculationsAndSettings)
+{
+    struct Case {
+        Args args;
+        bool csv;
+        std::optional<Calculation> calculation;
+        std::vector<batch::Setting> settings;
+    };
+    const std::vector<Case> cases = {
+        {{"equal"}, false, Calculation::EqualTemperature, {}},
+        {{"cooling", "Txttin=300", "txtu=10"}, false, Calculation::CoolingPipe,
+         {{"Txttin", "300"}, {"txtu", "10"}}},
+        {{"txtb2=0", "equal"}, false, Calculation::EqualTemperature, {{"txtb2", "0"}}},
+        {{"equal", "Combo2=a=b", "Combo1="}, false, Calculation::EqualTemperature,
+         {{"Combo2", "a=b"}, {"Combo1", ""}}},
+        {{"cooling", "Combo2=保温材料石棉(580)"}, false, Calculation::CoolingPipe,
+         {{"Combo2", "保温材料石棉(580)"}}},
+        {{"--csv"}, true, std::nullopt, {}},
+        {{"--csv", "txtu=10"}, true, std::nullopt, {{"txtu", "10"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto parsed = batch::parseCommandLine(c.args);
+        ASSERT_TRUE(std::holds_alternative<batch::Command>(parsed))
+            << std::get<batch::UsageError>(parsed).message;
+        const auto& command = std::get<batch::Command>(parsed);
+        EXPECT_FALSE(command.help);
+        EXPECT_EQ(command.csv, c.csv);
+        EXPECT_EQ(command.calculation, c.calculation);
+        EXPECT_EQ(command.settings, c.settings);
+    }
+}
+
+TEST(BatchCommandLine, RejectsMalformedLines)
+{
+    const std::vector<Args> cases = {
+        {},                                   // no calculation
+        {"Txttin=300"},                       // still none
+        {"heat"},                             // unknown calculation
+        {"Equal"},                            // words are exact
+        {"equal", "cooling"},                 // two calculations
+        {"equal", "txtX=1"},                  // unknown field
+        {"equal", "txttin=1"},                // names are exact
+        {"equal", "txtQ1=5"},                 // a result field is no input
+        {"equal", "Txttin"},                  // missing '='
+        {"equal", "=5"},                      // empty name
+        {"equal", "Txttin=1", "Txttin=2"},    // repeated field
+        {"equal", "--bogus"},                 // unknown option
+        {"--csv", "equal"},                   // sweep takes modes from its column
+        {"--csv", "mode=equal"},              // mode is no input field
+    };
+    for (const Args& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const auto parsed = batch::parseCommandLine(args);
+        ASSERT_TRUE(std::holds_alternative<batch::UsageError>(parsed));
+        EXPECT_FALSE(std::get<batch::UsageError>(parsed).message.empty());
+    }
+}
+
+TEST(BatchCommandLine, HelpWinsOverEverythingElse)
+{
+    for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"bogus", "--help"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const auto parsed = batch::parseCommandLine(args);
+        ASSERT_TRUE(std::holds_alternative<batch::Command>(parsed));
+        EXPECT_TRUE(std::get<batch::Command>(parsed).help);
+    }
+}
+
+TEST(BatchOutput, FaultStaysOnOneLine)
+{
+    Outcome outcome;
+    outcome.writes = {{"txtR1_ping", ".04"}, {"txtt1", ""}};
+    outcome.fault = Fault{FaultKind::DivisionByZero, "", "除数为零\r\n第二行\n完"};
+    EXPECT_EQ(batch::outcomeLines(outcome),
+              "txtR1_ping=.04\ntxtt1=\nerror=division-by-zero: 除数为零 第二行 完\n");
+}
+
+// --- sweep input checks (in process) ----------------------------------------
+
+struct SweepRun {
+    int status;
+    std::string out, err;
+};
+
+SweepRun sweep(const std::string& input, const std::vector<batch::Setting>& settings = {})
+{
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = batch::runSweep(in, out, err, settings);
+    return {status, out.str(), err.str()};
+}
+
+std::string resultColumns()
+{
+    std::string columns;
+    for (auto name : batch::kResultNames)
+        columns += "," + std::string(name);
+    return columns + ",error";
+}
+
+TEST(BatchSweep, RejectsBadInputBeforeRunningAnyCase)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<batch::Setting> settings;
+    };
+    const std::vector<Case> cases = {
+        {"empty input", "", {}},
+        {"no mode column", "Txttin,txtb2\n300,0.03\n", {}},
+        {"unknown column", "mode,txtX\nequal,1\n", {}},
+        {"result column in the header", "mode,txtQ1\nequal,1\n", {}},
+        {"repeated column", "mode,txtb2,txtb2\nequal,0,0\n", {}},
+        {"column also fixed on the command line", "mode,txtu\nequal,10\n", {{"txtu", "5"}}},
+        {"bad mode in a later row", "mode,txtb2\nequal,0\ncooling,0\nheat,0\n", {}},
+        {"empty mode", "mode,txtb2\n,0\n", {}},
+        {"too few fields", "mode,txtb2,txtb1\nequal,0\n", {}},
+        {"too many fields", "mode,txtb2\nequal,0,1\n", {}},
+        {"unclosed quote", "mode,Combo2\nequal,\"abc\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SweepRun run = sweep(c.input, c.settings);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Usage: tolvane1-calc"), std::string::npos);
+    }
+}
+
+TEST(BatchSweep, HeaderEchoesInputsThenResultsThenError)
+{
+    const SweepRun headerOnly = sweep("\xEF\xBB\xBFtxtb2,mode\r\n\r\n");
+    EXPECT_EQ(headerOnly.status, 0);
+    EXPECT_EQ(headerOnly.out, "txtb2,mode" + resultColumns() + "\n");
+
+    const SweepRun withFixed = sweep("mode\n", {{"txtu", "10"}, {"Combo2", "x"}});
+    EXPECT_EQ(withFixed.out, "mode,txtu,Combo2" + resultColumns() + "\n");
+}
+
+// --- the real program -------------------------------------------------------
+
+InputTexts realisticPipe()
+{
+    InputTexts in;
+    in.Txttin = "300";
+    in.txtTw = "20";
+    in.txtu = "10";
+    in.txtw = "3";
+    in.txtL1 = "10.3";
+    in.txtd1 = "0.2";
+    in.txtb = "0.005";
+    in.txtb1 = "0.05";
+    in.txtb2 = "0.03";
+    in.Combo1 = "保温材料硅酸铝";
+    in.Combo2 = "保温材料石棉(580)";
+    return in;
+}
+
+Args argumentsFor(const std::string& word, InputTexts in)
+{
+    Args args{word};
+    for (auto name : batch::kInputNames)
+        args.push_back(std::string(name) + "=" + *batch::inputField(in, name));
+    return args;
+}
+
+std::string expectedLines(const Outcome& outcome)
+{
+    std::string lines;
+    for (const FieldWrite& w : outcome.writes)
+        lines += w.field + "=" + w.text + "\n";
+    if (outcome.fault)
+        lines += "error=" + batch::faultText(*outcome.fault) + "\n";
+    return lines;
+}
+
+struct PipeCase {
+    const char* name;
+    Calculation calculation;
+    void (*edit)(InputTexts&);
+};
+
+TEST(BatchProgram, PrintsTheWritesAndStopOfTheCalculation)
+{
+    const std::vector<PipeCase> cases = {
+        {"equal, realistic", Calculation::EqualTemperature, [](InputTexts&) {}},
+        {"cooling, 20 segments", Calculation::CoolingPipe, [](InputTexts&) {}},
+        {"cooling, below one segment", Calculation::CoolingPipe,
+         [](InputTexts& in) { in.txtL1 = "0.3"; }},
+        {"equal, single outer layer, full-width digits", Calculation::EqualTemperature,
+         [](InputTexts& in) { in.txtb1 = "０"; in.Txttin = "３００．５"; in.Combo2 = ""; }},
+        {"equal, empty inlet temperature", Calculation::EqualTemperature,
+         [](InputTexts& in) { in.Txttin = ""; }},
+        {"equal, zero length", Calculation::EqualTemperature,
+         [](InputTexts& in) { in.txtL1 = "0"; }},
+        {"cooling, inlet at 0 degrees", Calculation::CoolingPipe,
+         [](InputTexts& in) { in.Txttin = "0"; }},
+        {"cooling, velocity not a number", Calculation::CoolingPipe,
+         [](InputTexts& in) { in.txtu = "ten"; }},
+    };
+    for (const PipeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputTexts in = realisticPipe();
+        c.edit(in);
+        const Outcome expected = batch::runCalculation(c.calculation, in);
+        const char* word = c.calculation == Calculation::CoolingPipe ? "cooling" : "equal";
+        const ToolRun run = runTool(kTool, argumentsFor(word, in));
+        EXPECT_EQ(run.out, expectedLines(expected));
+        EXPECT_EQ(run.exitCode, expected.fault ? 1 : 0);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(BatchProgram, FieldsNotGivenAreEmpty)
+{
+    // Only the inlet temperature: the next field read, the ambient, is empty.
+    InputTexts in;
+    in.Txttin = "300";
+    const Outcome expected = runEqualTemperature(in);
+    const ToolRun run = runTool(kTool, {"equal", "Txttin=300"});
+    EXPECT_EQ(run.out, expectedLines(expected));
+    EXPECT_EQ(run.exitCode, expected.fault ? 1 : 0);
+}
+
+TEST(BatchProgram, UsageErrorsAndHelp)
+{
+    for (const Args& args : {Args{}, Args{"warm"}, Args{"equal", "txtd2=1"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ToolRun run = runTool(kTool, args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Usage: tolvane1-calc"), std::string::npos);
+    }
+    const ToolRun help = runTool(kTool, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out, batch::usageText());
+    EXPECT_EQ(help.err, "");
+}
+
+TEST(BatchProgram, SweepWritesOneRecordPerCase)
+{
+    // A sweep of the outer thickness with CRLF line ends, a byte-order mark, a quoted
+    // material text with a comma, a blank line, and a case that stops.
+    const std::string input =
+        "\xEF\xBB\xBFtxtb2,mode,Combo2,txtL1\r\n"
+        "0,equal,保温材料石棉(580),10\r\n"
+        "0.1,cooling,\"保温材料石棉(700)\",10.3\r\n"
+        "\r\n"
+        "0.2,equal,\"a,b\",0\r\n"
+        "\"\",cooling,\"\",2\r\n";
+    struct Row {
+        std::string b2, mode, combo2, length;
+    };
+    const std::vector<Row> rows = {
+        {"0", "equal", "保温材料石棉(580)", "10"},
+        {"0.1", "cooling", "保温材料石棉(700)", "10.3"},
+        {"0.2", "equal", "a,b", "0"},
+        {"", "cooling", "", "2"},
+    };
+    const std::vector<batch::Setting> fixed = {
+        {"Txttin", "300"}, {"txtTw", "20"}, {"txtu", "10"}, {"txtw", "3"},
+        {"txtd1", "0.2"},  {"txtb", "0.005"}, {"txtb1", "0.05"},
+    };
+
+    std::vector<std::string> header = {"txtb2", "mode", "Combo2", "txtL1"};
+    for (const auto& s : fixed)
+        header.push_back(s.first);
+    header.insert(header.end(), batch::kResultNames.begin(), batch::kResultNames.end());
+    header.push_back("error");
+    std::string expected = csv::formatRecord(header);
+    bool anyStop = false;
+    for (const Row& r : rows) {
+        InputTexts in = realisticPipe();
+        for (const auto& s : fixed)
+            *batch::inputField(in, s.first) = s.second;
+        in.txtb2 = r.b2;
+        in.Combo2 = r.combo2;
+        in.txtL1 = r.length;
+        in.Combo1 = "";
+        const Outcome outcome = batch::runCalculation(*batch::calculationFromWord(r.mode), in);
+        std::map<std::string, std::string> written;
+        for (const FieldWrite& w : outcome.writes)
+            written[w.field] = w.text;
+        std::vector<std::string> record = {r.b2, r.mode, r.combo2, r.length};
+        for (const auto& s : fixed)
+            record.push_back(s.second);
+        for (auto name : batch::kResultNames)
+            record.push_back(written[std::string(name)]);
+        record.push_back(outcome.fault ? batch::faultText(*outcome.fault) : "");
+        expected += csv::formatRecord(record);
+        anyStop = anyStop || outcome.fault.has_value();
+    }
+
+    Args args{"--csv"};
+    for (const auto& s : fixed)
+        args.push_back(s.first + "=" + s.second);
+    const ToolRun run = runTool(kTool, args, input);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.exitCode, anyStop ? 1 : 0);
+    EXPECT_EQ(run.err, "");
+
+    const ToolRun bad = runTool(kTool, {"--csv"}, "mode\nequal\nwarm\n");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.out, "");
+}
+
+}  // namespace
