@@ -1,4 +1,47 @@
+// The design search with every formula at every point against the search
+// that forms what depends on di, do or tw alone once per value; and one
+// rating calculation. All on the same engineer's case.
 #include <benchmark/benchmark.h>
+
 #include "second/calculation.h"
-static void BM_Placeholder(benchmark::State& s) { for (auto _ : s) benchmark::DoNotOptimize(second::calculate({}, second::Mode::None, second::Arrangement::Aligned, 726)); }
-BENCHMARK(BM_Placeholder);
+#include "second/exchanger.h"
+
+namespace {
+
+// Water 80 -> 50 °C in the tubes, 20000 kg/h of water 20 -> 40 °C in the
+// shell, 100 tubes of 3 m, 5 baffles, steel wall.
+const second::FieldTexts kDesignCase = {
+    {1001, "80"}, {1002, "50"}, {1003, "20000"}, {1004, "20"}, {1005, "40"},
+    {1022, "3000"}, {1023, "100"}, {1026, "5"}, {1028, "45"},
+};
+
+// The same exchanger rated with 25 mm / 32 mm tubes and 13333 kg/h of hot water.
+const second::FieldTexts kRatingCase = {
+    {1000, "13333"}, {1001, "80"}, {1003, "20000"}, {1004, "20"}, {1020, "25"}, {1021, "32"},
+    {1022, "3000"}, {1023, "100"}, {1026, "5"}, {1028, "45"},
+};
+
+void BM_DesignLiteral(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(second::calculateWith(kDesignCase, second::Mode::Design,
+                                                       second::Arrangement::Aligned, 726,
+                                                       second::DesignSearch::Literal));
+}
+BENCHMARK(BM_DesignLiteral)->Unit(benchmark::kMillisecond);
+
+void BM_DesignFast(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(second::calculateWith(kDesignCase, second::Mode::Design,
+                                                       second::Arrangement::Aligned, 726,
+                                                       second::DesignSearch::Fast));
+}
+BENCHMARK(BM_DesignFast)->Unit(benchmark::kMillisecond);
+
+void BM_Rating(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            second::calculate(kRatingCase, second::Mode::Rating, second::Arrangement::Aligned, 726));
+}
+BENCHMARK(BM_Rating)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,155 @@
+#pragma once
+// The exchanger model behind the "计算" button: the correlations of both
+// sides, the overall coefficient and the wall check at one search point, and
+// the two grid searches (design: tube diameters and wall temperature; rating:
+// hot outlet temperature and wall temperature).
+//
+// All arithmetic is double precision and every formula is evaluated in the
+// order it is written below, so that the results are the same bits on every
+// run. The design search exists twice: `DesignSearch::Literal` evaluates
+// every formula at every point, `DesignSearch::Fast` computes what depends
+// only on di, do or tw (or on (di, tw) and (do, tw)) once per value. Both give
+// identical bits, the stateful parts included.
+
+#include <cstdint>
+#include <optional>
+
+#include "second/calculation.h"
+#include "second/water_table.h"
+
+namespace second {
+
+// Fluid constants: cp = 4200 J/(kg·K), ρ = 1000 kg/m³; π only as 0.785, 1.57, 6.2825.
+inline constexpr double kKgPerHourToWattPerK = 1.1666666666666667;  // 4200 / 3600
+inline constexpr double kInverseCp = 0.0002380952380952381;         // 1 / 4200
+inline constexpr double kInverseDensity = 0.001;                    // kg/s -> m³/s
+inline constexpr double kQuarterPi = 0.785;
+inline constexpr double kHalfPi = 1.57;
+inline constexpr double kTwoPi = 6.2825;
+inline constexpr double kShellLossFactor = 0.010400000000000001;
+inline constexpr double kWallCheckTolerance = 0.05;
+inline constexpr double kDesignStartDeviation = 10.0;
+inline constexpr double kRatingStartDeviation = 100.0;
+
+// Corrected log-mean temperature difference, one shell pass / two tube passes,
+// hot stream as reference.
+double meanTemperatureDifference(double Thi, double Tho, double Tci, double Tco);
+
+// Row number z = floor(sqrt(0.5 n)) and row factor g (0 when z is nan).
+double rowNumber(double n);
+double rowFactor(double z);
+
+// Tube-side Nusselt number by Reynolds band: laminar up to 2300 inclusive,
+// transitional up to 10000 inclusive, turbulent above (and for nan).
+double tubeNusselt(double Ret, double muH, double muW, double dim, double Lm, double PrH);
+
+// Shell-side coefficient pair; outside its three Res bands (or with no
+// arrangement) it keeps the previous evaluation's values.
+struct ShellCoefficients {
+    double Ccoef = 0.0;
+    double mexp = 0.0;
+    friend bool operator==(const ShellCoefficients&, const ShellCoefficients&) = default;
+};
+void pickShellCoefficients(double Res, Arrangement arrangement, ShellCoefficients& coef);
+
+// What stays fixed during one search sweep.
+struct CaseConstants {
+    double mh = 0, mc = 0;     // flows, kg/h
+    double Qd = 0;             // duty (heat balance), W
+    double dTm = 0;            // mean temperature difference, K
+    double Thm = 0, Tcm = 0;   // stream mean temperatures, °C
+    double Lm = 0;             // tube length, m
+    double n = 0, nHalf = 0;   // tube count and n/2
+    double Nb = 0;             // baffle count
+    double z = 0, g = 0;       // row number and row factor
+    double lambdaW = 0;        // wall conductivity, W/(m·K)
+    Arrangement arrangement = Arrangement::Aligned;
+    HotProperties hot;
+    ColdProperties cold;
+};
+
+// Every quantity formed at one search point.
+struct PointValues {
+    double dim, dom;
+    double Ret, Nut, ht;
+    double Ds, Bp, As, Res, Nus, hs;
+    double A, Ureq, Ucal;
+    double twc;
+    bool passes;
+};
+
+// Tube side, shell side, area and coefficients and the wall check at
+// (di, do, tw) in mm, mm and °C, with the current wall properties and
+// shell coefficients (the latter updated by the Res band).
+PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double tw,
+                          const WallProperties& wall, ShellCoefficients& coef);
+
+// Counters of a search (filled only when asked for).
+struct SearchStats {
+    std::int64_t sweeps = 0;           // (di, do) pairs, or Tho steps
+    std::int64_t points = 0;           // wall temperatures evaluated
+    std::int64_t passingPoints = 0;    // points that passed the wall check
+    std::int64_t bestUpdates = 0;      // times the best record was replaced
+};
+
+struct DesignRecord {
+    double Ureq, Ucal, A, di, do_, tw, Nus, Nut, Ret, Res, As, Ds;
+};
+
+enum class DesignSearch { Fast, Literal };
+
+// Mutable state of one calculation that the searches carry from point to point.
+struct CalculationState {
+    WallProperties wall;
+    ShellCoefficients coef;
+};
+
+// di = 10 … 150, do = di + 10 … 200, tw = 20 … 100; keeps the pair whose last
+// passing tw has the smallest |(Ureq − Ucal)/Ucal| below 10 (earlier pair on ties).
+std::optional<DesignRecord> designSearch(const CaseConstants& c, CalculationState& state,
+                                         DesignSearch kind, SearchStats* stats = nullptr);
+
+// Inputs of rating mode as read from the fields.
+struct RatingInputs {
+    double mh = 0, Thi = 0, mc = 0, Tci = 0;
+    double di = 0, do_ = 0;
+    double Nb = 0, n = 0, Lt = 0, lambdaW = 0;
+    Arrangement arrangement = Arrangement::Aligned;
+};
+
+struct RatingRecord {
+    double Ureq, Ucal, A, tw, Qcal, dTm, Tco, Tho, Nus, Res, Nut, Ret, Qd;
+};
+
+// Tho = 20 … 80, tw = 20 … 100; keeps the Tho whose last passing tw has the
+// smallest |(Qd − Qcal)/Qcal| below 100 (lower Tho on ties).
+std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* stats = nullptr);
+
+// The best record of a search: a candidate replaces it only when its
+// deviation is strictly smaller than the best so far (which starts at the
+// mode's start deviation); a nan deviation never is, and on equal deviations
+// the earlier candidate stays.
+template <class Record>
+class BestRecord {
+public:
+    explicit BestRecord(double startDeviation) : deviation_(startDeviation) {}
+    bool offer(double deviation, const Record& candidate) {
+        if (!(deviation < deviation_)) return false;
+        deviation_ = deviation;
+        best_ = candidate;
+        return true;
+    }
+    const std::optional<Record>& best() const { return best_; }
+    double deviation() const { return deviation_; }
+
+private:
+    double deviation_;
+    std::optional<Record> best_;
+};
+
+// calculate() with a choice of design search (the benchmark and the
+// equivalence test run both).
+Outcome calculateWith(const FieldTexts& fields, Mode mode, Arrangement arrangement,
+                      int clientWidth, DesignSearch kind);
+
+}  // namespace second

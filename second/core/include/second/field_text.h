@@ -1,0 +1,33 @@
+#pragma once
+// Text of an edit field to a number and back.
+//
+// Reading keeps the first nine characters of the field and converts the
+// longest leading decimal number, as the C library's atof does in the "C"
+// locale (no inf, nan or hexadecimal forms; no number reads as 0; a number
+// too large for a double reads as ±inf). Writing gives C's "%.10g" form with
+// '.' as the decimal point whatever the process locale, "inf", "-inf" and
+// "nan".
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace second {
+
+// Characters of a field that the calculation looks at.
+inline constexpr std::size_t kFieldReadLength = 9;
+
+// The first `count` Unicode characters of UTF-8 text (a byte that does not
+// start or continue a valid sequence counts as one character).
+std::string_view firstCharacters(std::string_view utf8, std::size_t count);
+
+// atof on the whole text, independent of the process locale.
+double parseLeadingNumber(std::string_view text);
+
+// A field's value: parseLeadingNumber(firstCharacters(text, 9)).
+double readField(std::string_view utf8);
+
+// "%.10g" in the "C" locale; "inf", "-inf", "nan".
+std::string writeField(double value);
+
+}  // namespace second

@@ -1,0 +1,329 @@
+#include "second/exchanger.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace second {
+
+// ---------------------------------------------------------------- formulas
+
+double meanTemperatureDifference(double Thi, double Tho, double Tci, double Tco) {
+    // R = (Tco − Tci)/(Thi − Tho), P = (Thi − Tho)/(Thi − Tci), S = sqrt(R² + 1)
+    // ΔTm = S (Thi − Tho) / ln[(2 − P (R + 1 − S)) / (2 − P (R + 1 + S))]
+    const double Rh = (Tco - Tci) / (Thi - Tho);
+    const double Ph = (Thi - Tho) / (Thi - Tci);
+    const double S = std::sqrt(Rh * Rh + 1);
+    return S * (Thi - Tho) / std::log((2 - Ph * (Rh + 1 - S)) / (2 - Ph * (Rh + 1 + S)));
+}
+
+double rowNumber(double n) { return std::floor(std::sqrt(0.5 * n)); }
+
+double rowFactor(double z) {
+    double g = 0.0;  // a nan z matches no band
+    if (z <= 4) g = 4;
+    else if (z > 4 && z <= 6) g = 6;
+    else if (z > 6 && z <= 8) g = 8;
+    else if (z > 8) g = 10;
+    return g;
+}
+
+double tubeNusselt(double Ret, double muH, double muW, double dim, double Lm, double PrH) {
+    if (Ret <= 2300) {
+        // laminar: 1.86 (μh/μw)^0.14 (d/L)^0.33 Pr^0.33 Re^0.33
+        return 1.86 * std::pow(muH / muW, 0.14) * std::pow(dim / Lm, 0.33) * std::pow(PrH, 0.33) *
+               std::pow(Ret, 0.33);
+    } else if (Ret <= 10000) {
+        // transitional: 0.116 (Re^0.667 − 125) Pr^0.33 (1 + (d/L)^0.667) (μh/μw)^0.14
+        return 0.116 * (std::pow(Ret, 0.667) - 125) * std::pow(PrH, 0.33) *
+               (1 + std::pow(dim / Lm, 0.667)) * std::pow(muH / muW, 0.14);
+    } else {
+        // turbulent (and an undefined Re): 0.023 Re^0.8 Pr^0.3
+        return 0.023 * std::pow(Ret, 0.8) * std::pow(PrH, 0.3);
+    }
+}
+
+void pickShellCoefficients(double Res, Arrangement arrangement, ShellCoefficients& coef) {
+    //                         aligned (顺流)     staggered (叉流)
+    // 10 <= Res < 300         0.741, 0.431      1.309, 0.36
+    // 300 <= Res < 200000     0.211, 0.651      0.273, 0.635
+    // 200000 <= Res < 2e6     0.116, 0.7        0.124, 0.7
+    if (arrangement == Arrangement::Aligned) {
+        if (Res >= 10 && Res < 300) coef = {0.741, 0.431};
+        else if (Res >= 300 && Res < 200000) coef = {0.211, 0.651};
+        else if (Res >= 200000 && Res < 2000000) coef = {0.116, 0.7};
+    } else if (arrangement == Arrangement::Staggered) {
+        if (Res >= 10 && Res < 300) coef = {1.309, 0.36};
+        else if (Res >= 300 && Res < 200000) coef = {0.273, 0.635};
+        else if (Res >= 200000 && Res < 2000000) coef = {0.124, 0.7};
+    }
+}
+
+PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double tw,
+                          const WallProperties& wall, ShellCoefficients& coef) {
+    PointValues p{};
+    p.dim = di * 0.001;
+    p.dom = do_ * 0.001;
+
+    // Tube side: Re = [(mh/3600 · 0.001) / (0.785 · n/2 · d²)] · d / ν
+    p.Ret = ((c.mh / 3600 * kInverseDensity) / (kQuarterPi * c.nHalf * (p.dim * p.dim))) * p.dim /
+            c.hot.nu;
+    p.Nut = tubeNusselt(p.Ret, c.hot.mu, wall.mu, p.dim, c.Lm, c.hot.pr);
+    p.ht = p.Nut * c.hot.lambda / p.dim;
+
+    // Shell side: shell diameter, baffle pitch, free-flow area, Re, Nu
+    p.Ds = 2 * p.dom * (1.25 * (c.z - 1) + 2);
+    p.Bp = c.Lm / (c.Nb + 1);
+    p.As = (p.Ds - 2 * c.z * p.dom) * p.Bp;
+    p.Res = ((c.mc / 3600 * kInverseDensity) / p.As) * p.dom / c.cold.nu;
+    pickShellCoefficients(p.Res, c.arrangement, coef);
+    p.Nus = std::pow(p.Res, coef.mexp) * std::pow(c.cold.pr, 0.34) * coef.Ccoef *
+            std::pow(c.cold.pr / wall.pr, 0.26) * c.g;
+    p.hs = p.Nus * c.cold.lambda / p.dom;
+
+    // Area and overall coefficients
+    p.A = kHalfPi * c.Lm * p.dom * c.n;
+    p.Ureq = (c.Qd / c.dTm) / p.A;
+    p.Ucal = c.nHalf *
+             (kTwoPi * c.Lm /
+              (1 / (p.ht * p.dim) + std::log(p.dom / p.dim) / c.lambdaW + 1 / (p.hs * p.dom))) /
+             p.A;
+
+    // Wall check: twc = Thm + (Tcm − Thm) hs / (ht di/do + hs), diameters in mm
+    p.twc = c.Thm + (c.Tcm - c.Thm) * p.hs / (p.ht * di / do_ + p.hs);
+    p.passes = std::fabs((tw - p.twc) / p.twc) < kWallCheckTolerance;
+    return p;
+}
+
+// ----------------------------------------------------------- design search
+
+namespace {
+
+constexpr int kDiFirst = 10, kDiLast = 150;   // mm
+constexpr int kDoGap = 10, kDoLast = 200;     // do from di + 10, mm
+constexpr int kTwFirst = 20, kTwLast = 100;   // °C
+constexpr int kTwCount = kTwLast - kTwFirst + 1;
+constexpr int kDoFirst = kDiFirst + kDoGap;
+constexpr int kDoCount = kDoLast - kDoFirst + 1;
+
+void addStats(SearchStats* stats, const SearchStats& local) {
+    if (stats) *stats = local;
+}
+
+std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, CalculationState& st,
+                                                SearchStats* stats) {
+    SearchStats count;
+    BestRecord<DesignRecord> best(kDesignStartDeviation);
+    for (int di = kDiFirst; di <= kDiLast; ++di) {
+        for (int do_ = di + kDoGap; do_ <= kDoLast; ++do_) {
+            ++count.sweeps;
+            std::optional<DesignRecord> candidate;
+            for (int tw = kTwFirst; tw <= kTwLast; ++tw) {
+                ++count.points;
+                lookupWall(tw, st.wall);
+                const PointValues p = evaluatePoint(c, di, do_, tw, st.wall, st.coef);
+                if (p.passes) {
+                    ++count.passingPoints;
+                    candidate = DesignRecord{p.Ureq, p.Ucal, p.A, static_cast<double>(di), static_cast<double>(do_), static_cast<double>(tw),
+                                             p.Nus,  p.Nut,  p.Ret, p.Res, p.As, p.Ds};
+                }
+            }
+            if (candidate) {
+                const double deviation = std::fabs((candidate->Ureq - candidate->Ucal) / candidate->Ucal);
+                if (best.offer(deviation, *candidate)) ++count.bestUpdates;
+            }
+        }
+    }
+    addStats(stats, count);
+    return best.best();
+}
+
+// Shell-side values of one do along tw, valid for one pair of shell coefficients.
+struct ShellAlongTw {
+    bool valid = false;
+    ShellCoefficients coef;
+    std::array<double, kTwCount> Nus{}, hs{}, invHsDo{}, dThs{};
+};
+
+std::optional<DesignRecord> designSearchFast(const CaseConstants& c, CalculationState& st,
+                                             SearchStats* stats) {
+    SearchStats count;
+    BestRecord<DesignRecord> best(kDesignStartDeviation);
+
+    // Wall properties along tw. The first tw (20 °C) lies in the table, so
+    // every (di, do) pair sees the same sequence; tw = 100 keeps the 90 °C row.
+    std::array<WallProperties, kTwCount> wallAt;
+    {
+        WallProperties w = st.wall;
+        for (int k = 0; k < kTwCount; ++k) {
+            lookupWall(kTwFirst + k, w);
+            wallAt[k] = w;
+        }
+    }
+    // Viscosity and Prandtl ratios take one value per wall row.
+    std::array<double, kTwCount> viscRatio14{}, prandtlRatio26{};
+    for (int k = 0; k < kTwCount; ++k) {
+        viscRatio14[k] = std::pow(c.hot.mu / wallAt[k].mu, 0.14);
+        prandtlRatio26[k] = std::pow(c.cold.pr / wallAt[k].pr, 0.26);
+    }
+    const double prH33 = std::pow(c.hot.pr, 0.33);
+    const double prH30 = std::pow(c.hot.pr, 0.3);
+    const double prC34 = std::pow(c.cold.pr, 0.34);
+    const double twoPiL = kTwoPi * c.Lm;
+    const double dT = c.Tcm - c.Thm;
+    const double tubeFlow = c.mh / 3600 * kInverseDensity;
+    const double shellFlow = c.mc / 3600 * kInverseDensity;
+    const double rowSpan = 1.25 * (c.z - 1) + 2;
+    const double Bp = c.Lm / (c.Nb + 1);
+    const double dutyPerDt = c.Qd / c.dTm;
+
+    // Everything of the shell side that depends on do alone.
+    struct OuterDiameter {
+        double dom, Ds, As, Res, A, Ureq;
+    };
+    std::array<OuterDiameter, kDoCount> outer{};
+    for (int i = 0; i < kDoCount; ++i) {
+        OuterDiameter& o = outer[i];
+        o.dom = (kDoFirst + i) * 0.001;
+        o.Ds = 2 * o.dom * rowSpan;
+        o.As = (o.Ds - 2 * c.z * o.dom) * Bp;
+        o.Res = (shellFlow / o.As) * o.dom / c.cold.nu;
+        o.A = kHalfPi * c.Lm * o.dom * c.n;
+        o.Ureq = dutyPerDt / o.A;
+    }
+    std::vector<ShellAlongTw> shell(kDoCount);
+
+    std::array<double, kTwCount> Nut{}, invHtDi{}, htDi{};
+    for (int di = kDiFirst; di <= kDiLast; ++di) {
+        // Tube side along tw for this di.
+        const double dim = di * 0.001;
+        const double Ret = (tubeFlow / (kQuarterPi * c.nHalf * (dim * dim))) * dim / c.hot.nu;
+        if (Ret <= 2300) {
+            const double lengthRatio33 = std::pow(dim / c.Lm, 0.33);
+            const double ret33 = std::pow(Ret, 0.33);
+            for (int k = 0; k < kTwCount; ++k)
+                Nut[k] = 1.86 * viscRatio14[k] * lengthRatio33 * prH33 * ret33;
+        } else if (Ret <= 10000) {
+            const double front = 0.116 * (std::pow(Ret, 0.667) - 125) * prH33 *
+                                 (1 + std::pow(dim / c.Lm, 0.667));
+            for (int k = 0; k < kTwCount; ++k) Nut[k] = front * viscRatio14[k];
+        } else {
+            const double turbulent = 0.023 * std::pow(Ret, 0.8) * prH30;
+            Nut.fill(turbulent);
+        }
+        for (int k = 0; k < kTwCount; ++k) {
+            const double ht = Nut[k] * c.hot.lambda / dim;
+            invHtDi[k] = 1 / (ht * dim);
+            htDi[k] = ht * di;
+        }
+
+        for (int do_ = di + kDoGap; do_ <= kDoLast; ++do_) {
+            ++count.sweeps;
+            const int io = do_ - kDoFirst;
+            const OuterDiameter& o = outer[io];
+            // The coefficient pair follows the Res band or stays from the
+            // previous evaluation; shell values are recomputed only when it changed.
+            pickShellCoefficients(o.Res, c.arrangement, st.coef);
+            ShellAlongTw& s = shell[io];
+            if (!s.valid || !(s.coef == st.coef)) {
+                s.valid = true;
+                s.coef = st.coef;
+                const double front = std::pow(o.Res, st.coef.mexp) * prC34 * st.coef.Ccoef;
+                for (int k = 0; k < kTwCount; ++k) {
+                    s.Nus[k] = front * prandtlRatio26[k] * c.g;
+                    s.hs[k] = s.Nus[k] * c.cold.lambda / o.dom;
+                    s.invHsDo[k] = 1 / (s.hs[k] * o.dom);
+                    s.dThs[k] = dT * s.hs[k];
+                }
+            }
+
+            int passing = -1;  // the last passing tw replaces earlier ones
+            for (int k = 0; k < kTwCount; ++k) {
+                const double twc = c.Thm + s.dThs[k] / (htDi[k] / do_ + s.hs[k]);
+                if (std::fabs((kTwFirst + k - twc) / twc) < kWallCheckTolerance) {
+                    passing = k;
+                    ++count.passingPoints;
+                }
+            }
+            count.points += kTwCount;
+            if (passing < 0) continue;
+
+            const int k = passing;
+            const double Ucal =
+                c.nHalf * (twoPiL / (invHtDi[k] + std::log(o.dom / dim) / c.lambdaW + s.invHsDo[k])) / o.A;
+            const double deviation = std::fabs((o.Ureq - Ucal) / Ucal);
+            if (deviation < best.deviation()) {
+                best.offer(deviation, DesignRecord{o.Ureq, Ucal, o.A, static_cast<double>(di),
+                                                   static_cast<double>(do_), static_cast<double>(kTwFirst + k),
+                                                   s.Nus[k], Nut[k], Ret, o.Res, o.As, o.Ds});
+                ++count.bestUpdates;
+            }
+        }
+    }
+    st.wall = wallAt.back();
+    addStats(stats, count);
+    return best.best();
+}
+
+}  // namespace
+
+std::optional<DesignRecord> designSearch(const CaseConstants& c, CalculationState& state,
+                                         DesignSearch kind, SearchStats* stats) {
+    return kind == DesignSearch::Literal ? designSearchLiteral(c, state, stats)
+                                         : designSearchFast(c, state, stats);
+}
+
+// ----------------------------------------------------------- rating search
+
+std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* stats) {
+    constexpr int kThoFirst = 20, kThoLast = 80;  // °C
+    SearchStats count;
+    BestRecord<RatingRecord> best(kRatingStartDeviation);
+    CaseConstants c;
+    CalculationState st;
+    c.mh = in.mh;
+    c.mc = in.mc;
+    for (int Tho = kThoFirst; Tho <= kThoLast; ++Tho) {
+        ++count.sweeps;
+        // Heat given up by the hot stream at this outlet temperature and the
+        // cold outlet that the heat balance gives.
+        const double Qd = in.mh * (in.Thi - Tho) * kKgPerHourToWattPerK;
+        const double Tco = Qd * 3600 / in.mc * kInverseCp + in.Tci;
+        c.Qd = Qd;
+        c.dTm = meanTemperatureDifference(in.Thi, Tho, in.Tci, Tco);
+        c.Thm = (in.Thi + Tho) / 2;
+        c.Tcm = (in.Tci + Tco) / 2;
+        c.Nb = in.Nb;
+        c.n = in.n;
+        c.Lm = in.Lt * 0.001;
+        c.nHalf = in.n / 2;
+        c.z = rowNumber(in.n);
+        c.lambdaW = in.lambdaW;
+        c.g = rowFactor(c.z);
+        c.arrangement = in.arrangement;
+        lookupHot(c.Thm, c.hot);
+        lookupCold(c.Tcm, c.cold);
+
+        std::optional<RatingRecord> candidate;
+        for (int tw = kTwFirst; tw <= kTwLast; ++tw) {
+            ++count.points;
+            lookupWall(tw, st.wall);
+            const PointValues p = evaluatePoint(c, in.di, in.do_, tw, st.wall, st.coef);
+            if (p.passes) {
+                ++count.passingPoints;
+                const double Qcal = c.dTm * p.Ucal * p.A;
+                candidate = RatingRecord{p.Ureq, p.Ucal, p.A,   static_cast<double>(tw), Qcal,
+                                         c.dTm,  Tco,    static_cast<double>(Tho),
+                                         p.Nus,  p.Res,  p.Nut, p.Ret, Qd};
+            }
+        }
+        if (candidate) {
+            const double deviation = std::fabs((candidate->Qd - candidate->Qcal) / candidate->Qcal);
+            if (best.offer(deviation, *candidate)) ++count.bestUpdates;
+        }
+    }
+    addStats(stats, count);
+    return best.best();
+}
+
+}  // namespace second
