@@ -1,0 +1,14 @@
+#pragma once
+// Runs a program with arguments and a standard input, and collects what it printed.
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int exitCode = -1;  // -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
+                const std::string& input = {});
