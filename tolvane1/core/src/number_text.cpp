@@ -1,0 +1,229 @@
+#include "tolvane1/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+namespace tolvane1 {
+namespace {
+
+// Folds the full-width forms a Chinese input method produces to ASCII and the
+// ideographic space to a plain blank. Returns false for a byte sequence that can
+// only be part of an unrecognised character (the caller then reports a mismatch).
+bool foldToAscii(std::string_view text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        if (i + 3 > text.size())
+            return false;
+        const auto c1 = static_cast<unsigned char>(text[i + 1]);
+        const auto c2 = static_cast<unsigned char>(text[i + 2]);
+        char ascii = 0;
+        if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) {
+            ascii = ' ';  // U+3000 ideographic space
+        } else if (c == 0xEF && c1 == 0xBC) {
+            if (c2 >= 0x90 && c2 <= 0x99)
+                ascii = static_cast<char>('0' + (c2 - 0x90));  // U+FF10..U+FF19
+            else if (c2 == 0x8E)
+                ascii = '.';  // U+FF0E
+            else if (c2 == 0x8B)
+                ascii = '+';  // U+FF0B
+            else if (c2 == 0x8D)
+                ascii = '-';  // U+FF0D
+            else if (c2 == 0xA5)
+                ascii = 'E';  // U+FF25
+        } else if (c == 0xEF && c1 == 0xBD && c2 == 0x85) {
+            ascii = 'e';  // U+FF45
+        }
+        if (ascii == 0)
+            return false;
+        out.push_back(ascii);
+        i += 3;
+    }
+    return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+NumberRead readDoubleText(std::string_view text)
+{
+    NumberRead r;
+    std::string s;
+    if (!foldToAscii(text, s))
+        return r;
+
+    std::size_t i = 0, n = s.size();
+    while (i < n && isBlank(s[i]))
+        ++i;
+    while (n > i && isBlank(s[n - 1]))
+        --n;
+
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    const std::size_t numberStart = i;  // from_chars takes no leading '+'
+
+    // Mantissa: digits with at most one point, at least one digit. Track where the
+    // first nonzero digit stands relative to the point to tell an overflow from an
+    // underflow when the conversion runs out of range.
+    long long intDigits = 0, leadingFracZeros = 0;
+    bool anyDigit = false, nonzero = false, afterPoint = false;
+    for (; i < n; ++i) {
+        const char c = s[i];
+        if (isDigit(c)) {
+            anyDigit = true;
+            if (c != '0')
+                nonzero = true;
+            if (!afterPoint) {
+                if (nonzero)
+                    ++intDigits;
+            } else if (!nonzero) {
+                ++leadingFracZeros;
+            }
+        } else if (c == '.' && !afterPoint) {
+            afterPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit)
+        return r;
+
+    long long exponent = 0;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < n && (s[i] == '+' || s[i] == '-')) {
+            expNegative = s[i] == '-';
+            ++i;
+        }
+        if (i >= n || !isDigit(s[i]))
+            return r;
+        for (; i < n && isDigit(s[i]); ++i) {
+            if (exponent < 1'000'000'000LL)
+                exponent = exponent * 10 + (s[i] - '0');
+        }
+        if (expNegative)
+            exponent = -exponent;
+    }
+    if (i != n)
+        return r;  // trailing characters: a second point, letters, inner blanks, ...
+
+    r.ok = true;
+    r.fault = FaultKind::TypeMismatch;
+    if (!nonzero) {
+        r.value = negative ? -0.0 : 0.0;
+        return r;
+    }
+
+    double v = 0.0;
+    const char* first = s.data() + numberStart;
+    const char* last = s.data() + n;
+    const auto res = std::from_chars(first, last, v, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Out of range means an infinite or a zero result. The decimal exponent of
+        // the leading digit tells which: value = 0.d... x 10^magnitude.
+        const long long magnitude = (intDigits > 0 ? intDigits : -leadingFracZeros) + exponent;
+        if (magnitude > 0) {
+            r.ok = false;
+            r.fault = FaultKind::Overflow;
+            return r;
+        }
+        v = 0.0;
+    } else if (res.ec != std::errc() || res.ptr != last) {
+        r.ok = false;  // cannot happen after the grammar check; refuse rather than guess
+        return r;
+    }
+    r.value = negative ? -v : v;
+    return r;
+}
+
+NumberRead readSingleText(std::string_view text)
+{
+    NumberRead r = readDoubleText(text);
+    if (!r.ok)
+        return r;
+    const float f = static_cast<float>(r.value);
+    if (std::isinf(f)) {
+        r.ok = false;
+        r.fault = FaultKind::Overflow;
+        return r;
+    }
+    r.value = static_cast<double>(f);
+    return r;
+}
+
+std::string formatNumber(double value, int decimals)
+{
+    if (!std::isfinite(value)) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", value);
+        return buf;
+    }
+    // The exact decimal expansion of a double has at most 1074 fraction digits, so
+    // this shows every digit of the stored value and the rounding below is exact.
+    constexpr int kExactDigits = 1100;
+    std::vector<char> buf(std::numeric_limits<double>::max_exponent10 + kExactDigits + 16);
+    std::snprintf(buf.data(), buf.size(), "%.*f", kExactDigits, std::fabs(value));
+    std::string digits(buf.data());
+    const std::size_t point = digits.find('.');
+    std::string intPart = digits.substr(0, point);
+    std::string frac = digits.substr(point + 1, static_cast<std::size_t>(decimals));
+    const bool roundUp = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+
+    if (roundUp) {
+        // Carry through the kept decimals into the integer part.
+        int k = decimals - 1;
+        for (; k >= 0; --k) {
+            if (frac[static_cast<std::size_t>(k)] == '9') {
+                frac[static_cast<std::size_t>(k)] = '0';
+            } else {
+                ++frac[static_cast<std::size_t>(k)];
+                break;
+            }
+        }
+        if (k < 0) {
+            int j = static_cast<int>(intPart.size()) - 1;
+            for (; j >= 0; --j) {
+                if (intPart[static_cast<std::size_t>(j)] == '9') {
+                    intPart[static_cast<std::size_t>(j)] = '0';
+                } else {
+                    ++intPart[static_cast<std::size_t>(j)];
+                    break;
+                }
+            }
+            if (j < 0)
+                intPart.insert(intPart.begin(), '1');
+        }
+    }
+
+    const std::size_t firstNonzero = intPart.find_first_not_of('0');
+    intPart = firstNonzero == std::string::npos ? std::string() : intPart.substr(firstNonzero);
+    while (!frac.empty() && frac.back() == '0')
+        frac.pop_back();
+
+    std::string out;
+    if (value < 0 && !(intPart.empty() && frac.empty()))
+        out.push_back('-');
+    out += intPart;
+    out.push_back('.');
+    out += frac;
+    return out;
+}
+
+}  // namespace tolvane1
