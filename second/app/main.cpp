@@ -1,3 +1,11 @@
+// second: design and rating of a shell-and-tube heat exchanger, water on both sides.
+#include "exchanger_app.h"
+
 #include <QApplication>
-#include <QWidget>
-int main(int argc, char** argv) { QApplication app(argc, argv); QWidget w; w.show(); return app.exec(); }
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    second_app::ExchangerApp app;
+    return app.run();
+}

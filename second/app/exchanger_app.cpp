@@ -1,0 +1,30 @@
+#include "exchanger_app.h"
+
+#include "exchanger_dialog.h"
+#include "program_icon.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace second_app {
+
+void ExchangerApp::prepareApplication()
+{
+    // The dialog is laid out for 9 pt Song; UMing has the same 12-pixel CJK cell.
+    QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN")});
+    QFont::insertSubstitutions(QStringLiteral("隶书"), {QStringLiteral("AR PL UKai CN")});
+    QFont::insertSubstitutions(QStringLiteral("华文新魏"), {QStringLiteral("AR PL UKai CN")});
+    QApplication::setFont(QFont(QStringLiteral("宋体"), 9));
+    QApplication::setApplicationName(QStringLiteral("second"));
+    QApplication::setWindowIcon(programIcon());
+}
+
+int ExchangerApp::run()
+{
+    prepareApplication();
+    ExchangerDialog dialog;  // no parent: it is the main window
+    dialog.exec();           // its result is not looked at
+    return 0;                // the program ends once the dialog has closed
+}
+
+}  // namespace second_app

@@ -1,0 +1,17 @@
+#pragma once
+// ExchangerApp: start-up of second. Maps the dialog's fonts onto the fonts of this
+// machine, shows ExchangerDialog modally and ends the program when it closes.
+
+namespace second_app {
+
+class ExchangerApp {
+public:
+    // Once a QApplication exists and before any widget does: font substitutions for
+    // "宋体" and friends and the 9 pt Song dialog font, the application name and icon.
+    static void prepareApplication();
+
+    // Shows the dialog modally; returns the program's exit status once it has closed.
+    int run();
+};
+
+}  // namespace second_app

@@ -1,0 +1,306 @@
+#include "exchanger_dialog.h"
+
+#include "about_box.h"
+#include "dialog_layout.h"
+#include "program_icon.h"
+#include "schematic_painter.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTabWidget>
+
+namespace second_app {
+
+CaptionButton::CaptionButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
+{
+    // Enter on a focused button is handled by the dialog; no button is ever the default.
+    setAutoDefault(false);
+}
+
+void CaptionButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString caption = option.text;
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);  // bevel and focus frame
+
+    // The caption is centred on the whole face, inside the bevel only, so that
+    // "总传热系数(计算)" fits its 102-pixel button as it was laid out.
+    QRect face = rect().adjusted(1, 1, -1, -1);
+    if (isDown())
+        face.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                       style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(face, Qt::AlignCenter | Qt::TextShowMnemonic, caption);
+}
+
+ExchangerDialog::ExchangerDialog(QWidget* parent)
+    : QDialog(parent),
+      m_icon(programIcon()),
+      m_messageSink([this](const QString& text) {
+          QMessageBox::warning(this, QString::fromUtf8(kDialogCaption), text);
+      })
+{
+    setWindowTitle(QString::fromUtf8(kDialogCaption));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(toPixels(kDialogSize).size());
+    createControls();
+    startUp();
+}
+
+void ExchangerDialog::setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+
+QWidget* ExchangerDialog::control(int id) const
+{
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+QLineEdit* ExchangerDialog::field(int id) const
+{
+    auto it = m_fields.find(id);
+    return it == m_fields.end() ? nullptr : it->second;
+}
+
+void ExchangerDialog::createControls()
+{
+    m_arrangement = new QButtonGroup(this);
+    m_arrangement->setExclusive(true);
+
+    for (const ControlSpec& spec : dialogControls()) {
+        const QString caption = QString::fromUtf8(spec.caption);
+        QRect geometry = toPixels(spec.place);
+        QWidget* widget = nullptr;
+        switch (spec.kind) {
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(this);
+            edit->setReadOnly(spec.start == StartLock::ReadOnly);
+            m_fields[spec.id] = edit;
+            widget = edit;
+            break;
+        }
+        case ControlKind::Radio: {
+            auto* radio = new QRadioButton(caption, this);
+            m_arrangement->addButton(radio, spec.id);
+            widget = radio;
+            break;
+        }
+        case ControlKind::CalcButton: {
+            auto* button = new CaptionButton(caption, this);
+            connect(button, &QPushButton::clicked, this, &ExchangerDialog::calculate);
+            widget = button;
+            break;
+        }
+        case ControlKind::Combo: {
+            auto* combo = new QComboBox(this);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an item
+            combo->setCompleter(nullptr);                   // and is never completed to one
+            // The layout height includes the dropped-down list; the closed box keeps its own.
+            geometry.setHeight(combo->sizeHint().height());
+            m_mode = combo;
+            widget = combo;
+            break;
+        }
+        case ControlKind::Tab:
+            m_tabs = new QTabWidget(this);
+            m_tabs->setUsesScrollButtons(false);
+            m_tabs->tabBar()->setElideMode(Qt::ElideNone);
+            widget = m_tabs;
+            break;
+        case ControlKind::LabelButton:
+        case ControlKind::UnitButton:
+            // Captions only: pressing them does nothing.
+            widget = new CaptionButton(caption, this);
+            break;
+        case ControlKind::ModeButton: {
+            auto* button = new CaptionButton(caption, this);
+            const LockSwitch locks = spec.id == 1094 ? designLocks() : ratingLocks();
+            connect(button, &QPushButton::clicked, this,
+                    [this, locks] { setLocks(locks.lock, locks.unlock); });
+            widget = button;
+            break;
+        }
+        case ControlKind::GroupBox:
+            widget = new QGroupBox(caption, this);
+            widget->setObjectName(QStringLiteral("groupBox"));
+            break;
+        case ControlKind::Title: {
+            auto* title = new QLabel(caption, this);
+            title->setFrameStyle(QFrame::Box | QFrame::Plain);
+            title->setLineWidth(1);
+            title->setAlignment(Qt::AlignCenter);
+            title->setObjectName(QStringLiteral("title"));
+            widget = title;
+            break;
+        }
+        }
+        widget->setGeometry(geometry);
+        if (spec.id != 0) {
+            widget->setObjectName(QString::number(spec.id));
+            m_controls[spec.id] = widget;
+        }
+    }
+
+    // The tab control and the group box are frames behind the fields and buttons they
+    // surround; stacking them at the bottom keeps those visible (the Tab order stays the
+    // creation order).
+    m_tabs->lower();
+    findChild<QGroupBox*>(QStringLiteral("groupBox"))->lower();
+}
+
+void ExchangerDialog::startUp()
+{
+    // The About entry, behind a separator, in the dialog's context menu.
+    m_systemMenu = new QMenu(this);
+    m_systemMenu->setObjectName(QStringLiteral("systemMenu"));
+    m_systemMenu->setSeparatorsCollapsible(false);
+    m_systemMenu->addSeparator();
+    QAction* about = m_systemMenu->addAction(QString::fromUtf8(kAboutMenuText));
+    connect(about, &QAction::triggered, this, &ExchangerDialog::showAbout);
+
+    setWindowIcon(m_icon);
+
+    m_arrangement->button(1016)->setChecked(true);
+
+    for (const char* item : kModeItems)
+        m_mode->addItem(QString::fromUtf8(item));
+    m_mode->setCurrentIndex(0);
+
+    for (const char* caption : kTabCaptions)
+        m_tabs->addTab(new QWidget, QString::fromUtf8(caption));
+    m_tabs->setCurrentIndex(0);
+    // Connected only now: inserting the pages runs no page action.
+    connect(m_tabs, &QTabWidget::currentChanged, this, &ExchangerDialog::selectPage);
+
+    for (const ControlSpec& spec : dialogControls())
+        if (spec.start == StartLock::LockedAtStartup)
+            m_fields.at(spec.id)->setReadOnly(true);
+}
+
+second::FieldTexts ExchangerDialog::fieldTexts() const
+{
+    second::FieldTexts texts;
+    for (const auto& [id, edit] : m_fields)
+        texts[id] = edit->text().toStdString();
+    return texts;
+}
+
+second::Mode ExchangerDialog::selectedMode() const
+{
+    // An item is selected only while the text shows one item exactly; anything else
+    // typed into the box selects none.
+    const QString text = m_mode->currentText();
+    for (int i = 0; i < m_mode->count(); ++i)
+        if (m_mode->itemText(i) == text)
+            return i == 0 ? second::Mode::Design : second::Mode::Rating;
+    return second::Mode::None;
+}
+
+second::Arrangement ExchangerDialog::selectedArrangement() const
+{
+    switch (m_arrangement->checkedId()) {
+    case 1016: return second::Arrangement::Aligned;
+    case 1017: return second::Arrangement::Staggered;
+    default: return second::Arrangement::None;
+    }
+}
+
+void ExchangerDialog::calculate()
+{
+    const second::Outcome outcome =
+        second::calculate(fieldTexts(), selectedMode(), selectedArrangement(), width());
+    for (const second::FieldWrite& write : outcome.writes) {
+        if (QLineEdit* edit = field(write.id)) {
+            edit->setText(QString::fromUtf8(write.text));
+            edit->setCursorPosition(0);  // a long number shows its leading digits
+        }
+    }
+    if (outcome.drawing) {
+        m_drawing = outcome.drawing;
+        update();
+    }
+    if (outcome.noSolution)
+        m_messageSink(QString::fromUtf8(second::noSolutionMessage()));
+}
+
+void ExchangerDialog::showAbout()
+{
+    AboutBox box(this);
+    box.exec();
+}
+
+void ExchangerDialog::selectPage(int page)
+{
+    const PageAction action = pageAction(page);
+    switch (action.visibility) {
+    case PageVisibility::ShowAllColumns:
+        for (const ControlSpec& spec : dialogControls())
+            if (spec.kind == ControlKind::Edit || spec.kind == ControlKind::LabelButton ||
+                spec.kind == ControlKind::UnitButton)
+                m_controls.at(spec.id)->setVisible(true);
+        break;
+    case PageVisibility::ShowPageSet: setVisibleIds(kPageSet, true); break;
+    case PageVisibility::NoChange: break;
+    case PageVisibility::HidePageSet: setVisibleIds(kPageSet, false); break;
+    }
+    setLocks(action.lock, action.unlock);
+}
+
+void ExchangerDialog::setLocks(std::span<const int> lock, std::span<const int> unlock)
+{
+    for (int id : lock)
+        m_fields.at(id)->setReadOnly(true);
+    for (int id : unlock)
+        m_fields.at(id)->setReadOnly(false);
+}
+
+void ExchangerDialog::setVisibleIds(std::span<const int> ids, bool visible)
+{
+    for (int id : ids)
+        m_controls.at(id)->setVisible(visible);
+}
+
+void ExchangerDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Enter never closes the dialog: it presses a focused push button (the buttons
+    // leave Enter to the dialog) and does nothing anywhere else. Esc still closes it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isVisible())
+            button->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ExchangerDialog::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_systemMenu->popup(event->globalPos());
+    event->accept();
+}
+
+void ExchangerDialog::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (m_drawing) {
+        QPainter painter(this);
+        paintDrawing(painter, *m_drawing);
+    }
+}
+
+}  // namespace second_app
