@@ -1,0 +1,524 @@
+// The main window driven as a user drives it, offscreen: start state, focus
+// order, layout, the two calculations, fault messages, exit, progress.
+#include "caption_widgets.h"
+#include "form1.h"
+#include "form1_layout.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+using tolvane1::Form1;
+using tolvane1::InputTexts;
+using tolvane1::Outcome;
+
+namespace {
+
+const QStringList kInputFields = {"Txttin", "txtTw", "txtu", "txtw", "txtL1",
+                                  "txtd1", "txtb", "txtb1", "txtb2"};
+const QStringList kResultFields = {"txtt01", "Txtt02", "txtt03", "txtt1", "txtt2",
+                                   "txtt3", "txtt1p", "txtt2p", "txtt3p", "txtt_out",
+                                   "txtQ1", "txtQ_rate", "txtQ_lv", "txtR1_ping", "txtR2_ping"};
+
+// Field name -> text; "Combo1"/"Combo2" set the list texts.
+using Case = std::map<QString, QString>;
+
+const Case kRealisticCase = {
+    {"Txttin", "300"}, {"txtTw", "20"}, {"txtu", "10"}, {"txtw", "3"},
+    {"txtL1", "100"}, {"txtd1", "0.2"}, {"txtb", "0.005"}, {"txtb1", "0.05"},
+    {"txtb2", "0.03"}, {"Combo1", "保温材料硅酸铝"}, {"Combo2", "保温材料石棉(580)"},
+};
+
+Case with(Case c, const QString& name, const QString& text)
+{
+    c[name] = text;
+    return c;
+}
+
+InputTexts toInputs(const Case& c)
+{
+    auto get = [&](const char* name) {
+        auto it = c.find(QString::fromUtf8(name));
+        return it == c.end() ? std::string() : it->second.toStdString();
+    };
+    return {get("Txttin"), get("txtTw"), get("txtu"), get("txtw"), get("txtL1"), get("txtd1"),
+            get("txtb"), get("txtb1"), get("txtb2"), get("Combo1"), get("Combo2")};
+}
+
+// Is the core behind the window still the placeholder that computes nothing?
+bool coreIsPlaceholder()
+{
+    const Outcome o = tolvane1::runCoolingPipe(toInputs(kRealisticCase));
+    return o.writes.empty() && !o.fault;
+}
+
+// Does the picture hold any pixel other than the background in rows [top, bottom)?
+bool hasInk(const QImage& image, int top, int bottom)
+{
+    const QRgb background = image.pixel(image.width() - 1, 0);
+    for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Form1> form;
+    Form1::MessageSink boxSink;  // the window's own sink, a message box
+    QStringList messages;        // what the recording sink received
+    QStringList titles;
+    QStringList unexpectedDialogs;
+    QList<QProgressDialog*> progressSeen;
+    QTimer watchdog;
+
+    template <class W = QWidget>
+    W* child(const QString& name)
+    {
+        W* w = form->findChild<W*>(name);
+        if (!w)
+            qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    QLineEdit* field(const QString& name) { return child<QLineEdit>(name); }
+
+    void enter(const Case& c)
+    {
+        for (const QString& name : kInputFields)
+            field(name)->setText(c.count(name) ? c.at(name) : QString());
+        for (const char* list : {"Combo1", "Combo2"})
+            child<QComboBox>(list)->setEditText(c.count(list) ? c.at(list) : QString());
+    }
+
+    // Types text character by character into the focused widget (QTest::keyClicks
+    // cannot send Chinese characters).
+    void type(QWidget* target, const QString& text)
+    {
+        for (QChar ch : text) {
+            QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+    }
+
+    QWidget* focusedControl()
+    {
+        QWidget* w = QApplication::focusWidget();
+        // A list's text part has the focus on the list's behalf.
+        if (w && qobject_cast<QComboBox*>(w->parentWidget()))
+            return w->parentWidget();
+        return w;
+    }
+
+private slots:
+    void initTestCase() { tolvane1::form1::installFonts(); }
+
+    void init()
+    {
+        messages.clear();
+        titles.clear();
+        unexpectedDialogs.clear();
+        progressSeen.clear();
+        form = std::make_unique<Form1>();
+        boxSink = form->messageSink;
+        form->messageSink = [this](const QString& title, const QString& message) {
+            titles << title;
+            messages << message;
+        };
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+        // A modal box nobody expects would hang the test: close it and fail.
+        watchdog.setInterval(20);
+        connect(&watchdog, &QTimer::timeout, this, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto* progress = qobject_cast<QProgressDialog*>(w)) {
+                    if (!progressSeen.contains(progress))
+                        progressSeen << progress;
+                } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+                    unexpectedDialogs << dialog->windowTitle();
+                    dialog->reject();
+                }
+            }
+        });
+        watchdog.start();
+    }
+
+    void cleanup()
+    {
+        watchdog.stop();
+        watchdog.disconnect();
+        form.reset();
+        QVERIFY2(unexpectedDialogs.isEmpty(), qPrintable(unexpectedDialogs.join(", ")));
+    }
+
+    void startState()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("管道保温计算软件"));
+        QCOMPARE(form->size(), QSize(1066, 527));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+        const std::pair<const char*, QStringList> lists[] = {
+            {"Combo1", {"保温材料硅酸铝"}},
+            {"Combo2", {"保温材料石棉(700)", "保温材料石棉(580)", "保温材料石棉(470)"}},
+        };
+        for (const auto& [name, items] : lists) {
+            auto* list = child<QComboBox>(name);
+            QStringList shown;
+            for (int i = 0; i < list->count(); ++i)
+                shown << list->itemText(i);
+            QCOMPARE(shown, items);
+            QCOMPARE(list->currentIndex(), -1);
+            QVERIFY(list->currentText().isEmpty());
+            QVERIFY(list->isEditable());
+        }
+
+        const QList<QLineEdit*> edits = form->findChildren<QLineEdit*>();
+        int fields = 0;
+        for (QLineEdit* edit : edits) {
+            if (qobject_cast<QComboBox*>(edit->parentWidget()))
+                continue;  // a list's text part
+            ++fields;
+            QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
+            QVERIFY2(!edit->isReadOnly(), qPrintable(edit->objectName()));
+        }
+        QCOMPARE(fields, 24);
+        QCOMPARE(field("txtQ1")->palette().color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(focusedControl(), child("cmdCommand1"));
+    }
+
+    void focusOrder()
+    {
+        const QStringList order = {
+            "cmdCommand1", "cmdCommand4", "Combo1", "Combo2", "txtt1", "txtt2", "txtt3",
+            "txtQ1", "txtt_out", "Txttin", "txtTw", "txtu", "txtw", "txtL1", "txtd1",
+            "txtb", "txtb1", "txtb2", "txtQ_rate", "txtt01", "Txtt02", "txtt03", "txtt1p",
+            "txtt2p", "txtt3p", "txtQ_lv", "cmdCommand3", "txtR1_ping", "txtR2_ping",
+        };
+        QStringList visited;
+        for (int i = 0; i <= order.size(); ++i) {
+            QWidget* focused = focusedControl();
+            QVERIFY(focused);
+            visited << focused->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(visited, order + QStringList{"cmdCommand1"});  // and round again
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("points");
+
+        const QString blanks51(51, ' ');
+        QTest::newRow("list label, words pushed down") << "Label16" << QRect(0, 0, 145, 41)
+            << blanks51 + "内保温层材料种类" << "" << 0.0;
+        QTest::newRow("unit pushed to second line") << "Label4" << QRect(320, 288, 137, 25)
+            << "管道的总热损失量" + QString(19, ' ') + "（W）" << "" << 0.0;
+        QTest::newRow("input field") << "Txttin" << QRect(152, 96, 113, 33) << "" << "" << 0.0;
+        QTest::newRow("white result field") << "txtQ1" << QRect(440, 280, 97, 33) << "" << "" << 0.0;
+        QTest::newRow("list") << "Combo2" << QRect(152, 56, 113, 20) << "" << "" << 0.0;
+        QTest::newRow("cooling button") << "cmdCommand1" << QRect(328, 448, 193, 49)
+            << "进出口温度不同双层  （单层）保温计算" << "宋体" << 12.0;
+        QTest::newRow("exit button") << "cmdCommand4" << QRect(872, 448, 89, 49) << "退 出"
+            << "宋体" << 14.25;
+        QTest::newRow("title") << "Label20" << QRect(24, 472, 209, 25) << "工程计算参数输入"
+            << "隶书" << 15.0;
+        QTest::newRow("stacked brush title") << "Label28" << QRect(944, 224, 25, 137)
+            << "Maravel" << "华文新魏" << 15.0;
+        QTest::newRow("separator line") << "Line5" << QRect(271, -1, 3, 531) << "" << "" << 0.0;
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        QFETCH(QString, caption);
+        QFETCH(QString, family);
+        QFETCH(double, points);
+        QWidget* w = child(name);
+        QCOMPARE(w->geometry(), rect);
+        if (auto* label = qobject_cast<QLabel*>(w))
+            QCOMPARE(label->text(), caption);
+        if (auto* button = qobject_cast<QPushButton*>(w))
+            QCOMPARE(button->text(), caption);
+        if (!family.isEmpty()) {
+            QCOMPARE(w->font().family(), family);
+            QCOMPARE(w->font().pointSizeF(), points);
+            QVERIFY(w->font().bold());
+        }
+    }
+
+    void colours()
+    {
+        const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+        QCOMPARE(child("Label18")->palette().color(QPalette::WindowText), highlight);
+        QCOMPARE(child("Line1")->palette().color(QPalette::Window), highlight);
+        QCOMPARE(child("Label28")->palette().color(QPalette::WindowText), QColor(0x00, 0x00, 0x80));
+        QCOMPARE(form->palette().color(QPalette::Window), QColor(0xE0, 0xE0, 0xE0));
+        QCOMPARE(child("Label7")->palette().color(QPalette::Window), QColor(0xE0, 0xE0, 0xE0));
+    }
+
+    // The captions land where the form puts them, whatever the font's metrics.
+    void captionPlacement()
+    {
+        // Two-line buttons break at their blanks.
+        const QStringList expected = {"进出口温度不同双层", "（单层）保温计算"};
+        QCOMPARE(child<tolvane1::WrappingButton>("cmdCommand1")->captionLines(), expected);
+        QCOMPARE(child<tolvane1::WrappingButton>("cmdCommand3")->captionLines(),
+                 QStringList({"进出口温度相同双层", "（单层）保温计算"}));
+        QCOMPARE(child<tolvane1::WrappingButton>("cmdCommand4")->captionLines(),
+                 QStringList({"退 出"}));
+
+        // The 51 blanks fill the first line of the list labels; the words stand on
+        // the second.
+        for (const char* name : {"Label16", "Label17"}) {
+            auto* label = child<QLabel>(name);
+            const int line = QFontMetrics(label->font()).lineSpacing();
+            const QImage image = label->grab().toImage();
+            QVERIFY2(!hasInk(image, 0, line), name);
+            QVERIFY2(hasInk(image, line, 2 * line), name);
+        }
+
+        // Narrow titles: one character in each cell from top to bottom.
+        for (const char* name : {"Label18", "Label21", "Label28"}) {
+            auto* label = child<QLabel>(name);
+            const QImage image = label->grab().toImage();
+            const int n = int(label->text().size());
+            for (int i = 0; i < n; ++i)
+                QVERIFY2(hasInk(image, label->height() * i / n, label->height() * (i + 1) / n),
+                         qPrintable(QStringLiteral("%1 cell %2").arg(name).arg(i)));
+        }
+    }
+
+    // The window shows exactly what the core says for the same inputs: the
+    // writes in their order, over whatever the fields held, and the message.
+    void calculation_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<Case>("inputs");
+        QTest::newRow("cooling, realistic") << "cmdCommand1" << kRealisticCase;
+        QTest::newRow("equal, realistic") << "cmdCommand3" << kRealisticCase;
+        QTest::newRow("cooling, shorter than a segment")
+            << "cmdCommand1" << with(kRealisticCase, "txtL1", "0.3");
+        QTest::newRow("equal, zero length stops late")
+            << "cmdCommand3" << with(kRealisticCase, "txtL1", "0");
+        QTest::newRow("cooling, empty window") << "cmdCommand1" << Case{};
+        QTest::newRow("equal, velocity not a number")
+            << "cmdCommand3" << with(kRealisticCase, "txtu", "10 m/s");
+    }
+
+    void calculation()
+    {
+        QFETCH(QString, button);
+        QFETCH(Case, inputs);
+        enter(inputs);
+        for (const QString& name : kResultFields)
+            field(name)->setText("old");
+
+        QTest::mouseClick(child(button), Qt::LeftButton);
+
+        const Outcome expected = button == "cmdCommand1"
+                                     ? tolvane1::runCoolingPipe(toInputs(inputs))
+                                     : tolvane1::runEqualTemperature(toInputs(inputs));
+        std::map<QString, QString> shown;
+        for (const QString& name : kResultFields)
+            shown[name] = "old";
+        for (const auto& write : expected.writes)
+            shown[QString::fromStdString(write.field)] = QString::fromStdString(write.text);
+        for (const auto& [name, text] : shown)
+            QCOMPARE(field(name)->text(), text);
+        for (const QString& name : kInputFields)
+            QCOMPARE(field(name)->text(), inputs.count(name) ? inputs.at(name) : QString());
+
+        if (expected.fault) {
+            QCOMPARE(messages, QStringList{QString::fromStdString(expected.fault->message)});
+            QCOMPARE(titles, QStringList{"管道保温计算软件"});
+        } else {
+            QVERIFY(messages.isEmpty());
+        }
+        QVERIFY(form->isVisible());
+    }
+
+    void faultStopsAndWindowStaysOpen()
+    {
+        form->equalTemperature = [](const InputTexts&) {
+            Outcome o;
+            o.writes = {{"txtR1_ping", ".0563"}, {"txtR2_ping", ""}};
+            o.fault = tolvane1::Fault{tolvane1::FaultKind::Overflow, "", "计算中出现溢出"};
+            return o;
+        };
+        field("txtR2_ping")->setText("old");
+        field("txtQ1")->setText("old");
+        QTest::mouseClick(child("cmdCommand3"), Qt::LeftButton);
+        QCOMPARE(field("txtR1_ping")->text(), ".0563");
+        QCOMPARE(field("txtR2_ping")->text(), "");
+        QCOMPARE(field("txtQ1")->text(), "old");
+        QCOMPARE(messages, QStringList{"计算中出现溢出"});
+        QVERIFY(form->isVisible());
+
+        // The window's own sink: a message box titled with the caption.
+        form->messageSink = boxSink;
+        QString boxTitle, boxText;
+        QTimer::singleShot(0, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxTitle = box->windowTitle();
+                boxText = box->text();
+                box->accept();
+            }
+        });
+        QTest::mouseClick(child("cmdCommand3"), Qt::LeftButton);
+        QCOMPARE(boxTitle, QStringLiteral("管道保温计算软件"));
+        QCOMPARE(boxText, QStringLiteral("计算中出现溢出"));
+        QVERIFY(form->isVisible());
+    }
+
+    // Run the event loop as the program does: the exit button must end it.
+    void exitButtonEndsProgram()
+    {
+        QTimer::singleShot(0, this, [this] { QTest::mouseClick(child("cmdCommand4"), Qt::LeftButton); });
+        QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(2); });  // not ended
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!form->isVisible());
+        QVERIFY(messages.isEmpty());
+    }
+
+    // A typed material text reaches the calculation exactly as typed: not
+    // completed from the list, not added to it.
+    void typedMaterial_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("part of an entry") << "保温材料石棉";
+        QTest::newRow("entry with a trailing blank") << "保温材料石棉(580) ";
+        QTest::newRow("full-width parentheses") << "保温材料石棉（700）";
+    }
+
+    void typedMaterial()
+    {
+        QFETCH(QString, typed);
+        std::vector<InputTexts> seen;
+        form->coolingPipe = [&](const InputTexts& in, const tolvane1::ProgressFn&) {
+            seen.push_back(in);
+            return Outcome{};
+        };
+        form->equalTemperature = [&](const InputTexts& in) {
+            seen.push_back(in);
+            return Outcome{};
+        };
+        for (const char* name : {"Combo1", "Combo2"}) {
+            auto* list = child<QComboBox>(name);
+            list->setFocus();
+            type(list->lineEdit(), typed);
+            QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+        }
+        QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
+        QTest::mouseClick(child("cmdCommand3"), Qt::LeftButton);
+        QCOMPARE(int(seen.size()), 2);
+        for (const InputTexts& in : seen) {
+            QCOMPARE(QString::fromStdString(in.Combo1), typed);
+            QCOMPARE(QString::fromStdString(in.Combo2), typed);
+        }
+        QCOMPARE(child<QComboBox>("Combo1")->count(), 1);
+        QCOMPARE(child<QComboBox>("Combo2")->count(), 3);
+    }
+
+    // Only a calculation that outlasts the delay shows the progress dialog.
+    void progressOnlyWhenLong()
+    {
+        form->progressDelay = std::chrono::milliseconds(100);
+        QStringList labelsSeen;
+        bool shownEarly = false;
+        form->coolingPipe = [&](const InputTexts&, const tolvane1::ProgressFn& progress) {
+            auto dialog = [&] { return form->findChild<QProgressDialog*>(); };
+            progress(1, 4);
+            shownEarly = dialog() && dialog()->isVisible();
+            QThread::msleep(150);
+            progress(2, 4);
+            if (dialog() && dialog()->isVisible())
+                labelsSeen << dialog()->labelText();
+            progress(4, 4);
+            return Outcome{{{"txtt_out", "20.5"}}, std::nullopt};
+        };
+        QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
+        QVERIFY(!shownEarly);
+        QCOMPARE(labelsSeen.size(), 1);
+        QVERIFY2(labelsSeen[0].contains("2") && labelsSeen[0].contains("4"), qPrintable(labelsSeen[0]));
+        QVERIFY(!form->findChild<QProgressDialog*>());  // gone once the calculation ends
+        QCOMPARE(field("txtt_out")->text(), "20.5");
+
+        // The realistic case stays below the delay and shows nothing.
+        form->coolingPipe = [](const InputTexts& in, const tolvane1::ProgressFn& progress) {
+            return tolvane1::runCoolingPipe(in, progress);
+        };
+        form->progressDelay = std::chrono::milliseconds(500);
+        progressSeen.clear();
+        enter(kRealisticCase);
+        QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
+        QVERIFY(progressSeen.isEmpty());
+    }
+
+    // A long pipe with the ambient above the air runs the march to its budget
+    // in every segment; Cancel in the dialog stops it with nothing written.
+    void cancelLongCalculation()
+    {
+        if (coreIsPlaceholder())
+            QSKIP("the calculation core does not compute yet");
+        form->progressDelay = std::chrono::milliseconds(0);
+        enter(with(with(with(kRealisticCase, "Txttin", "20"), "txtTw", "300"), "txtL1", "10000"));
+        for (const QString& name : kResultFields)
+            field(name)->setText("old");
+
+        QString label, cancelText;
+        Qt::WindowModality modality = Qt::NonModal;
+        QTimer canceller;
+        canceller.setInterval(10);
+        connect(&canceller, &QTimer::timeout, this, [&] {
+            auto* dialog = form->findChild<QProgressDialog*>();
+            if (!dialog || !dialog->isVisible())
+                return;
+            label = dialog->labelText();
+            modality = dialog->windowModality();
+            auto* cancel = dialog->findChild<QPushButton*>();
+            cancelText = cancel ? cancel->text() : QString();
+            if (cancel)
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            canceller.stop();
+        });
+        canceller.start();
+        QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
+        canceller.stop();
+
+        QVERIFY2(label.contains("20000"), qPrintable(label));
+        QCOMPARE(cancelText, QStringLiteral("取消"));
+        QCOMPARE(modality, Qt::WindowModal);
+        QCOMPARE(messages, QStringList{"计算已取消"});
+        for (const QString& name : kResultFields)
+            QCOMPARE(field(name)->text(), "old");
+        QVERIFY(!form->findChild<QProgressDialog*>());
+        QVERIFY(form->isVisible());
+    }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
