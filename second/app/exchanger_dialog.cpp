@@ -15,12 +15,54 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace second_app {
+namespace {
+
+// Tabs as wide as their captions plus a small margin, so that the four
+// "    热力计算    " pages fit side by side across the 438-pixel control.
+class CompactTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        constexpr int kMargin = 6;  // each side
+        return QSize(fontMetrics().horizontalAdvance(tabText(index)) + 2 * kMargin,
+                     QTabBar::tabSizeHint(index).height());
+    }
+};
+
+class PageTabs : public QTabWidget {
+public:
+    explicit PageTabs(QWidget* parent) : QTabWidget(parent) { setTabBar(new CompactTabBar(this)); }
+};
+
+// The 47-pixel mode list needs a narrow drop-down arrow to show its two characters.
+class NarrowComboStyle : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override
+    {
+        if (control == CC_ComboBox && (sub == SC_ComboBoxArrow || sub == SC_ComboBoxEditField)) {
+            constexpr int kArrow = 14;
+            const QRect r = option->rect;
+            if (sub == SC_ComboBoxArrow)
+                return QRect(r.right() - kArrow + 1, r.top(), kArrow, r.height());
+            return r.adjusted(2, 2, -kArrow - 1, -2);
+        }
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    }
+};
+
+}  // namespace
 
 CaptionButton::CaptionButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
 {
@@ -110,6 +152,9 @@ void ExchangerDialog::createControls()
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an item
             combo->setCompleter(nullptr);                   // and is never completed to one
+            auto* style = new NarrowComboStyle;
+            style->setParent(combo);
+            combo->setStyle(style);
             // The layout height includes the dropped-down list; the closed box keeps its own.
             geometry.setHeight(combo->sizeHint().height());
             m_mode = combo;
@@ -117,7 +162,7 @@ void ExchangerDialog::createControls()
             break;
         }
         case ControlKind::Tab:
-            m_tabs = new QTabWidget(this);
+            m_tabs = new PageTabs(this);
             m_tabs->setUsesScrollButtons(false);
             m_tabs->tabBar()->setElideMode(Qt::ElideNone);
             widget = m_tabs;

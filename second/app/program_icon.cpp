@@ -21,26 +21,26 @@ QPixmap paintTubeSheetIcon(int size)
     p.setRenderHint(QPainter::Antialiasing, size >= 32);
 
     // Shell: a filled circle nearly as large as the icon.
-    const qreal s = size / 32.0;
     p.setPen(QPen(kShell, size >= 32 ? 2.0 : 1.0));
     p.setBrush(kSheet);
-    p.drawEllipse(QRectF(1.5 * s, 1.5 * s, 29 * s, 29 * s));
+    if (size >= 32)
+        p.drawEllipse(QRectF(1.5, 1.5, 29, 29));
+    else
+        p.drawEllipse(QRect(1, 1, 13, 13));
 
-    // Tubes on a triangular pitch: 3 rows of 2, 3 and 2 at 32 px; a 2-1-2 cross at 16 px.
+    // Tubes on a triangular pitch around the centre: rows of 2, 3 and 2 at 32 px,
+    // a five-hole cross at 16 px.
     p.setPen(QPen(kTubeRim, 1.0));
     p.setBrush(kTubeBore);
     if (size >= 32) {
-        const qreal d = 7.0;
-        const qreal rows[3][2] = {{2, 8.5}, {3, 4.5}, {2, 8.5}};  // count, first x
-        for (int r = 0; r < 3; ++r) {
-            const qreal y = 5.5 + r * 7.5;
-            for (int i = 0; i < int(rows[r][0]); ++i)
-                p.drawEllipse(QRectF(rows[r][1] + i * 8.0, y, d, d));
-        }
+        constexpr qreal d = 6.0;  // tube diameter
+        const QPointF centres[] = {{12, 9}, {20, 9}, {8, 16}, {16, 16}, {24, 16}, {12, 23}, {20, 23}};
+        for (const QPointF& c : centres)
+            p.drawEllipse(QRectF(c.x() - d / 2, c.y() - d / 2, d, d));
     } else {
-        const QPoint tubes[] = {{4, 4}, {9, 4}, {6, 7}, {4, 10}, {9, 10}};
-        for (const QPoint& t : tubes)
-            p.drawRect(QRect(t, QSize(2, 2)));
+        const QPoint holes[] = {{4, 4}, {9, 4}, {6, 7}, {4, 9}, {9, 9}};
+        for (const QPoint& h : holes)
+            p.drawRect(QRect(h, QSize(1, 1)));  // a 2 x 2 red hole
     }
     return pixmap;
 }
