@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace tolvane1 {
 
