@@ -4,7 +4,18 @@
 #include <cmath>
 #include <vector>
 
+#include "second/field_text.h"
+
 namespace second {
+
+namespace {
+
+double field(const FieldTexts& fields, int id) {
+    const auto it = fields.find(id);
+    return it == fields.end() ? 0.0 : readField(it->second);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- formulas
 
@@ -93,6 +104,55 @@ PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double 
     p.twc = c.Thm + (c.Tcm - c.Thm) * p.hs / (p.ht * di / do_ + p.hs);
     p.passes = std::fabs((tw - p.twc) / p.twc) < kWallCheckTolerance;
     return p;
+}
+
+// ------------------------------------------------------------- the cases
+
+CaseConstants designCase(const FieldTexts& fields, Arrangement arrangement) {
+    const double Thi = field(fields, 1001);
+    const double Tho = field(fields, 1002);
+    const double mc = field(fields, 1003);
+    const double Tci = field(fields, 1004);
+    const double Tco = field(fields, 1005);
+
+    // Heat balance: the duty from the cold stream, the hot flow that gives it up.
+    CaseConstants c;
+    c.mc = mc;
+    c.Qd = (Tco - Tci) * mc * kKgPerHourToWattPerK;
+    c.mh = c.Qd * 3600 / (Thi - Tho) * kInverseCp;
+    c.dTm = meanTemperatureDifference(Thi, Tho, Tci, Tco);
+
+    c.Nb = field(fields, 1026);
+    c.n = field(fields, 1023);
+    const double Lt = field(fields, 1022);
+    c.Lm = Lt * 0.001;
+    c.nHalf = c.n / 2;
+    c.z = rowNumber(c.n);
+    c.lambdaW = field(fields, 1028);
+    c.g = rowFactor(c.z);
+    c.arrangement = arrangement;
+
+    c.Thm = (Thi + Tho) / 2;
+    c.Tcm = (Tci + Tco) / 2;
+    lookupHot(c.Thm, c.hot);
+    lookupCold(c.Tcm, c.cold);
+    return c;
+}
+
+RatingInputs ratingInputs(const FieldTexts& fields, Arrangement arrangement) {
+    RatingInputs in;
+    in.mh = field(fields, 1000);
+    in.Thi = field(fields, 1001);
+    in.mc = field(fields, 1003);
+    in.Tci = field(fields, 1004);
+    in.di = field(fields, 1020);
+    in.do_ = field(fields, 1021);
+    in.Nb = field(fields, 1026);
+    in.n = field(fields, 1023);
+    in.Lt = field(fields, 1022);
+    in.lambdaW = field(fields, 1028);
+    in.arrangement = arrangement;
+    return in;
 }
 
 // ----------------------------------------------------------- design search

@@ -68,6 +68,11 @@ struct CaseConstants {
     ColdProperties cold;
 };
 
+// Design mode's fixed quantities from the fields: the heat balance (Qd, mh),
+// ΔTm, the geometry (n/2, z, g, Lm), the stream mean temperatures and the
+// hot and cold properties at them (each lookup from zeroed properties).
+CaseConstants designCase(const FieldTexts& fields, Arrangement arrangement);
+
 // Every quantity formed at one search point.
 struct PointValues {
     double dim, dom;
@@ -98,6 +103,10 @@ struct DesignRecord {
 
 enum class DesignSearch { Fast, Literal };
 
+// The field writes of design mode (the heat balance, then the best record or
+// empty texts, the volume and loss values) and the tube-sheet drawing.
+Outcome designOutcome(const CaseConstants& c, const std::optional<DesignRecord>& best, int clientWidth);
+
 // Mutable state of one calculation that the searches carry from point to point.
 struct CalculationState {
     WallProperties wall;
@@ -116,6 +125,8 @@ struct RatingInputs {
     double Nb = 0, n = 0, Lt = 0, lambdaW = 0;
     Arrangement arrangement = Arrangement::Aligned;
 };
+
+RatingInputs ratingInputs(const FieldTexts& fields, Arrangement arrangement);
 
 struct RatingRecord {
     double Ureq, Ucal, A, tw, Qcal, dTm, Tco, Tho, Nus, Res, Nut, Ret, Qd;
