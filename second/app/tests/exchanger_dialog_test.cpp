@@ -405,6 +405,22 @@ private slots:
             QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
     }
 
+    void programEndsWhenDialogCloses()
+    {
+        // The application object shows its own dialog modally; the close box ends the run.
+        m_dialog->hide();
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            if (auto* dialog = qobject_cast<ExchangerDialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->windowTitle();
+                dialog->close();
+            }
+        });
+        second_app::ExchangerApp app;
+        QCOMPARE(app.run(), 0);
+        QCOMPARE(shown, QStringLiteral("second"));
+    }
+
     void enterPressesFocusedButton()
     {
         // Enter on the focused rating button switches the locks as a click would.
