@@ -28,8 +28,7 @@ const char* const kUsage =
     "\n"
     "NAME           an edit field by its control number: 1000-1007, 1020-1026,\n"
     "               1028-1033, 1044, 1085, 1086, 1087, 1089. A field not given holds\n"
-    "               the empty text. Each NAME may be given once; TEXT runs to the end\n"
-    "               of the argument.\n"
+    "               the empty text. TEXT runs to the end of the argument.\n"
     "mode           the item of the mode list: 设计 (design, the default), 校核\n"
     "               (rating), or none (no item selected: the click does nothing).\n"
     "arrangement    the checked radio button: 1016 顺流 (the default), 1017 叉流, or\n"
@@ -47,6 +46,8 @@ const char* const kUsage =
     "  draw ellipse L T R B\n"
     "(pixels, right and bottom exclusive; an arc runs counter-clockwise from XS,YS to\n"
     "XE,YE).\n"
+    "\n"
+    "A later NAME, mode, arrangement or --client-width overrides an earlier one.\n"
     "\n"
     "Exit status: 0 done; 2 usage error.\n";
 
@@ -102,7 +103,8 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         return command;
     }
 
-    bool modeGiven = false, arrangementGiven = false, widthGiven = false;
+    // A later argument overrides an earlier one of the same name, as typing into a
+    // field again does.
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
 
@@ -115,14 +117,11 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             widthText = std::string_view(arg).substr(std::string_view("--client-width=").size());
         }
         if (widthText) {
-            if (widthGiven)
-                return UsageError{"--client-width is given more than once"};
             const auto width = clientWidthFrom(*widthText);
             if (!width)
                 return UsageError{"client width " + quoted(*widthText) +
                                   " is not a whole number from 1 to 1000000"};
             command.clientWidth = *width;
-            widthGiven = true;
             continue;
         }
 
@@ -134,8 +133,6 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         const std::string_view value = std::string_view(arg).substr(eq + 1);
 
         if (name == "mode") {
-            if (modeGiven)
-                return UsageError{"mode is given more than once"};
             if (value == "设计")
                 command.mode = Mode::Design;
             else if (value == "校核")
@@ -144,12 +141,9 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                 command.mode = Mode::None;
             else
                 return UsageError{"mode " + quoted(value) + " is none of 设计, 校核, none"};
-            modeGiven = true;
             continue;
         }
         if (name == "arrangement") {
-            if (arrangementGiven)
-                return UsageError{"arrangement is given more than once"};
             if (value == "1016")
                 command.arrangement = Arrangement::Aligned;
             else if (value == "1017")
@@ -158,14 +152,12 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                 command.arrangement = Arrangement::None;
             else
                 return UsageError{"arrangement " + quoted(value) + " is none of 1016, 1017, none"};
-            arrangementGiven = true;
             continue;
         }
         const auto id = editFieldNumber(name);
         if (!id)
             return UsageError{quoted(name) + " is not an edit field of the dialog"};
-        if (!command.fields.emplace(*id, std::string(value)).second)
-            return UsageError{quoted(name) + " is given more than once"};
+        command.fields[*id] = std::string(value);
     }
     return command;
 }

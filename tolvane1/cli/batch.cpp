@@ -36,8 +36,8 @@ const char* const kUsage =
     "\n"
     "NAME is an input field of the window:\n"
     "  Txttin txtTw txtu txtw txtL1 txtd1 txtb txtb1 txtb2 Combo1 Combo2\n"
-    "A field not given holds the empty text. Each NAME may be given once; TEXT runs to\n"
-    "the end of the argument and may hold '='.\n"
+    "A field not given holds the empty text. TEXT runs to the end of the argument and\n"
+    "may hold '='. A NAME given again overrides its earlier TEXT.\n"
     "\n"
     "Output: one line NAME=TEXT per field write, in the window's order (TEXT empty for a\n"
     "cleared field). A calculation that stops prints, after the writes made before the\n"
@@ -135,9 +135,8 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         std::string name = arg.substr(0, eq);
         if (!isInputName(name))
             return UsageError{quoted(name) + " is not an input field"};
-        for (const Setting& s : command.settings)
-            if (s.first == name)
-                return UsageError{quoted(name) + " is given more than once"};
+        // A later NAME=TEXT overrides an earlier one, as typing into a field again does.
+        std::erase_if(command.settings, [&](const Setting& s) { return s.first == name; });
         command.settings.emplace_back(std::move(name), arg.substr(eq + 1));
     }
     if (command.csv && command.calculation)

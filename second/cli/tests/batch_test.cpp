@@ -49,6 +49,10 @@ TEST(BatchCommandLine, AcceptsFieldsModesArrangementsAndWidths)
          Arrangement::Aligned, 1000000},
         {{"1089=", "1000=a=b", "1044= 7"}, {{1089, ""}, {1000, "a=b"}, {1044, " 7"}},
          Mode::Design, Arrangement::Aligned, 726},
+        // a later argument overrides an earlier one
+        {{"1001=1", "mode=校核", "1001=2", "arrangement=none", "--client-width=900", "mode=设计",
+          "arrangement=1017", "--client-width", "640"},
+         {{1001, "2"}}, Mode::Design, Arrangement::Staggered, 640},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -77,12 +81,9 @@ TEST(BatchCommandLine, RejectsMalformedLines)
         {"=1"},
         {"1001"},                          // missing '='
         {"设计"},                          // mode needs its name
-        {"1001=1", "1001=2"},              // repeated field
         {"mode=design"},                   // the list's own items only
-        {"mode=校核", "mode=设计"},        // repeated mode
         {"arrangement=1018"},
         {"arrangement=顺流"},
-        {"arrangement=1016", "arrangement=1017"},
         {"--client-width"},                // missing number
         {"--client-width", "0"},
         {"--client-width", "-5"},
@@ -90,7 +91,6 @@ TEST(BatchCommandLine, RejectsMalformedLines)
         {"--client-width=12x"},
         {"--client-width=1000001"},
         {"--client-width=99999999999"},
-        {"--client-width=800", "--client-width=900"},
         {"--width=800"},
         {"--bogus"},
     };

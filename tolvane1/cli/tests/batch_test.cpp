@@ -38,6 +38,8 @@ TEST(BatchCommandLine, AcceptsCalculationsAndSettings)
          {{"Combo2", "a=b"}, {"Combo1", ""}}},
         {{"cooling", "Combo2=保温材料石棉(580)"}, false, Calculation::CoolingPipe,
          {{"Combo2", "保温材料石棉(580)"}}},
+        {{"equal", "txtb2=0", "txtL1=5", "txtb2=0.1"}, false, Calculation::EqualTemperature,
+         {{"txtL1", "5"}, {"txtb2", "0.1"}}},  // the last text of a field counts
         {{"--csv"}, true, std::nullopt, {}},
         {{"--csv", "txtu=10"}, true, std::nullopt, {{"txtu", "10"}}},
     };
@@ -67,7 +69,6 @@ TEST(BatchCommandLine, RejectsMalformedLines)
         {"equal", "txtQ1=5"},                 // a result field is no input
         {"equal", "Txttin"},                  // missing '='
         {"equal", "=5"},                      // empty name
-        {"equal", "Txttin=1", "Txttin=2"},    // repeated field
         {"equal", "--bogus"},                 // unknown option
         {"--csv", "equal"},                   // sweep takes modes from its column
         {"--csv", "mode=equal"},              // mode is no input field
