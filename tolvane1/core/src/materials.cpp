@@ -11,9 +11,6 @@ int outerMaterialCode(std::string_view combo2Text)
     return 3;
 }
 
-double silicateLowBranch(double tm) { return 0.056 + 0.0002 * (tm - 70); }
-double silicateHighBranch(double tm) { return 0.122 + 0.00036 * (tm - 400); }
-
 double silicateConductivity(double tm, float selector)
 {
     return selector > 400.0f ? silicateHighBranch(tm) : silicateLowBranch(tm);
