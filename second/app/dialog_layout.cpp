@@ -9,7 +9,7 @@ using K = ControlKind;
 using S = StartLock;
 
 // Creation order = Tab order.
-constexpr ControlSpec kControls[] = {
+constexpr ControlEntry kControls[] = {
     // Stream inputs, duty and temperature difference.
     {K::Edit, 1000, "", {79, 115, 36, 12}, S::LockedAtStartup},  // mh, hot flow
     {K::Edit, 1001, "", {79, 138, 36, 12}},                      // Thi
@@ -108,12 +108,12 @@ constexpr int kOutletTemperatures[] = {1002, 1005};
 
 }  // namespace
 
-std::span<const ControlSpec> dialogControls() { return kControls; }
+std::span<const ControlEntry> dialogControls() { return kControls; }
 
-const ControlSpec* findControl(int id)
+const ControlEntry* findControl(int id)
 {
     auto it = std::find_if(std::begin(kControls), std::end(kControls),
-                           [id](const ControlSpec& c) { return c.id == id && id != 0; });
+                           [id](const ControlEntry& c) { return c.id == id && id != 0; });
     return it == std::end(kControls) ? nullptr : &*it;
 }
 

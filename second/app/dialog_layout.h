@@ -34,7 +34,7 @@ struct DluRect {
     int x, y, w, h;
 };
 
-struct ControlSpec {
+struct ControlEntry {
     ControlKind kind;
     int id;               // control number; 0 for the unnumbered group box and title
     const char* caption;  // UTF-8, empty for edit fields and the tab control
@@ -55,10 +55,10 @@ inline constexpr DluRect kDialogSize{0, 0, 484, 501};
 inline constexpr const char* kDialogCaption = "second";
 
 // Every control, in creation order.
-std::span<const ControlSpec> dialogControls();
+std::span<const ControlEntry> dialogControls();
 
 // Looks a numbered control up; nullptr when there is none.
-const ControlSpec* findControl(int id);
+const ControlEntry* findControl(int id);
 
 // Tab pages, in order, and their captions.
 inline constexpr std::array<const char*, 4> kTabCaptions{

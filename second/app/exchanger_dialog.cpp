@@ -123,21 +123,21 @@ void ExchangerDialog::createControls()
     m_arrangement = new QButtonGroup(this);
     m_arrangement->setExclusive(true);
 
-    for (const ControlSpec& spec : dialogControls()) {
-        const QString caption = QString::fromUtf8(spec.caption);
-        QRect geometry = toPixels(spec.place);
+    for (const ControlEntry& entry : dialogControls()) {
+        const QString caption = QString::fromUtf8(entry.caption);
+        QRect geometry = toPixels(entry.place);
         QWidget* widget = nullptr;
-        switch (spec.kind) {
+        switch (entry.kind) {
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(this);
-            edit->setReadOnly(spec.start == StartLock::ReadOnly);
-            m_fields[spec.id] = edit;
+            edit->setReadOnly(entry.start == StartLock::ReadOnly);
+            m_fields[entry.id] = edit;
             widget = edit;
             break;
         }
         case ControlKind::Radio: {
             auto* radio = new QRadioButton(caption, this);
-            m_arrangement->addButton(radio, spec.id);
+            m_arrangement->addButton(radio, entry.id);
             widget = radio;
             break;
         }
@@ -174,7 +174,7 @@ void ExchangerDialog::createControls()
             break;
         case ControlKind::ModeButton: {
             auto* button = new CaptionButton(caption, this);
-            const LockSwitch locks = spec.id == 1094 ? designLocks() : ratingLocks();
+            const LockSwitch locks = entry.id == 1094 ? designLocks() : ratingLocks();
             connect(button, &QPushButton::clicked, this,
                     [this, locks] { setLocks(locks.lock, locks.unlock); });
             widget = button;
@@ -195,9 +195,9 @@ void ExchangerDialog::createControls()
         }
         }
         widget->setGeometry(geometry);
-        if (spec.id != 0) {
-            widget->setObjectName(QString::number(spec.id));
-            m_controls[spec.id] = widget;
+        if (entry.id != 0) {
+            widget->setObjectName(QString::number(entry.id));
+            m_controls[entry.id] = widget;
         }
     }
 
@@ -232,9 +232,9 @@ void ExchangerDialog::startUp()
     // Connected only now: inserting the pages runs no page action.
     connect(m_tabs, &QTabWidget::currentChanged, this, &ExchangerDialog::selectPage);
 
-    for (const ControlSpec& spec : dialogControls())
-        if (spec.start == StartLock::LockedAtStartup)
-            m_fields.at(spec.id)->setReadOnly(true);
+    for (const ControlEntry& entry : dialogControls())
+        if (entry.start == StartLock::LockedAtStartup)
+            m_fields.at(entry.id)->setReadOnly(true);
 }
 
 second::FieldTexts ExchangerDialog::fieldTexts() const
@@ -294,10 +294,10 @@ void ExchangerDialog::selectPage(int page)
     const PageAction action = pageAction(page);
     switch (action.visibility) {
     case PageVisibility::ShowAllColumns:
-        for (const ControlSpec& spec : dialogControls())
-            if (spec.kind == ControlKind::Edit || spec.kind == ControlKind::LabelButton ||
-                spec.kind == ControlKind::UnitButton)
-                m_controls.at(spec.id)->setVisible(true);
+        for (const ControlEntry& entry : dialogControls())
+            if (entry.kind == ControlKind::Edit || entry.kind == ControlKind::LabelButton ||
+                entry.kind == ControlKind::UnitButton)
+                m_controls.at(entry.id)->setVisible(true);
         break;
     case PageVisibility::ShowPageSet: setVisibleIds(kPageSet, true); break;
     case PageVisibility::NoChange: break;

@@ -118,9 +118,9 @@ class ExchangerDialogTest : public QObject {
             s.texts[id] = edit(id)->text();
             s.readOnly[id] = edit(id)->isReadOnly();
         }
-        for (const auto& spec : second_app::dialogControls())
-            if (spec.id != 0)
-                s.visible[spec.id] = m_dialog->control(spec.id)->isVisible();
+        for (const auto& entry : second_app::dialogControls())
+            if (entry.id != 0)
+                s.visible[entry.id] = m_dialog->control(entry.id)->isVisible();
         s.aligned = ctl<QRadioButton>(1016)->isChecked();
         s.staggered = ctl<QRadioButton>(1017)->isChecked();
         s.mode = modeBox()->currentText();
@@ -195,9 +195,9 @@ private slots:
         for (int id : kFieldIds)
             QVERIFY2(edit(id)->text().isEmpty(), qPrintable(QString::number(id)));
         QCOMPARE(editableFields(), kDesignInputs);
-        for (const auto& spec : second_app::dialogControls())
-            if (spec.id != 0)
-                QVERIFY2(m_dialog->control(spec.id)->isVisible(), qPrintable(QString::number(spec.id)));
+        for (const auto& entry : second_app::dialogControls())
+            if (entry.id != 0)
+                QVERIFY2(m_dialog->control(entry.id)->isVisible(), qPrintable(QString::number(entry.id)));
         QVERIFY(!m_dialog->drawing());
         QVERIFY(!m_dialog->windowIcon().isNull());
         // No push button is the default one, so nothing waits for Enter.
@@ -297,10 +297,10 @@ private slots:
         fill(kDesignCase);
         const DialogState before = state();
         int pressed = 0;
-        for (const auto& spec : second_app::dialogControls()) {
-            if (spec.kind != ControlKind::LabelButton && spec.kind != ControlKind::UnitButton)
+        for (const auto& entry : second_app::dialogControls()) {
+            if (entry.kind != ControlKind::LabelButton && entry.kind != ControlKind::UnitButton)
                 continue;
-            QTest::mouseClick(ctl<QPushButton>(spec.id), Qt::LeftButton);
+            QTest::mouseClick(ctl<QPushButton>(entry.id), Qt::LeftButton);
             ++pressed;
         }
         QCOMPARE(pressed, 28 + 15);
