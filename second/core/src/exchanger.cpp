@@ -166,8 +166,8 @@ constexpr int kTwCount = kTwLast - kTwFirst + 1;
 constexpr int kDoFirst = kDiFirst + kDoGap;
 constexpr int kDoCount = kDoLast - kDoFirst + 1;
 
-void addStats(SearchStats* stats, const SearchStats& local) {
-    if (stats) *stats = local;
+void report(SearchStats* stats, const SearchStats& counted) {
+    if (stats) *stats = counted;
 }
 
 std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, CalculationState& st,
@@ -194,7 +194,7 @@ std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, Calculat
             }
         }
     }
-    addStats(stats, count);
+    report(stats, count);
     return best.best();
 }
 
@@ -312,16 +312,13 @@ std::optional<DesignRecord> designSearchFast(const CaseConstants& c, Calculation
             const double Ucal =
                 c.nHalf * (twoPiL / (invHtDi[k] + std::log(o.dom / dim) / c.lambdaW + s.invHsDo[k])) / o.A;
             const double deviation = std::fabs((o.Ureq - Ucal) / Ucal);
-            if (deviation < best.deviation()) {
-                best.offer(deviation, DesignRecord{o.Ureq, Ucal, o.A, static_cast<double>(di),
-                                                   static_cast<double>(do_), static_cast<double>(kTwFirst + k),
-                                                   s.Nus[k], Nut[k], Ret, o.Res, o.As, o.Ds});
-                ++count.bestUpdates;
-            }
+            const DesignRecord candidate{o.Ureq, Ucal, o.A, static_cast<double>(di), static_cast<double>(do_),
+                                         static_cast<double>(kTwFirst + k), s.Nus[k], Nut[k], Ret, o.Res, o.As, o.Ds};
+            if (best.offer(deviation, candidate)) ++count.bestUpdates;
         }
     }
     st.wall = wallAt.back();
-    addStats(stats, count);
+    report(stats, count);
     return best.best();
 }
 
@@ -382,7 +379,7 @@ std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* st
             if (best.offer(deviation, *candidate)) ++count.bestUpdates;
         }
     }
-    addStats(stats, count);
+    report(stats, count);
     return best.best();
 }
 
