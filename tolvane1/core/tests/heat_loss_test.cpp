@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "tolvane1/checked_math.h"
 #include "tolvane1/heat_loss.h"
@@ -183,6 +184,71 @@ TEST(HeatLoss, LayerFormulaAndAirHeatFlow)
     const AirProperties air = lookupAirProperties(300.0f);
     EXPECT_NEAR(airHeatFlow(10, 0.2f, air.rho, air.cp, 300), 60686.6, 0.5);
     EXPECT_EQ(kPiKilo, 3141.5899999999997);
+}
+
+}  // namespace
+}  // namespace tolvane1
+
+namespace tolvane1 {
+namespace {
+
+// The march runs consecutive passes side by side; it must agree bit for bit with the
+// plain pass-by-pass march, also where budgets run out, the high branch runs, a layer
+// is missing or a step fails.
+TEST(MarchLanes, AgreeWithThePlainMarch)
+{
+    struct Case {
+        float tf, ta;
+        PipeGeometry pipe;
+        int code;
+        double u;
+        float w;
+    };
+    std::vector<Case> cases;
+    // Ambient 400 °C spends the budgets for every air temperature below it.
+    for (float tf : {-60.0f, 150.0f, 300.0f, 650.0f, 1100.0f})
+        for (float ta : {20.0f, 400.0f})
+            for (const PipeGeometry& pipe : {PipeGeometry{0.2f, 0.005f, 0.05f, 0.03f}, PipeGeometry{0.1f, 0.003f, 0.0f, 0.04f},
+                                             PipeGeometry{0.3f, 0.01f, 0.08f, 0.0f}, PipeGeometry{0.05f, 0.002f, 0.002f, 0.001f}})
+                for (int code : {1, 2, 3})
+                    cases.push_back({tf, ta, pipe, code, 10.0, 3.0f});
+    cases.push_back({300, 20, {0.2f, 0.005f, 0.05f, 0.03f}, 3, 0.01, 30.0f});  // weak film: inner budget spent
+    cases.push_back({600, 20, {0.5f, 0.005f, 0.0001f, 0.0f}, 3, 0.001, 30.0f});
+    cases.push_back({300, 20, {0.2f, 0.005f, 0.05f, -1.0f}, 2, 10.0, 3.0f});  // pending outer fault
+    cases.push_back({300, 20, {0.2f, 0.005f, -0.2f, 0.03f}, 2, 10.0, 3.0f});  // d3 < 0
+    cases.push_back({300, 20, {0.2f, 0.005f, 0.0f, 0.0f}, 2, 10.0, 3.0f});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "t_f " << c.tf << " t_a " << c.ta << " d1 " << c.pipe.d1 << " b1 "
+                                        << c.pipe.b1 << " b2 " << c.pipe.b2 << " code " << c.code << " u " << c.u);
+        const InsideConvection inside = insideCoefficient(lookupAirProperties(c.tf), c.u, c.pipe.d1);
+        const MarchInputs in{c.tf, c.ta, inside.alpha1, outsideCoefficient(c.w), c.pipe, c.code};
+        MarchState fast, plain;
+        MarchStatistics fastStats, plainStats;
+        std::optional<FaultKind> fastFault, plainFault;
+        try {
+            runMarch(in, fast, &fastStats);
+        } catch (const ArithmeticFault& f) {
+            fastFault = f.kind;
+        }
+        try {
+            runMarchStepByStep(in, plain, &plainStats);
+        } catch (const ArithmeticFault& f) {
+            plainFault = f.kind;
+        }
+        ASSERT_EQ(fastFault, plainFault);
+        if (plainFault)
+            continue;
+        EXPECT_EQ(fast.t1, plain.t1);
+        EXPECT_EQ(fast.t2, plain.t2);
+        EXPECT_EQ(fast.t2p, plain.t2p);
+        EXPECT_EQ(fast.t3, plain.t3);
+        EXPECT_EQ(fast.t3p, plain.t3p);
+        EXPECT_EQ(fast.t1c, plain.t1c);
+        EXPECT_EQ(fastStats.passes, plainStats.passes);
+        EXPECT_EQ(fastStats.innerSteps, plainStats.innerSteps);
+        EXPECT_EQ(fastStats.outerSteps, plainStats.outerSteps);
+    }
 }
 
 }  // namespace

@@ -74,7 +74,12 @@ struct MarchStatistics {
 };
 
 // The surface-temperature march. Allocates nothing and takes both logarithms once.
+// Consecutive passes run side by side while the budgets are far from spent; the
+// results are those of the plain pass-by-pass march, bit for bit.
 void runMarch(const MarchInputs& in, MarchState& state, MarchStatistics* stats = nullptr);
+
+// The plain march, one pass after the other: the reference for runMarch.
+void runMarchStepByStep(const MarchInputs& in, MarchState& state, MarchStatistics* stats = nullptr);
 
 struct MeanConductivities {
     float lambda1m = 0;
