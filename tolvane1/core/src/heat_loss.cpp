@@ -1,6 +1,7 @@
 #include "tolvane1/heat_loss.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "tolvane1/checked_math.h"
@@ -141,17 +142,18 @@ bool stepPass(const MarchConstants& k, MarchState& s, MarchCounts& n)
 // by stepPass.
 constexpr int kLanes = 4;
 constexpr long long kMinLaneShare = 64;  // steps per lane below which lanes are not worth it
+constexpr double kHalvingExact = 2.0 * std::numeric_limits<double>::min();
 
 struct Lanes {
     float t1[kLanes], t2[kLanes], t2p[kLanes], t3[kLanes], t3p[kLanes], t1c[kLanes];
-    double t1d[kLanes], t1h[kLanes], Ainner[kLanes], Aouter[kLanes];
+    double t1d[kLanes], t1h[kLanes], AinnerHalf[kLanes], AouterHalf[kLanes];
     long long innerSteps[kLanes], outerSteps[kLanes];
     bool bad[kLanes], ends[kLanes], active[kLanes];
 };
 
 template <typename Law>
 void laneLayer(Lanes& L, const Law& law, float (&iterate)[kLanes], float (&previous)[kLanes],
-               const double (&base)[kLanes], const double (&baseHalf)[kLanes], const double (&Aln)[kLanes],
+               const double (&base)[kLanes], const double (&baseHalf)[kLanes], const double (&AlnHalf)[kLanes],
                long long (&steps)[kLanes], long long share, double tolerance)
 {
     for (bool any = true; any;) {
@@ -166,16 +168,20 @@ void laneLayer(Lanes& L, const Law& law, float (&iterate)[kLanes], float (&previ
             }
             previous[i] = iterate[i];
             const double lambda = law(previous[i] / 2.0 + baseHalf[i]);
-            const double twoLambda = 2.0 * lambda;
-            const float next = static_cast<float>(base[i] - Aln[i] / twoLambda);
-            const float step = static_cast<float>(static_cast<double>(previous[i]) - next);
+            // (A ln)/(2 lambda), formed as ((A ln)/2)/lambda: the same quotient, since
+            // the halving is exact (see runLanes) and so is the doubling.
+            const float next = static_cast<float>(base[i] - AlnHalf[i] / lambda);
+            const float step = std::fabs(static_cast<float>(static_cast<double>(previous[i]) - next));
             iterate[i] = next;
-            if (twoLambda == 0.0 || !std::isfinite(next) || !std::isfinite(step)) [[unlikely]] {
+            // Every fault of the step shows in the step size: a zero lambda makes the
+            // quotient infinite or undefined, and so is the step then; so is it when
+            // the new iterate or the step itself overflows a single.
+            if (!(step <= std::numeric_limits<float>::max())) [[unlikely]] {
                 L.bad[i] = true;
                 L.active[i] = false;
                 continue;
             }
-            L.active[i] = std::fabs(step) >= tolerance;
+            L.active[i] = step >= tolerance;
             any = any || L.active[i];
         }
     }
@@ -190,16 +196,21 @@ void runLanes(const MarchConstants& k, float t1Before, long long innerShare, lon
         L.t1d[i] = t1;
         L.t1h[i] = L.t1d[i] / 2.0;
         const double A = k.a1d1 * (k.tf - L.t1d[i]);
-        L.Ainner[i] = A * k.lnInner;
-        L.Aouter[i] = A * k.lnOuter;
+        const double Ainner = A * k.lnInner;
+        const double Aouter = A * k.lnOuter;
+        L.AinnerHalf[i] = Ainner / 2.0;
+        L.AouterHalf[i] = Aouter / 2.0;
         L.t2[i] = static_cast<float>(L.t1d[i] - kInterfaceOffset);
         L.innerSteps[i] = 0;
         L.outerSteps[i] = 0;
-        L.bad[i] = false;
-        L.active[i] = true;
+        // Halving is exact for 0 and for every numerator of normal size; a pass with
+        // a smaller one goes step by step.
+        L.bad[i] = (Ainner != 0.0 && std::fabs(Ainner) < kHalvingExact) ||
+                   (Aouter != 0.0 && std::fabs(Aouter) < kHalvingExact);
+        L.active[i] = !L.bad[i];
     }
 
-    laneLayer(L, silicateLowBranch, L.t2, L.t2p, L.t1d, L.t1h, L.Ainner, L.innerSteps, innerShare,
+    laneLayer(L, silicateLowBranch, L.t2, L.t2p, L.t1d, L.t1h, L.AinnerHalf, L.innerSteps, innerShare,
               kInnerTolerance);
 
     bool anyHigh = false;
@@ -209,7 +220,7 @@ void runLanes(const MarchConstants& k, float t1Before, long long innerShare, lon
         anyHigh = anyHigh || L.active[i];
     }
     if (anyHigh)
-        laneLayer(L, silicateHighBranch, L.t2, L.t2p, L.t1d, L.t1h, L.Ainner, L.innerSteps, innerShare,
+        laneLayer(L, silicateHighBranch, L.t2, L.t2p, L.t1d, L.t1h, L.AinnerHalf, L.innerSteps, innerShare,
                   kInnerTolerance);
 
     double t2pd[kLanes], t2pHalf[kLanes];
@@ -219,7 +230,7 @@ void runLanes(const MarchConstants& k, float t1Before, long long innerShare, lon
         L.t3[i] = static_cast<float>(t2pd[i] - kSurfaceOffset);
         L.active[i] = !L.bad[i];
     }
-    laneLayer(L, k.outerLaw, L.t3, L.t3p, t2pd, t2pHalf, L.Aouter, L.outerSteps, outerShare, k.outerTol);
+    laneLayer(L, k.outerLaw, L.t3, L.t3p, t2pd, t2pHalf, L.AouterHalf, L.outerSteps, outerShare, k.outerTol);
 
     for (int i = 0; i < kLanes; ++i) {
         if (L.bad[i])
