@@ -275,7 +275,7 @@ void runMarch(const MarchInputs& in, MarchState& s, MarchStatistics* stats)
     MarchCounts n;
     s.t1 = in.tf;
     bool lanesOn = !k.outerFault;
-    Lanes L;
+    Lanes L{};  // zeroed: a lane skipped from the start still reads defined values
     for (;;) {
         if (lanesOn) {
             const long long innerShare = (kStepBudget - n.C2) / kLanes;
