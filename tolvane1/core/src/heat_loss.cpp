@@ -56,11 +56,17 @@ MarchConstants marchConstants(const MarchInputs& in)
     k.lnInner = pipe.lnInner();
     // ln(d4/d3) is first needed by the outer layer of the first pass, after the inner
     // layer could already have failed: its fault waits until then.
+    // Classified here without throwing, as checked::div and checked::log would.
     k.lnOuter = 0.0;
-    try {
-        k.lnOuter = pipe.lnOuter();
-    } catch (const ArithmeticFault& f) {
-        k.outerFault = f.kind;
+    const double d3 = pipe.d3();
+    if (d3 == 0.0) {
+        k.outerFault = k.d4 == 0.0 ? FaultKind::InvalidOperation : FaultKind::DivisionByZero;
+    } else if (const double ratio = k.d4 / d3; !std::isfinite(ratio)) {
+        k.outerFault = FaultKind::Overflow;
+    } else if (!(ratio > 0.0)) {
+        k.outerFault = FaultKind::InvalidOperation;
+    } else {
+        k.lnOuter = std::log(ratio);
     }
     k.outerLaw = asbestosLaw(in.outerCode);
     k.outerTol = outerTolerance(in.outerCode);
