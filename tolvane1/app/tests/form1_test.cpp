@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -52,13 +54,6 @@ InputTexts toInputs(const Case& c)
     };
     return {get("Txttin"), get("txtTw"), get("txtu"), get("txtw"), get("txtL1"), get("txtd1"),
             get("txtb"), get("txtb1"), get("txtb2"), get("Combo1"), get("Combo2")};
-}
-
-// Is the core behind the window still the placeholder that computes nothing?
-bool coreIsPlaceholder()
-{
-    const Outcome o = tolvane1::runCoolingPipe(toInputs(kRealisticCase));
-    return o.writes.empty() && !o.fault;
 }
 
 // Does the picture hold any pixel other than the background in rows [top, bottom)?
@@ -361,6 +356,59 @@ private slots:
         QVERIFY(form->isVisible());
     }
 
+    void batchToolShowsWhatTheWindowShows_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<Case>("inputs");
+        QTest::newRow("cooling, realistic") << "cmdCommand1" << "cooling" << kRealisticCase;
+        QTest::newRow("equal, realistic") << "cmdCommand3" << "equal" << kRealisticCase;
+        QTest::newRow("equal, stops at the loss per metre")
+            << "cmdCommand3" << "equal" << with(kRealisticCase, "txtL1", "0");
+    }
+
+    // tolvane1-calc prints, line for line, the texts the window shows for the same case.
+    void batchToolShowsWhatTheWindowShows()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, mode);
+        QFETCH(Case, inputs);
+        enter(inputs);
+        for (const QString& name : kResultFields)
+            field(name)->setText("old");
+        QTest::mouseClick(child(button), Qt::LeftButton);
+
+        QStringList args{mode};
+        for (const auto& [name, text] : inputs)
+            args << name + "=" + text;
+        QProcess tool;
+        tool.start(QStringLiteral(TOLVANE1_CALC_PATH), args);
+        QVERIFY(tool.waitForFinished(30000));
+        const QStringList lines =
+            QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+
+        QStringList fromWindow;
+        for (const QString& line : lines) {
+            if (line.startsWith("error="))
+                continue;
+            const QString name = line.section('=', 0, 0);
+            QVERIFY2(kResultFields.contains(name), qPrintable(line));
+            fromWindow << name + "=" + field(name)->text();
+        }
+        QCOMPARE(lines.filter(QRegularExpression("^(?!error=)")), fromWindow);
+        for (const QString& name : kResultFields)
+            if (field(name)->text() != "old")
+                QVERIFY2(lines.filter(QRegularExpression("^" + name + "=")).size() == 1, qPrintable(name));
+
+        if (messages.isEmpty()) {
+            QCOMPARE(tool.exitCode(), 0);
+        } else {
+            QCOMPARE(tool.exitCode(), 1);
+            QVERIFY2(lines.last().startsWith("error=") && lines.last().endsWith(": " + messages.first()),
+                     qPrintable(lines.last()));
+        }
+    }
+
     void faultStopsAndWindowStaysOpen()
     {
         form->equalTemperature = [](const InputTexts&) {
@@ -482,8 +530,6 @@ private slots:
     // in every segment; Cancel in the dialog stops it with nothing written.
     void cancelLongCalculation()
     {
-        if (coreIsPlaceholder())
-            QSKIP("the calculation core does not compute yet");
         form->progressDelay = std::chrono::milliseconds(0);
         enter(with(with(with(kRealisticCase, "Txttin", "20"), "txtTw", "300"), "txtL1", "10000"));
         for (const QString& name : kResultFields)

@@ -177,10 +177,13 @@ std::string formatNumber(double value, int decimals)
     }
     // The exact decimal expansion of a double has at most 1074 fraction digits, so
     // this shows every digit of the stored value and the rounding below is exact.
+    // to_chars, unlike printf, ignores the process locale (the window's toolkit sets
+    // it from the environment, and some locales write a decimal comma).
     constexpr int kExactDigits = 1100;
     std::vector<char> buf(std::numeric_limits<double>::max_exponent10 + kExactDigits + 16);
-    std::snprintf(buf.data(), buf.size(), "%.*f", kExactDigits, std::fabs(value));
-    std::string digits(buf.data());
+    const auto written = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
+                                       std::chars_format::fixed, kExactDigits);
+    std::string digits(buf.data(), written.ptr);
     const std::size_t point = digits.find('.');
     std::string intPart = digits.substr(0, point);
     std::string frac = digits.substr(point + 1, static_cast<std::size_t>(decimals));
