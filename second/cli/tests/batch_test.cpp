@@ -138,18 +138,6 @@ TEST(BatchOutput, PrintsWritesWarningAndDrawingInOrder)
 
 // --- the real program -------------------------------------------------------
 
-std::string expectedLines(const Outcome& outcome)
-{
-    std::string lines;
-    for (const FieldWrite& w : outcome.writes)
-        lines += std::to_string(w.id) + "=" + w.text + "\n";
-    if (outcome.noSolution)
-        lines += "warning=no-solution\n";
-    if (outcome.drawing)
-        for (const DrawPrimitive& p : *outcome.drawing)
-            lines += batch::primitiveLine(p) + "\n";
-    return lines;
-}
 
 // The arguments that give `fields`, `mode`, `arrangement` and `width`.
 Args argumentsFor(const FieldTexts& fields, const char* mode, const char* arrangement,
@@ -205,7 +193,7 @@ TEST(BatchProgram, PrintsWhatTheCalculationProduces)
         const Outcome expected =
             calculate(c.fields, c.expectedMode, c.expectedArrangement, c.width);
         const ToolRun run = runTool(kTool, argumentsFor(c.fields, c.mode, c.arrangement, c.width));
-        EXPECT_EQ(run.out, expectedLines(expected));
+        EXPECT_EQ(run.out, batch::outcomeLines(expected));  // outcomeLines is pinned above
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
     }

@@ -73,6 +73,25 @@ MarchConstants marchConstants(const MarchInputs& in)
     return k;
 }
 
+// One layer's fixed-point iteration from its inner surface temperature `base`:
+//   x = base - A ln(d_out/d_in) / (2 lambda),  lambda = law(x_prev/2 + base/2),
+// until two iterates lie within `tolerance`, or until the layer's budget is spent
+// (a spent budget leaves at every later entry before assigning anything).
+template <typename Law>
+void iterateLayer(const Law& law, double base, double Aln, double tolerance, long long& steps, float& x,
+                  float& previous)
+{
+    for (;;) {
+        if (++steps > kStepBudget)
+            return;
+        previous = x;
+        const double lambda = law(previous / 2.0 + base / 2.0);
+        x = single(base - div(Aln, mul(2.0, lambda)));
+        if (!(std::fabs(single(static_cast<double>(previous) - x)) >= tolerance))
+            return;
+    }
+}
+
 // One pass of the march, step by step, with every check and the three budgets.
 // Returns true when the march ends after this pass.
 bool stepPass(const MarchConstants& k, MarchState& s, MarchCounts& n)
@@ -88,29 +107,12 @@ bool stepPass(const MarchConstants& k, MarchState& s, MarchCounts& n)
     const double Ainner = mul(A, k.lnInner);
 
     // 2. Inner layer, low branch:  t2 = t1 - A ln(d3/d2) / (2 lambda1)
-    for (;;) {
-        if (++n.C2 > kStepBudget)
-            break;
-        t2p = t2;
-        const double lambda1 = silicateLowBranch(t2p / 2.0 + t1d / 2.0);
-        t2 = single(t1d - div(Ainner, mul(2.0, lambda1)));
-        if (!(std::fabs(single(static_cast<double>(t2p) - t2)) >= kInnerTolerance))
-            break;
-    }
+    iterateLayer(silicateLowBranch, t1d, Ainner, kInnerTolerance, n.C2, t2, t2p);
 
     // 3. Branch choice, once per pass, on half the sum of the last two iterates.
     const float selector = single((static_cast<double>(t2p) + t2) / 2.0);
-    if (selector > static_cast<float>(kSilicateBranchTemperature)) {
-        for (;;) {
-            if (++n.C2 > kStepBudget)
-                break;
-            t2p = t2;
-            const double lambda1 = silicateHighBranch(t2p / 2.0 + t1d / 2.0);
-            t2 = single(t1d - div(Ainner, mul(2.0, lambda1)));
-            if (!(std::fabs(single(static_cast<double>(t2p) - t2)) >= kInnerTolerance))
-                break;
-        }
-    }
+    if (selector > static_cast<float>(kSilicateBranchTemperature))
+        iterateLayer(silicateHighBranch, t1d, Ainner, kInnerTolerance, n.C2, t2, t2p);
 
     // 4. Outer layer from t2p:  t3 = t2p - A ln(d4/d3) / (2 lambda2)
     if (k.outerFault) [[unlikely]]
@@ -118,15 +120,7 @@ bool stepPass(const MarchConstants& k, MarchState& s, MarchCounts& n)
     const double Aouter = mul(A, k.lnOuter);
     const double t2pd = t2p;
     t3 = single(t2pd - kSurfaceOffset);
-    for (;;) {
-        if (++n.C3 > kStepBudget)
-            break;
-        t3p = t3;
-        const double lambda2 = k.outerLaw(t3p / 2.0 + t2pd / 2.0);
-        t3 = single(t2pd - div(Aouter, mul(2.0, lambda2)));
-        if (!(std::fabs(single(static_cast<double>(t3p) - t3)) >= k.outerTol))
-            break;
-    }
+    iterateLayer(k.outerLaw, t2pd, Aouter, k.outerTol, n.C3, t3, t3p);
 
     // 5. Outer balance: alpha1 π d1 (t_f - t1) = alpha2 π d4 (t3 - t_a), solved for t1.
     const float t1c = single(k.tf - div(mul(mul(k.d4, k.alpha2), sub(t3p, k.ta)), k.a1d1));
