@@ -24,16 +24,16 @@ using namespace form1;
 
 namespace {
 
-QRect pixelRect(const ControlSpec& spec)
+QRect pixelRect(const ControlSpec& entry)
 {
-    return {px(spec.left), px(spec.top), px(spec.width), px(spec.height)};
+    return {px(entry.left), px(entry.top), px(entry.width), px(entry.height)};
 }
 
-QFont fontOf(const FontSpec& spec)
+QFont fontOf(const FontSpec& entry)
 {
-    QFont font(QString::fromUtf8(spec.family));
-    font.setPointSizeF(spec.points);
-    font.setBold(spec.bold);
+    QFont font(QString::fromUtf8(entry.family));
+    font.setPointSizeF(entry.points);
+    font.setBold(entry.bold);
     return font;
 }
 
@@ -139,14 +139,14 @@ void Form1::buildControls()
     };
 
     std::map<int, QWidget*> focusOrder;  // TabIndex -> control that takes the focus
-    for (const ControlSpec& spec : controls()) {
-        const QString name = QString::fromUtf8(spec.name);
-        const QString caption = QString::fromUtf8(spec.caption);
+    for (const ControlSpec& entry : controls()) {
+        const QString name = QString::fromUtf8(entry.name);
+        const QString caption = QString::fromUtf8(entry.caption);
         QWidget* widget = nullptr;
-        switch (spec.kind) {
+        switch (entry.kind) {
         case Kind::Label:
         case Kind::StackedLabel: {
-            QLabel* label = spec.kind == Kind::Label ? new QLabel(this) : new StackedLabel(this);
+            QLabel* label = entry.kind == Kind::Label ? new QLabel(this) : new StackedLabel(this);
             // Plain text keeps the leading blanks that push a caption onto its
             // second line; rich text would collapse them.
             label->setTextFormat(Qt::PlainText);
@@ -156,20 +156,20 @@ void Form1::buildControls()
             label->setAutoFillBackground(true);
             QPalette pal = label->palette();
             pal.setColor(QPalette::Window, windowColour);
-            pal.setColor(QPalette::WindowText, textColour(spec.colour, label));
+            pal.setColor(QPalette::WindowText, textColour(entry.colour, label));
             label->setPalette(pal);
             widget = label;
             break;
         }
         case Kind::Field: {
             auto* field = new QLineEdit(this);
-            if (spec.background == FieldBackground::White) {
+            if (entry.background == FieldBackground::White) {
                 QPalette pal = field->palette();
                 pal.setColor(QPalette::Base, QColor::fromRgb(kFieldWhiteRgb));
                 field->setPalette(pal);
             }
             fields_.insert(name, field);
-            focusOrder[spec.tabIndex] = field;
+            focusOrder[entry.tabIndex] = field;
             widget = field;
             break;
         }
@@ -180,7 +180,7 @@ void Form1::buildControls()
             // the list nor completed from it.
             list->setInsertPolicy(QComboBox::NoInsert);
             list->setCompleter(nullptr);
-            focusOrder[spec.tabIndex] = list;
+            focusOrder[entry.tabIndex] = list;
             widget = list;
             break;
         }
@@ -188,20 +188,20 @@ void Form1::buildControls()
             auto* button = new WrappingButton(caption, this);
             button->setAutoDefault(false);
             button->setDefault(false);
-            focusOrder[spec.tabIndex] = button;
+            focusOrder[entry.tabIndex] = button;
             widget = button;
             break;
         }
         }
         widget->setObjectName(name);
-        if (spec.font.family)
-            widget->setFont(fontOf(spec.font));
-        widget->setGeometry(pixelRect(spec));
+        if (entry.font.family)
+            widget->setFont(fontOf(entry.font));
+        widget->setGeometry(pixelRect(entry));
     }
 
-    for (const LineSpec& spec : lines()) {
+    for (const LineSpec& entry : lines()) {
         auto* line = new QFrame(this);
-        line->setObjectName(QString::fromUtf8(spec.name));
+        line->setObjectName(QString::fromUtf8(entry.name));
         line->setFrameShape(QFrame::NoFrame);
         line->setAutoFillBackground(true);
         QPalette pal = line->palette();
@@ -209,8 +209,8 @@ void Form1::buildControls()
         line->setPalette(pal);
         // The pen is kLineWidthPx wide, centred on the line and square at its ends.
         const int half = kLineWidthPx / 2;
-        const QPoint a(px(spec.x1), px(spec.y1));
-        const QPoint b(px(spec.x2), px(spec.y2));
+        const QPoint a(px(entry.x1), px(entry.y1));
+        const QPoint b(px(entry.x2), px(entry.y2));
         line->setGeometry(QRect(QPoint(std::min(a.x(), b.x()) - half, std::min(a.y(), b.y()) - half),
                                 QPoint(std::max(a.x(), b.x()) + half, std::max(a.y(), b.y()) + half)));
         line->setFocusPolicy(Qt::NoFocus);
