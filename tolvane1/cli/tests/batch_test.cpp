@@ -189,15 +189,6 @@ Args argumentsFor(const std::string& word, InputTexts in)
     return args;
 }
 
-std::string expectedLines(const Outcome& outcome)
-{
-    std::string lines;
-    for (const FieldWrite& w : outcome.writes)
-        lines += w.field + "=" + w.text + "\n";
-    if (outcome.fault)
-        lines += "error=" + batch::faultText(*outcome.fault) + "\n";
-    return lines;
-}
 
 struct PipeCase {
     const char* name;
@@ -230,7 +221,7 @@ TEST(BatchProgram, PrintsTheWritesAndStopOfTheCalculation)
         const Outcome expected = batch::runCalculation(c.calculation, in);
         const char* word = c.calculation == Calculation::CoolingPipe ? "cooling" : "equal";
         const ToolRun run = runTool(kTool, argumentsFor(word, in));
-        EXPECT_EQ(run.out, expectedLines(expected));
+        EXPECT_EQ(run.out, batch::outcomeLines(expected));  // outcomeLines is pinned above
         EXPECT_EQ(run.exitCode, expected.fault ? 1 : 0);
         EXPECT_EQ(run.err, "");
     }
@@ -243,7 +234,7 @@ TEST(BatchProgram, FieldsNotGivenAreEmpty)
     in.Txttin = "300";
     const Outcome expected = runEqualTemperature(in);
     const ToolRun run = runTool(kTool, {"equal", "Txttin=300"});
-    EXPECT_EQ(run.out, expectedLines(expected));
+    EXPECT_EQ(run.out, batch::outcomeLines(expected));  // outcomeLines is pinned above
     EXPECT_EQ(run.exitCode, expected.fault ? 1 : 0);
 }
 

@@ -184,36 +184,23 @@ std::string formatNumber(double value, int decimals)
     const auto written = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
                                        std::chars_format::fixed, kExactDigits);
     std::string digits(buf.data(), written.ptr);
+    // Keep the integer digits and n decimals as one digit string; a first dropped
+    // digit of 5 or more (an exact half included) rounds the magnitude up.
     const std::size_t point = digits.find('.');
-    std::string intPart = digits.substr(0, point);
-    std::string frac = digits.substr(point + 1, static_cast<std::size_t>(decimals));
-    const bool roundUp = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
-
+    const std::size_t keep = point + 1 + static_cast<std::size_t>(decimals);
+    const bool roundUp = digits[keep] >= '5';
+    std::string kept = digits.substr(0, point) + digits.substr(point + 1, static_cast<std::size_t>(decimals));
     if (roundUp) {
-        // Carry through the kept decimals into the integer part.
-        int k = decimals - 1;
-        for (; k >= 0; --k) {
-            if (frac[static_cast<std::size_t>(k)] == '9') {
-                frac[static_cast<std::size_t>(k)] = '0';
-            } else {
-                ++frac[static_cast<std::size_t>(k)];
-                break;
-            }
-        }
-        if (k < 0) {
-            int j = static_cast<int>(intPart.size()) - 1;
-            for (; j >= 0; --j) {
-                if (intPart[static_cast<std::size_t>(j)] == '9') {
-                    intPart[static_cast<std::size_t>(j)] = '0';
-                } else {
-                    ++intPart[static_cast<std::size_t>(j)];
-                    break;
-                }
-            }
-            if (j < 0)
-                intPart.insert(intPart.begin(), '1');
-        }
+        std::size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9')
+            kept[--i] = '0';
+        if (i > 0)
+            ++kept[i - 1];
+        else
+            kept.insert(kept.begin(), '1');
     }
+    std::string intPart = kept.substr(0, kept.size() - static_cast<std::size_t>(decimals));
+    std::string frac = kept.substr(intPart.size());
 
     const std::size_t firstNonzero = intPart.find_first_not_of('0');
     intPart = firstNonzero == std::string::npos ? std::string() : intPart.substr(firstNonzero);
