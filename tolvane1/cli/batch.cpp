@@ -1,6 +1,6 @@
 #include "batch.h"
 
-#include "csv.h"
+#include "common/csv.h"
 
 #include <algorithm>
 #include <iostream>
@@ -8,6 +8,8 @@
 #include <map>
 
 namespace tolvane1::batch {
+
+namespace csv = common::csv;
 
 const std::array<std::string_view, 11> kInputNames = {
     "Txttin", "txtTw", "txtu", "txtw", "txtL1", "txtd1",

@@ -1,7 +1,7 @@
 // The batch tool: its command line, its sweep input checks, and runs of the real
 // program whose printed lines must equal the calculation's outcome for the same case.
 #include "batch.h"
-#include "csv.h"
+#include "common/csv.h"
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 namespace {
 
 using namespace tolvane1;
+namespace csv = common::csv;
 using batch::Calculation;
 using Args = std::vector<std::string>;
 

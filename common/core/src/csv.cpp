@@ -1,6 +1,6 @@
-#include "csv.h"
+#include "common/csv.h"
 
-namespace tolvane1::csv {
+namespace common::csv {
 
 namespace {
 
@@ -108,4 +108,4 @@ std::string formatRecord(const std::vector<std::string>& fields)
     return out;
 }
 
-}  // namespace tolvane1::csv
+}  // namespace common::csv

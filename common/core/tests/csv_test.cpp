@@ -1,5 +1,5 @@
 // Reading and writing comma-separated cases: quoting, line ends, the byte-order mark.
-#include "csv.h"
+#include "common/csv.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-using tolvane1::csv::parse;
+using common::csv::parse;
 
-Rows fieldsOf(const std::vector<tolvane1::csv::Record>& records)
+Rows fieldsOf(const std::vector<common::csv::Record>& records)
 {
     Rows rows;
     for (const auto& r : records)
@@ -49,7 +49,7 @@ TEST(CsvRead, SplitsRecordsAndFields)
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto parsed = parse(c.text);
-        ASSERT_TRUE(std::holds_alternative<std::vector<tolvane1::csv::Record>>(parsed));
+        ASSERT_TRUE(std::holds_alternative<std::vector<common::csv::Record>>(parsed));
         EXPECT_EQ(fieldsOf(std::get<0>(parsed)), c.rows);
     }
 }
@@ -78,14 +78,14 @@ TEST(CsvRead, RejectsBrokenQuoting)
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.text);
         const auto parsed = parse(c.text);
-        ASSERT_TRUE(std::holds_alternative<tolvane1::csv::ReadError>(parsed));
-        EXPECT_EQ(std::get<tolvane1::csv::ReadError>(parsed).line, c.line);
+        ASSERT_TRUE(std::holds_alternative<common::csv::ReadError>(parsed));
+        EXPECT_EQ(std::get<common::csv::ReadError>(parsed).line, c.line);
     }
 }
 
 TEST(CsvWrite, QuotesOnlyWhereNeeded)
 {
-    using tolvane1::csv::quoteField;
+    using common::csv::quoteField;
     EXPECT_EQ(quoteField("123.45"), "123.45");
     EXPECT_EQ(quoteField(""), "");
     EXPECT_EQ(quoteField("保温材料石棉(700)"), "保温材料石棉(700)");
@@ -93,7 +93,7 @@ TEST(CsvWrite, QuotesOnlyWhereNeeded)
     EXPECT_EQ(quoteField("say \"hi\""), "\"say \"\"hi\"\"\"");
     EXPECT_EQ(quoteField("two\nlines"), "\"two\nlines\"");
     EXPECT_EQ(quoteField(" padded"), "\" padded\"");
-    EXPECT_EQ(tolvane1::csv::formatRecord({"a", "", "b,c"}), "a,,\"b,c\"\n");
+    EXPECT_EQ(common::csv::formatRecord({"a", "", "b,c"}), "a,,\"b,c\"\n");
 }
 
 TEST(CsvWrite, ReadsBackWhatItWrote)
@@ -107,9 +107,9 @@ TEST(CsvWrite, ReadsBackWhatItWrote)
     };
     std::string text;
     for (const auto& r : rows)
-        text += tolvane1::csv::formatRecord(r);
+        text += common::csv::formatRecord(r);
     const auto parsed = parse(text);
-    ASSERT_TRUE(std::holds_alternative<std::vector<tolvane1::csv::Record>>(parsed));
+    ASSERT_TRUE(std::holds_alternative<std::vector<common::csv::Record>>(parsed));
     EXPECT_EQ(fieldsOf(std::get<0>(parsed)), rows);
 }
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace tolvane1::csv {
+namespace common::csv {
 
 struct Record {
     std::size_t line = 0;             // line on which the record starts, from 1
@@ -35,4 +35,4 @@ std::string quoteField(std::string_view text);
 // One record: the quoted fields joined by commas, ended by LF.
 std::string formatRecord(const std::vector<std::string>& fields);
 
-}  // namespace tolvane1::csv
+}  // namespace common::csv

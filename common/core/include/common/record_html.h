@@ -1,0 +1,55 @@
+#pragma once
+// Calculation records (计算书): one self-contained HTML page, UTF-8, inline CSS and
+// SVG, nothing fetched from outside, laid out for A4 paper. The programs append
+// their sections between recordBegin() and recordEnd().
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace common::record {
+
+// Text made safe for HTML element content and attribute values.
+std::string escape(std::string_view text);
+
+// <!DOCTYPE>, head with the style sheet, <body>, the title as <h1> and a line with
+// the program, its version and the date (all escaped here).
+std::string recordBegin(std::string_view title, std::string_view program, std::string_view version,
+                        std::string_view date);
+std::string recordEnd();
+
+// <h2>…</h2>
+std::string heading(std::string_view text);
+// <p>…</p>; with a class, <p class="…">.
+std::string paragraph(std::string_view text, std::string_view cssClass = {});
+
+// A table with a header row; cells are escaped. `id` (optional) names the table so
+// that tests and readers can find it.
+std::string table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
+                  std::string_view id = {});
+
+// A two-column list of name and value rows (inputs, properties, results).
+std::string keyValueTable(const std::vector<std::pair<std::string, std::string>>& rows,
+                          std::string_view id = {});
+
+struct Series {
+    std::string name;    // legend text
+    std::string colour;  // CSS colour, e.g. "#c0392b"
+    std::vector<double> x, y;
+};
+
+struct Chart {
+    std::string xLabel, yLabel;
+    std::vector<Series> series;
+    // A horizontal line across the plot (a limit), drawn when hasLimit.
+    bool hasLimit = false;
+    double limit = 0;
+    std::string limitLabel;
+    int width = 640, height = 300;  // px in the page
+};
+
+// An inline <svg> line chart: axes with ticks, one polyline a series, legend.
+// Non-finite points are left out.
+std::string lineChart(const Chart& chart);
+
+}  // namespace common::record

@@ -1,0 +1,213 @@
+#include "common/record_html.h"
+
+#include "common/round_trip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace common::record {
+
+std::string escape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+constexpr std::string_view kStyle = R"(
+@page { size: A4; margin: 18mm 15mm; }
+body { font-family: "AR PL UMing CN", "宋体", serif; font-size: 10.5pt; color: #000; margin: 0 auto; max-width: 180mm; }
+h1 { font-size: 16pt; text-align: center; margin: 0 0 4pt 0; }
+h2 { font-size: 12.5pt; border-bottom: 1px solid #444; margin: 14pt 0 6pt 0; page-break-after: avoid; }
+p.meta { text-align: center; color: #333; margin: 0 0 10pt 0; }
+p.note { font-size: 9.5pt; color: #333; }
+p.fault { color: #a00000; font-weight: bold; }
+table { border-collapse: collapse; margin: 4pt 0; page-break-inside: auto; }
+tr { page-break-inside: avoid; }
+th, td { border: 1px solid #777; padding: 1.5pt 5pt; text-align: left; font-size: 9.5pt; }
+th { background: #eee; }
+td.num { text-align: right; font-family: monospace; }
+svg { display: block; margin: 6pt 0; }
+@media print { body { max-width: none; } }
+)";
+
+std::string num(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+// Tick labels: at most four significant digits, no trailing zeros.
+std::string tickText(double v)
+{
+    if (std::fabs(v) < 1e-12) v = 0;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", v);
+    return buf;
+}
+
+// A step of 1, 2 or 5 × 10^k giving about `count` intervals over the span.
+double niceStep(double span, int count)
+{
+    if (!(span > 0) || !std::isfinite(span)) return 1;
+    const double raw = span / count;
+    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / mag;
+    return (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * mag;
+}
+
+}  // namespace
+
+std::string recordBegin(std::string_view title, std::string_view program, std::string_view version,
+                        std::string_view date)
+{
+    std::string out = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    out += escape(title);
+    out += "</title>\n<style>";
+    out += kStyle;
+    out += "</style>\n</head>\n<body>\n<h1>";
+    out += escape(title);
+    out += "</h1>\n<p class=\"meta\">程序：";
+    out += escape(program);
+    out += "　版本：";
+    out += escape(version);
+    out += "　日期：";
+    out += escape(date);
+    out += "</p>\n";
+    return out;
+}
+
+std::string recordEnd() { return "</body>\n</html>\n"; }
+
+std::string heading(std::string_view text) { return "<h2>" + escape(text) + "</h2>\n"; }
+
+std::string paragraph(std::string_view text, std::string_view cssClass)
+{
+    std::string out = cssClass.empty() ? "<p>" : "<p class=\"" + escape(cssClass) + "\">";
+    return out + escape(text) + "</p>\n";
+}
+
+std::string table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
+                  std::string_view id)
+{
+    std::string out = id.empty() ? "<table>\n" : "<table id=\"" + escape(id) + "\">\n";
+    out += "<thead><tr>";
+    for (const auto& h : header) out += "<th>" + escape(h) + "</th>";
+    out += "</tr></thead>\n<tbody>\n";
+    for (const auto& row : rows) {
+        out += "<tr>";
+        for (const auto& cell : row) out += "<td>" + escape(cell) + "</td>";
+        out += "</tr>\n";
+    }
+    out += "</tbody>\n</table>\n";
+    return out;
+}
+
+std::string keyValueTable(const std::vector<std::pair<std::string, std::string>>& rows, std::string_view id)
+{
+    std::string out = id.empty() ? "<table>\n<tbody>\n" : "<table id=\"" + escape(id) + "\">\n<tbody>\n";
+    for (const auto& [k, v] : rows) out += "<tr><th>" + escape(k) + "</th><td>" + escape(v) + "</td></tr>\n";
+    out += "</tbody>\n</table>\n";
+    return out;
+}
+
+std::string lineChart(const Chart& chart)
+{
+    const double left = 62, right = 16, top = 14, bottom = 44;
+    const double legendRow = 16;
+    const double legendHeight = legendRow * static_cast<double>(chart.series.size() + (chart.hasLimit ? 1 : 0));
+    const double w = chart.width, h = chart.height + legendHeight;
+    const double plotW = w - left - right, plotH = chart.height - top - bottom;
+
+    double xmin = std::numeric_limits<double>::infinity(), xmax = -xmin;
+    double ymin = xmin, ymax = -xmin;
+    for (const Series& s : chart.series)
+        for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i)
+            if (std::isfinite(s.x[i]) && std::isfinite(s.y[i])) {
+                xmin = std::min(xmin, s.x[i]);
+                xmax = std::max(xmax, s.x[i]);
+                ymin = std::min(ymin, s.y[i]);
+                ymax = std::max(ymax, s.y[i]);
+            }
+    if (chart.hasLimit && std::isfinite(chart.limit)) {
+        ymin = std::min(ymin, chart.limit);
+        ymax = std::max(ymax, chart.limit);
+    }
+    if (!(xmin <= xmax)) xmin = 0, xmax = 1;
+    if (!(ymin <= ymax)) ymin = 0, ymax = 1;
+    if (xmax - xmin < 1e-12) xmin -= 0.5, xmax += 0.5;
+    if (ymax - ymin < 1e-12) ymin -= 0.5, ymax += 0.5;
+    const double xstep = niceStep(xmax - xmin, 6), ystep = niceStep(ymax - ymin, 5);
+    xmin = std::floor(xmin / xstep) * xstep, xmax = std::ceil(xmax / xstep) * xstep;
+    ymin = std::floor(ymin / ystep) * ystep, ymax = std::ceil(ymax / ystep) * ystep;
+
+    auto px = [&](double x) { return left + (x - xmin) / (xmax - xmin) * plotW; };
+    auto py = [&](double y) { return top + (ymax - y) / (ymax - ymin) * plotH; };
+
+    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(w) + "\" height=\"" + num(h) +
+                      "\" viewBox=\"0 0 " + num(w) + " " + num(h) + "\" font-size=\"11\" font-family=\"sans-serif\">\n";
+    out += "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" + num(plotW) + "\" height=\"" +
+           num(plotH) + "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/>\n";
+    for (int i = 0; i <= 100; ++i) {
+        const double x = xmin + i * xstep;
+        if (x > xmax + xstep * 1e-9) break;
+        out += "<line x1=\"" + num(px(x)) + "\" y1=\"" + num(top + plotH) + "\" x2=\"" + num(px(x)) + "\" y2=\"" +
+               num(top) + "\" stroke=\"#ddd\" stroke-width=\"0.5\"/>";
+        out += "<text x=\"" + num(px(x)) + "\" y=\"" + num(top + plotH + 14) + "\" text-anchor=\"middle\">" +
+               tickText(x) + "</text>\n";
+    }
+    for (int i = 0; i <= 100; ++i) {
+        const double y = ymin + i * ystep;
+        if (y > ymax + ystep * 1e-9) break;
+        out += "<line x1=\"" + num(left) + "\" y1=\"" + num(py(y)) + "\" x2=\"" + num(left + plotW) + "\" y2=\"" +
+               num(py(y)) + "\" stroke=\"#ddd\" stroke-width=\"0.5\"/>";
+        out += "<text x=\"" + num(left - 4) + "\" y=\"" + num(py(y) + 4) + "\" text-anchor=\"end\">" +
+               tickText(y) + "</text>\n";
+    }
+    out += "<text x=\"" + num(left + plotW / 2) + "\" y=\"" + num(top + plotH + 32) + "\" text-anchor=\"middle\">" +
+           escape(chart.xLabel) + "</text>\n";
+    out += "<text x=\"14\" y=\"" + num(top + plotH / 2) + "\" text-anchor=\"middle\" transform=\"rotate(-90 14 " +
+           num(top + plotH / 2) + ")\">" + escape(chart.yLabel) + "</text>\n";
+
+    double legendY = chart.height + 2;
+    for (const Series& s : chart.series) {
+        std::string points;
+        for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i)
+            if (std::isfinite(s.x[i]) && std::isfinite(s.y[i]))
+                points += num(px(s.x[i])) + "," + num(py(s.y[i])) + " ";
+        if (!points.empty()) points.pop_back();
+        out += "<polyline fill=\"none\" stroke=\"" + escape(s.colour) + "\" stroke-width=\"1.5\" points=\"" + points +
+               "\"/>\n";
+        out += "<line x1=\"" + num(left) + "\" y1=\"" + num(legendY + 6) + "\" x2=\"" + num(left + 24) + "\" y2=\"" +
+               num(legendY + 6) + "\" stroke=\"" + escape(s.colour) + "\" stroke-width=\"2\"/>";
+        out += "<text x=\"" + num(left + 30) + "\" y=\"" + num(legendY + 10) + "\">" + escape(s.name) + "</text>\n";
+        legendY += legendRow;
+    }
+    if (chart.hasLimit && std::isfinite(chart.limit)) {
+        out += "<line x1=\"" + num(left) + "\" y1=\"" + num(py(chart.limit)) + "\" x2=\"" + num(left + plotW) +
+               "\" y2=\"" + num(py(chart.limit)) + "\" stroke=\"#c00000\" stroke-width=\"1\" stroke-dasharray=\"6,3\"/>\n";
+        out += "<line x1=\"" + num(left) + "\" y1=\"" + num(legendY + 6) + "\" x2=\"" + num(left + 24) + "\" y2=\"" +
+               num(legendY + 6) + "\" stroke=\"#c00000\" stroke-width=\"1\" stroke-dasharray=\"6,3\"/>";
+        out += "<text x=\"" + num(left + 30) + "\" y=\"" + num(legendY + 10) + "\">" + escape(chart.limitLabel) +
+               "</text>\n";
+    }
+    out += "</svg>\n";
+    return out;
+}
+
+}  // namespace common::record

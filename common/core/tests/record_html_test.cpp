@@ -1,0 +1,45 @@
+#include "common/record_html.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+namespace rec = common::record;
+
+TEST(RecordHtml, EscapesEverythingThatComesFromOutside)
+{
+    EXPECT_EQ(rec::escape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+    const std::string page = rec::recordBegin("计算书 <1>", "P&Q", "1.0", "2026-01-01") +
+                             rec::keyValueTable({{"k<", "v>"}}, "inputs") +
+                             rec::table({"h\""}, {{"<script>"}}) + rec::recordEnd();
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    EXPECT_NE(page.find("计算书 &lt;1&gt;"), std::string::npos);
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(page.find("size: A4"), std::string::npos);
+    EXPECT_EQ(page.find("http://"), std::string::npos);  // nothing fetched from outside
+}
+
+TEST(RecordHtml, ChartDrawsEachSeriesAndTheLimitAndSkipsNonFinitePoints)
+{
+    rec::Chart chart;
+    chart.xLabel = "x（m）";
+    chart.yLabel = "t（℃）";
+    chart.series.push_back({"空气", "#c00", {0, 1, 2}, {300, std::numeric_limits<double>::quiet_NaN(), 280}});
+    chart.series.push_back({"外表面", "#00c", {0, 1, 2}, {50, 49, 48}});
+    chart.hasLimit = true;
+    chart.limit = 45;
+    chart.limitLabel = "限值";
+    const std::string svg = rec::lineChart(chart);
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    std::size_t polylines = 0;
+    for (std::size_t p = svg.find("<polyline"); p != std::string::npos; p = svg.find("<polyline", p + 1))
+        ++polylines;
+    EXPECT_EQ(polylines, 2u);
+    EXPECT_EQ(svg.find("nan"), std::string::npos);
+    EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
+    EXPECT_NE(svg.find("限值"), std::string::npos);
+}
+
+}  // namespace
