@@ -1,4 +1,5 @@
 #include "common/record_html.h"
+#include "common/version.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ TEST(RecordHtml, EscapesEverythingThatComesFromOutside)
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
     EXPECT_NE(page.find("size: A4"), std::string::npos);
     EXPECT_EQ(page.find("http://"), std::string::npos);  // nothing fetched from outside
+    EXPECT_STRNE(common::kVersion, "");
 }
 
 TEST(RecordHtml, ChartDrawsEachSeriesAndTheLimitAndSkipsNonFinitePoints)
