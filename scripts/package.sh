@@ -12,8 +12,7 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 # Debian's hardening (checked libc calls, stack protector, relocations made
-# read-only at start); none of it touches
-# floating point.
+# read-only at start); none of it touches floating point.
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCALC_PACKAGE=ON -DCALC_BUILD_BENCHMARKS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
   "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
