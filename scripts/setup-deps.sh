@@ -10,6 +10,8 @@ packages=(
   libxml2-utils poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   fontconfig fonts-arphic-uming fonts-arphic-ukai
+  qt6-translations-l10n
+  dpkg-dev help2man lintian desktop-file-utils file
 )
 
 missing=()

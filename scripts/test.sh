@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test headless; then builds the calculation
-# cores with AddressSanitizer and UBSan in a second folder and runs their tests.
+# cores with AddressSanitizer and UBSan in a second folder and runs their tests;
+# then builds the Debian package and checks it (scripts/check-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
@@ -20,3 +21,5 @@ if [ ! -f build-asan/CMakeCache.txt ]; then
 fi
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+scripts/check-package.sh

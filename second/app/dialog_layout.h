@@ -94,7 +94,7 @@ inline constexpr DluRect kAboutVersion{40, 10, 119, 8};
 inline constexpr DluRect kAboutDescription{40, 25, 119, 8};
 inline constexpr DluRect kAboutOk{178, 7, 50, 14};
 inline constexpr const char* kAboutCaption = "关于 second";
-inline constexpr const char* kAboutVersionText = "second 1.0 版";
+inline constexpr const char* kAboutVersionText = "second %1 版";  // %1: the version
 inline constexpr const char* kAboutDescriptionText = "管壳式换热器的设计与校核";
 inline constexpr const char* kAboutMenuText = "关于 second(&A)...";
 

@@ -80,7 +80,7 @@ void CaptionButton::paintEvent(QPaintEvent*)
     painter.drawControl(QStyle::CE_PushButton, option);  // bevel and focus frame
 
     // The caption is centred on the whole face, inside the bevel only, so that
-    // "总传热系数(计算)" fits its 102-pixel button as it was laid out.
+    // "总传热系数(计算)" fits its 102-pixel button from the layout table.
     QRect face = rect().adjusted(1, 1, -1, -1);
     if (isDown())
         face.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),

@@ -5,7 +5,8 @@
 namespace second_app {
 namespace {
 
-// A 16-colour palette look: navy shell, silver sheet, red tube rims on white.
+// Plain 16-colour palette shades: navy shell, silver sheet, red tube rims on white.
+// icons/second.svg draws the same picture for the icon theme.
 const QColor kShell(0, 0, 128);
 const QColor kSheet(192, 192, 192);
 const QColor kTubeRim(255, 0, 0);

@@ -1,5 +1,6 @@
 // second_screenshot: renders the dialog offscreen after a design calculation and saves
-// it as a PNG (default docs/second-dialog.png).
+// it as a PNG: second_screenshot [FILE], by default second-dialog.png in the current
+// folder.
 #include "exchanger_app.h"
 #include "exchanger_dialog.h"
 
@@ -8,14 +9,31 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: second_screenshot [FILE]\n"
+    "\n"
+    "Works out a design case in the second dialog, offscreen, and saves a picture of\n"
+    "the dialog as PNG to FILE, or to second-dialog.png in the current folder when no\n"
+    "FILE is given. Prints the path written.\n";
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    if (help || argc > 2) {
+        std::fputs(kUsage, help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/second-dialog.png");
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("second-dialog.png");
 
     second_app::ExchangerApp::prepareApplication();
     second_app::ExchangerDialog dialog;
@@ -37,5 +55,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(path));
         return 1;
     }
+    std::printf("%s\n", qUtf8Printable(path));
     return 0;
 }

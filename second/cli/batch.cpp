@@ -1,5 +1,7 @@
 #include "batch.h"
 
+#include "common/version.h"
+
 #include <algorithm>
 #include <charconv>
 #include <iostream>
@@ -21,7 +23,7 @@ namespace {
 const char* const kUsage =
     "Usage: second-calc [NAME=TEXT]... [mode=设计|校核|none] [arrangement=1016|1017|none]\n"
     "                   [--client-width N]\n"
-    "       second-calc --help\n"
+    "       second-calc --help|--version\n"
     "\n"
     "Runs one click of \"计算\" of the exchanger designer, from the dialog's start-up\n"
     "state, and prints what the dialog would show.\n"
@@ -199,6 +201,13 @@ std::string outcomeLines(const Outcome& outcome)
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    // --version anywhere on the line, unless --help is there too.
+    if (std::find(args.begin(), args.end(), "--version") != args.end()
+        && std::find(args.begin(), args.end(), "--help") == args.end()
+        && std::find(args.begin(), args.end(), "-h") == args.end()) {
+        out << "second-calc " << common::kVersion << "\n";
+        return 0;
+    }
     const auto parsed = parseCommandLine(args);
     if (const auto* e = std::get_if<UsageError>(&parsed)) {
         err << "second-calc: " << e->message << "\n\n" << kUsage;

@@ -1,6 +1,6 @@
 #pragma once
 // Two small controls for captions that the stock widgets cannot lay out the
-// way the form is drawn.
+// way the layout table asks.
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,5 +1,5 @@
-// The layout table of the main window: a faithful record of the form as
-// drawn, one row per control. Behaviour lives in form1.cpp.
+// The layout table of the main window: one row per control with its rectangle,
+// tab position, caption, font and colours. Behaviour lives in form1.cpp.
 #include "form1_layout.h"
 
 #include <QApplication>
@@ -116,9 +116,9 @@ std::span<const ListItems> listItems() { return kListItems; }
 
 void installFonts()
 {
-    // The layout names Windows faces; on Linux they fall back to a Latin sans
-    // face with boxes for Chinese. Song maps to a Ming face, the two brush
-    // faces to a Kai face.
+    // Without a mapping these face names fall back to a Latin sans face that
+    // shows Chinese as boxes. Song maps to the Ming face, the two brush faces to
+    // the Kai face.
     QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN")});
     QFont::insertSubstitutions(QStringLiteral("隶书"), {QStringLiteral("AR PL UKai CN")});
     QFont::insertSubstitutions(QStringLiteral("华文新魏"), {QStringLiteral("AR PL UKai CN")});

@@ -16,8 +16,8 @@ inline constexpr int kClientWidthTwips = 15990;   // 1066 px
 inline constexpr int kClientHeightTwips = 7905;   // 527 px
 inline constexpr unsigned kBackgroundRgb = 0xE0E0E0;
 inline constexpr unsigned kFieldWhiteRgb = 0xFFFFFF;
-// The colour of an active title bar: a fixed navy, as the classic desktop
-// themes paint it.
+// The title colour of the signature caption (Label28): a fixed navy, whatever
+// the desktop theme.
 inline constexpr unsigned kActiveTitleRgb = 0x000080;
 
 enum class Kind {
@@ -64,8 +64,9 @@ std::span<const ControlSpec> controls();
 std::span<const LineSpec> lines();
 std::span<const ListItems> listItems();
 
-// Maps the Windows font names of the layout to free CJK faces and makes the
-// Song face the application's default. Call before any widget exists.
+// Maps the three face names the layout table uses (宋体, 隶书, 华文新魏) to the
+// AR PL faces installed with the program (UMing for Song, UKai for the two brush
+// faces) and makes Song the application's default. Call before any widget exists.
 void installFonts();
 
 }  // namespace tolvane1::form1

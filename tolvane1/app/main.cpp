@@ -1,13 +1,38 @@
+// Tolvane1: heat loss of an insulated hot-air pipe.
 #include "form1.h"
 #include "form1_layout.h"
 
+#include "common/qt_translations.h"
+#include "common/svg_icon.h"
+#include "common/window_program.h"
+
 #include <QApplication>
+
+namespace {
+
+const common::WindowProgram kProgram{
+    "Tolvane1",
+    "管道保温计算软件: the heat loss of a hot-air steel pipe wrapped in two insulation\n"
+    "layers, by the equal-temperature or the cooling-pipe calculation.",
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    if (const auto status = common::answerHelpOrVersion(argc, argv, kProgram))
+        return *status;
     QApplication app(argc, argv);
+    const auto arguments = common::readWindowArguments(app.arguments().mid(1), kProgram);
+    if (!arguments)
+        return 2;
+    common::installQtChineseTranslation();  // without it the standard buttons stay English
     tolvane1::form1::installFonts();
+    QApplication::setWindowIcon(common::svgIcon(QStringLiteral(":/icons/tolvane1.svg")));
+
     tolvane1::Form1 window;
     window.show();
-    return app.exec();
+    const common::WindowGrab grab(arguments->grabPath);
+    const int status = app.exec();
+    return grab.failed() ? 1 : status;
 }

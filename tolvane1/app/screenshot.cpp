@@ -1,5 +1,6 @@
 // Renders the main window offscreen with a realistic cooling-pipe case and
-// saves it as a PNG: tolvane1_screenshot [output.png]
+// saves it as a PNG: tolvane1_screenshot [FILE], by default tolvane1-window.png
+// in the current folder.
 #include "form1.h"
 #include "form1_layout.h"
 
@@ -9,9 +10,26 @@
 #include <QPixmap>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: tolvane1_screenshot [FILE]\n"
+    "\n"
+    "Works out a cooling-pipe case in the Tolvane1 window, offscreen, and saves a\n"
+    "picture of the window as PNG to FILE, or to tolvane1-window.png in the current\n"
+    "folder when no FILE is given. Prints the path written.\n";
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    if (help || argc > 2) {
+        std::fputs(kUsage, help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -35,7 +53,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(TOLVANE1_SCREENSHOT_PATH);
+                                  : QStringLiteral("tolvane1-window.png");
     if (!window.grab().save(path, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
         return 1;

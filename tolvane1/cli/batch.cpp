@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "common/csv.h"
+#include "common/version.h"
 
 #include <algorithm>
 #include <iostream>
@@ -30,7 +31,7 @@ constexpr std::string_view kErrorColumn = "error";
 const char* const kUsage =
     "Usage: tolvane1-calc equal|cooling [NAME=TEXT]...\n"
     "       tolvane1-calc --csv [NAME=TEXT]... < cases.csv > results.csv\n"
-    "       tolvane1-calc --help\n"
+    "       tolvane1-calc --help|--version\n"
     "\n"
     "Runs the equal-temperature calculation (equal) or the cooling-pipe calculation\n"
     "(cooling) of the pipe insulation calculator on one case, as a click in a freshly\n"
@@ -284,6 +285,13 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err,
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err)
 {
+    // --version anywhere on the line, unless --help is there too.
+    if (std::find(args.begin(), args.end(), "--version") != args.end()
+        && std::find(args.begin(), args.end(), "--help") == args.end()
+        && std::find(args.begin(), args.end(), "-h") == args.end()) {
+        out << "tolvane1-calc " << common::kVersion << "\n";
+        return 0;
+    }
     const auto parsed = parseCommandLine(args);
     if (const auto* e = std::get_if<UsageError>(&parsed)) {
         err << "tolvane1-calc: " << e->message << "\n\n" << kUsage;

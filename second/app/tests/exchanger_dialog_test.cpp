@@ -5,11 +5,15 @@
 #include "exchanger_dialog.h"
 #include "schematic_painter.h"
 
+#include "common/qt_translations.h"
+#include "common/version.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -17,6 +21,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -370,7 +375,7 @@ private slots:
         QTRY_VERIFY(!menu->isVisible());
         QCOMPARE(caption, QStringLiteral("关于 second"));
         QCOMPARE(size, QSize(353, 83));
-        QCOMPARE(version, QStringLiteral("second 1.0 版"));
+        QCOMPARE(version, QStringLiteral("second %1 版").arg(QString::fromUtf8(common::kVersion)));
         QVERIFY(okIsDefault);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);  // "确定" closed it
         QVERIFY(m_dialog->isVisible());
@@ -529,6 +534,26 @@ private slots:
         QCOMPARE(m_messages, QStringList{QString::fromUtf8(second::noSolutionMessage())});
         QVERIFY(!m_messages.first().isEmpty());
         QVERIFY(m_dialog->drawing());  // design still draws
+    }
+
+    // Qt's own Chinese texts: the dialog's own message box (here the no-solution
+    // warning after a design run on empty fields) shows its standard button as "确定".
+    void messageBoxButtonInChinese()
+    {
+        const std::unique_ptr<QTranslator> chinese(common::installQtChineseTranslation());
+        QVERIFY2(chinese, "qtbase_zh_CN.qm is missing (Debian package qt6-translations-l10n)");
+        ExchangerDialog dialog;  // with its own sink, a message box
+        dialog.show();
+        QStringList buttons;
+        QTimer::singleShot(0, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                for (QAbstractButton* b : box->buttons())
+                    buttons << b->text();
+                box->accept();
+            }
+        });
+        QTest::mouseClick(static_cast<QPushButton*>(dialog.control(1027)), Qt::LeftButton);
+        QCOMPARE(buttons, QStringList{QStringLiteral("确定")});
     }
 
     void arcAngles_data()

@@ -1,6 +1,7 @@
 // The batch tool: its command line, its printing, and runs of the real program whose
 // printed lines must equal the calculation's outcome for the same case.
 #include "batch.h"
+#include "common/version.h"
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,19 @@ TEST(BatchProgram, UsageErrorsAndHelp)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out, batch::usageText());
     EXPECT_EQ(help.err, "");
+}
+
+TEST(BatchProgram, VersionWinsOverAllButHelp)
+{
+    const std::string version = std::string("second-calc ") + common::kVersion + "\n";
+    for (const Args& args : {Args{"--version"}, Args{"1027=1", "--version"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ToolRun run = runTool(kTool, args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, version);
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(runTool(kTool, {"--version", "--help"}).out, batch::usageText());
 }
 
 }  // namespace

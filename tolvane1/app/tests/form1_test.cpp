@@ -4,6 +4,8 @@
 #include "form1.h"
 #include "form1_layout.h"
 
+#include "common/qt_translations.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 #include <map>
 #include <memory>
@@ -440,6 +443,32 @@ private slots:
         QCOMPARE(boxTitle, QStringLiteral("管道保温计算软件"));
         QCOMPARE(boxText, QStringLiteral("计算中出现溢出"));
         QVERIFY(form->isVisible());
+    }
+
+    // Qt's own Chinese texts turn the fault box's standard button into "确定"; without
+    // the translation file the program still starts, with Qt's English texts.
+    void faultBoxButtonInChinese()
+    {
+        QCOMPARE(common::installQtChineseTranslation(QStringLiteral("/nonexistent")), nullptr);
+        const std::unique_ptr<QTranslator> chinese(common::installQtChineseTranslation());
+        QVERIFY2(chinese, "qtbase_zh_CN.qm is missing (Debian package qt6-translations-l10n)");
+
+        form->equalTemperature = [](const InputTexts&) {
+            Outcome o;
+            o.fault = tolvane1::Fault{tolvane1::FaultKind::Overflow, "", "计算中出现溢出"};
+            return o;
+        };
+        form->messageSink = boxSink;
+        QStringList buttons;
+        QTimer::singleShot(0, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                for (QAbstractButton* b : box->buttons())
+                    buttons << b->text();
+                box->accept();
+            }
+        });
+        QTest::mouseClick(child("cmdCommand3"), Qt::LeftButton);
+        QCOMPARE(buttons, QStringList{QStringLiteral("确定")});
     }
 
     // Run the event loop as the program does: the exit button must end it.

@@ -1,6 +1,7 @@
 // The batch tool: its command line, its sweep input checks, and runs of the real
 // program whose printed lines must equal the calculation's outcome for the same case.
 #include "batch.h"
+#include "common/version.h"
 #include "common/csv.h"
 #include "run_tool.h"
 
@@ -252,6 +253,19 @@ TEST(BatchProgram, UsageErrorsAndHelp)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out, batch::usageText());
     EXPECT_EQ(help.err, "");
+}
+
+TEST(BatchProgram, VersionWinsOverAllButHelp)
+{
+    const std::string version = std::string("tolvane1-calc ") + common::kVersion + "\n";
+    for (const Args& args : {Args{"--version"}, Args{"warm", "--version"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ToolRun run = runTool(kTool, args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, version);
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(runTool(kTool, {"--version", "--help"}).out, batch::usageText());
 }
 
 TEST(BatchProgram, SweepWritesOneRecordPerCase)

@@ -1,0 +1,59 @@
+#pragma once
+// The command line of the two window programs. They take no inputs from it: it
+// answers --help and --version before any window exists (so both work without a
+// display), and --grab FILE opens the window, saves a picture of it and closes it
+// again, which lets a script check an installed program without a person at it.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace common {
+
+struct WindowProgram {
+    const char* name;     // the executable's name, e.g. "Tolvane1"
+    const char* summary;  // what the program does, one or two lines
+};
+
+// The usage text printed for --help.
+QString windowProgramHelp(const WindowProgram& program);
+
+// --help, -h or --version anywhere on the line: prints the help, or the name and
+// version, to standard output and returns the exit status 0. Nothing otherwise.
+// Call before the QApplication exists.
+std::optional<int> answerHelpOrVersion(int argc, char** argv, const WindowProgram& program);
+
+// What is left of the command line once QApplication has taken its own options
+// (-platform, -style, ...), without the program name.
+struct WindowArguments {
+    QString grabPath;  // empty without --grab
+};
+
+// Reads the arguments after the program name. An unknown argument, or --grab
+// without a FILE, prints a message and the usage to standard error and gives
+// nothing: the program then ends with exit status 2.
+std::optional<WindowArguments> readWindowArguments(const QStringList& arguments,
+                                                   const WindowProgram& program);
+
+// Armed with a path: once the event loop runs and the program's window is shown,
+// saves a picture of it to `path` as PNG and closes every window, which ends the
+// program. With an empty path it does nothing.
+class WindowGrab : public QObject {
+    Q_OBJECT
+public:
+    explicit WindowGrab(const QString& path, QObject* parent = nullptr);
+    // The window never showed, the picture could not be written, or the program
+    // did not end after its windows were closed.
+    bool failed() const { return m_failed; }
+
+private:
+    void tryGrab();
+
+    QString m_path;
+    int m_attempts = 0;
+    bool m_failed = false;
+};
+
+}  // namespace common

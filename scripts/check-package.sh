@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Builds the Debian package (scripts/package.sh) and checks it without installing
+# it: its file list against the expected paths, then, unpacked with dpkg -x into a
+# scratch folder, every program run from there (--version for each; each window
+# started offscreen with --grab FILE, which shows it, saves a picture and closes
+# it), the manual pages against the programs' options, the icon sizes, the menu
+# entries (desktop-file-validate), and lintian, which must report no error.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+deb=$(scripts/package.sh | tail -n 1)
+package=$(dpkg-deb -f "$deb" Package)
+version=$(dpkg-deb -f "$deb" Version)
+echo "== $(basename "$deb"): $(stat -c %s "$deb") bytes"
+echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# --- contents ----------------------------------------------------------------
+programs=(Tolvane1 second tolvane1-calc second-calc)
+{
+  for p in "${programs[@]}"; do
+    echo "usr/bin/$p"
+    echo "usr/share/man/man1/$p.1.gz"
+  done
+  for icon in tolvane1 second; do
+    for size in 16 32 48 256; do echo "usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"; done
+    echo "usr/share/icons/hicolor/scalable/apps/$icon.svg"
+  done
+  echo usr/share/applications/tolvane1.desktop
+  echo usr/share/applications/second.desktop
+  echo "usr/share/doc/$package/copyright"
+  echo "usr/share/doc/$package/changelog.gz"
+} | sort > "$scratch/expected"
+dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./||' | grep -v '/$' | sort > "$scratch/actual"
+if ! diff -u "$scratch/expected" "$scratch/actual"; then
+  fail "the package's files differ from the expected paths (- expected, + in the package)"
+fi
+
+root="$scratch/root"
+dpkg -x "$deb" "$root"
+
+# --- programs ----------------------------------------------------------------
+for p in "${programs[@]}"; do
+  out=$("$root/usr/bin/$p" --version 2>&1) || fail "$p --version failed"
+  [ "$out" = "$p $version" ] || fail "$p --version printed \"$out\", not \"$p $version\""
+done
+for p in Tolvane1 second; do
+  picture="$scratch/$p.png"
+  if QT_QPA_PLATFORM=offscreen timeout 60 "$root/usr/bin/$p" --grab "$picture" >/dev/null 2>"$scratch/$p.err"; then
+    info=$(file -b "$picture")
+    case "$info" in
+      "PNG image data, "*) echo "$p window: $info" ;;
+      *) fail "$p --grab wrote no PNG: $info" ;;
+    esac
+  else
+    fail "$p did not start, show its window and end: $(cat "$scratch/$p.err")"
+  fi
+done
+
+# --- manual pages: every option of --help is on the page ---------------------
+for p in "${programs[@]}"; do
+  page=$(zcat "$root/usr/share/man/man1/$p.1.gz" | sed -e 's/\\-/-/g; s/\\f[BIRP]//g')
+  for option in $("$root/usr/bin/$p" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -q -- "$option" <<<"$page" || fail "the manual page of $p lacks $option"
+  done
+done
+
+# --- icons and menu entries --------------------------------------------------
+for icon in tolvane1 second; do
+  for size in 16 32 48 256; do
+    info=$(file -b "$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png")
+    [[ "$info" == "PNG image data, $size x $size,"* ]] || fail "$icon at $size px: $info"
+  done
+done
+for entry in "$root"/usr/share/applications/*.desktop; do
+  desktop-file-validate "$entry" || fail "desktop-file-validate rejects $(basename "$entry")"
+  exec=$(sed -n 's/^Exec=//p' "$entry")
+  icon=$(sed -n 's/^Icon=//p' "$entry")
+  [ -x "$root/usr/bin/$exec" ] || fail "$(basename "$entry"): Exec=$exec is not in the package"
+  [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
+    fail "$(basename "$entry"): Icon=$icon is not in the package"
+done
+
+# --- lintian -----------------------------------------------------------------
+echo "== lintian"
+if ! lintian --display-info --fail-on error "$deb" >"$scratch/lintian" 2>"$scratch/lintian.err"; then
+  grep -v 'running with root privileges' "$scratch/lintian.err" >&2 || true
+  fail "lintian reports errors (or did not run)"
+fi
+cat "$scratch/lintian"
+
+if ((failures)); then
+  echo "package check: $failures failure(s)" >&2
+  exit 1
+fi
+echo "package check: passed"
