@@ -10,6 +10,8 @@ packages=(
   libxml2-utils poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   fontconfig fonts-arphic-uming fonts-arphic-ukai
+  clang libclang-rt-14-dev
+  locales
 )
 
 missing=()
