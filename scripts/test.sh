@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test headless; then builds the calculation
-# cores with AddressSanitizer and UBSan in a second folder and runs their tests;
-# then builds the Debian package and checks it (scripts/check-package.sh).
+# Builds everything and runs every test headless; then builds everything again with
+# AddressSanitizer and UBSan in a second folder and runs the tests there; then
+# builds the Debian package and checks it (scripts/check-package.sh); then runs
+# each fuzz target for 30 s (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
@@ -14,12 +15,16 @@ fi
 cmake --build build -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 
-if [ ! -f build-asan/CMakeCache.txt ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCALC_BUILD_GUI=OFF -DCALC_BUILD_BENCHMARKS=OFF \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-fi
+# The sanitizer tree holds everything but the benchmarks: the windows too, driven
+# offscreen, so that a use-after-free in a dialog or a painter cannot hide. It is
+# configured on every run so that an older tree without the windows gets them.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCALC_BUILD_GUI=ON -DCALC_BUILD_BENCHMARKS=OFF \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 scripts/check-package.sh
+
+# Every fuzz target briefly (clang, ASan and UBSan); a finding fails the run.
+scripts/fuzz.sh 30

@@ -487,8 +487,7 @@ private slots:
     {
         fill(kDesignCase);
         clickCalculate();
-        if (!m_dialog->drawing())
-            QSKIP("the calculation returned no drawing");
+        QVERIFY2(m_dialog->drawing(), "a design calculation must leave a drawing");
         const auto drawing = *m_dialog->drawing();
 
         const auto checkPixels = [this] {
@@ -526,10 +525,8 @@ private slots:
 
     void noSolutionMessage()
     {
-        const second::Outcome expected =
-            second::calculate({}, second::Mode::Design, second::Arrangement::Aligned, 726);
-        if (!expected.noSolution)
-            QSKIP("the calculation reports no empty-record case for empty fields");
+        // All fields empty: every grid point fails the wall check (the heat balance is
+        // 0/0), so the best record stays empty and the dialog must say so.
         clickCalculate();
         QCOMPARE(m_messages, QStringList{QString::fromUtf8(second::noSolutionMessage())});
         QVERIFY(!m_messages.first().isEmpty());

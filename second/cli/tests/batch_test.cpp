@@ -164,6 +164,178 @@ const FieldTexts kRatingCase = {{1000, "3000"}, {1001, "80"}, {1003, "5000"},
                                 {1022, "3000"}, {1023, "100"}, {1026, "5"},
                                 {1028, "45"}};
 
+// What the program prints for each case, written out in full rather than built with
+// the functions the program calls, so that a fault they share cannot hide.
+
+// Design, 顺流, client width 726: the best pair 85/106 mm; z = 7, seven rows of tubes.
+const char* const kDesignDefaults = R"(1000=3333.333333
+1006=116666.6667
+1007=31.64884749
+1033=73.83497253
+1025=73.83487575
+1024=49.926
+1044=32
+1020=85
+1021=106
+1032=211.3862239
+1030=690.1311249
+1031=6.242528841
+1029=580.6170182
+1087=9.55234158
+1089=5.226571891
+1085=3.265116879
+1086=0.8570336089
+draw rect 476 0 726 250
+draw arc 286 -190 666 190 476 190 666 0
+draw ellipse 486 10 506 30
+draw ellipse 511 10 531 30
+draw ellipse 536 10 556 30
+draw ellipse 561 10 581 30
+draw ellipse 586 10 606 30
+draw ellipse 611 10 631 30
+draw ellipse 636 10 656 30
+draw ellipse 486 35 506 55
+draw ellipse 511 35 531 55
+draw ellipse 536 35 556 55
+draw ellipse 561 35 581 55
+draw ellipse 586 35 606 55
+draw ellipse 611 35 631 55
+draw ellipse 486 60 506 80
+draw ellipse 511 60 531 80
+draw ellipse 536 60 556 80
+draw ellipse 561 60 581 80
+draw ellipse 586 60 606 80
+draw ellipse 486 85 506 105
+draw ellipse 511 85 531 105
+draw ellipse 536 85 556 105
+draw ellipse 561 85 581 105
+draw ellipse 486 110 506 130
+draw ellipse 511 110 531 130
+draw ellipse 536 110 556 130
+draw ellipse 486 135 506 155
+draw ellipse 511 135 531 155
+draw ellipse 486 160 506 180
+draw ellipse 611 60 631 80
+draw ellipse 586 85 606 105
+draw ellipse 561 110 581 130
+draw ellipse 536 135 556 155
+)";
+
+// Design, 叉流, client width 800: the square moves right with the client edge.
+const char* const kDesignStaggeredWide = R"(1000=3333.333333
+1006=116666.6667
+1007=31.64884749
+1033=142.3001289
+1025=142.2999527
+1024=25.905
+1044=32
+1020=42
+1021=55
+1032=246.3394496
+1030=690.1311249
+1031=6.242528841
+1029=1175.058251
+1087=2.571718875
+1089=10.07302946
+1085=13.373282
+1086=3.183348638
+draw rect 550 0 800 250
+draw arc 360 -190 740 190 550 190 740 0
+draw ellipse 560 10 580 30
+draw ellipse 585 10 605 30
+draw ellipse 610 10 630 30
+draw ellipse 635 10 655 30
+draw ellipse 660 10 680 30
+draw ellipse 685 10 705 30
+draw ellipse 710 10 730 30
+draw ellipse 560 60 580 80
+draw ellipse 585 60 605 80
+draw ellipse 610 60 630 80
+draw ellipse 635 60 655 80
+draw ellipse 660 60 680 80
+draw ellipse 560 110 580 130
+draw ellipse 585 110 605 130
+draw ellipse 610 110 630 130
+draw ellipse 560 160 580 180
+draw ellipse 572 35 592 55
+draw ellipse 597 35 617 55
+draw ellipse 622 35 642 55
+draw ellipse 647 35 667 55
+draw ellipse 672 35 692 55
+draw ellipse 697 35 717 55
+draw ellipse 572 85 592 105
+draw ellipse 597 85 617 105
+draw ellipse 622 85 642 105
+draw ellipse 647 85 667 105
+draw ellipse 572 135 592 155
+draw ellipse 597 135 617 155
+draw ellipse 685 60 705 80
+draw ellipse 672 85 692 105
+draw ellipse 635 110 655 130
+draw ellipse 622 135 642 155
+)";
+
+// All fields empty: 0/0 everywhere, no point passes the wall check; z = 0 draws no tube.
+const char* const kDesignEmptyFields = R"(1000=nan
+1006=0
+1007=nan
+1033=
+1025=
+1024=
+1044=
+1020=
+1021=
+1032=
+1030=
+1031=
+1029=
+1087=
+1089=
+1085=
+1086=
+warning=no-solution
+draw rect 476 0 726 250
+draw arc 461 -15 491 15 476 15 491 0
+)";
+
+// Full-width digits read as 0 tubes; a result field given as input is only overwritten.
+const char* const kDesignOddTexts = R"(1000=3333.333333
+1006=116666.6667
+1007=31.64884749
+1033=
+1025=
+1024=
+1044=
+1020=
+1021=
+1032=
+1030=
+1031=
+1029=
+1087=
+1089=
+1085=
+1086=
+warning=no-solution
+draw rect 476 0 726 250
+draw arc 461 -15 491 15 476 15 491 0
+)";
+
+// Rating with 20/25 mm tubes: the hot outlet 48 °C balances best.
+const char* const kRating = R"(1033=309.716128
+1025=302.6235145
+1024=11.775
+1044=32
+1006=109435.1587
+1007=30.71095246
+1005=39.2
+1002=48
+1032=213.5311351
+1030=552.2421029
+1031=6.029212427
+1029=2220.860095
+)";
+
 TEST(BatchProgram, PrintsWhatTheCalculationProduces)
 {
     struct Case {
@@ -171,30 +343,23 @@ TEST(BatchProgram, PrintsWhatTheCalculationProduces)
         FieldTexts fields;
         const char* mode;         // nullptr: not given (设计)
         const char* arrangement;  // nullptr: not given (1016)
-        Mode expectedMode;
-        Arrangement expectedArrangement;
         int width;
+        const char* lines;
     };
     FieldTexts wideCase = kDesignCase;
     wideCase[1023] = "２００";  // full-width digits read as no number
     wideCase[1087] = "-1234567890";
     const std::vector<Case> cases = {
-        {"design, defaults", kDesignCase, nullptr, nullptr, Mode::Design, Arrangement::Aligned,
-         726},
-        {"design, staggered, wider client", kDesignCase, "设计", "1017", Mode::Design,
-         Arrangement::Staggered, 800},
-        {"design, all fields empty", {}, nullptr, nullptr, Mode::Design, Arrangement::Aligned,
-         726},
-        {"design, no arrangement, odd texts", wideCase, nullptr, "none", Mode::Design,
-         Arrangement::None, 726},
-        {"rating", kRatingCase, "校核", "1016", Mode::Rating, Arrangement::Aligned, 726},
+        {"design, defaults", kDesignCase, nullptr, nullptr, 726, kDesignDefaults},
+        {"design, staggered, wider client", kDesignCase, "设计", "1017", 800, kDesignStaggeredWide},
+        {"design, all fields empty", {}, nullptr, nullptr, 726, kDesignEmptyFields},
+        {"design, no arrangement, odd texts", wideCase, nullptr, "none", 726, kDesignOddTexts},
+        {"rating", kRatingCase, "校核", "1016", 726, kRating},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome expected =
-            calculate(c.fields, c.expectedMode, c.expectedArrangement, c.width);
         const ToolRun run = runTool(kTool, argumentsFor(c.fields, c.mode, c.arrangement, c.width));
-        EXPECT_EQ(run.out, batch::outcomeLines(expected));  // outcomeLines is pinned above
+        EXPECT_EQ(run.out, c.lines);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
     }

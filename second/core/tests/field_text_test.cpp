@@ -4,13 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <locale.h>
-#include <unistd.h>
 #include <limits>
 #include <random>
 #include <string>
 
+#include "comma_locale.h"
 #include "second/field_text.h"
 
 namespace {
@@ -141,41 +140,10 @@ TEST(FieldText, WritesAsPrintfInTheCLocale) {
     }
 }
 
-// Switches the C library to a locale whose decimal separator is ',', building
-// one with localedef in a scratch folder when none is installed.
-class CommaLocale {
-public:
-    CommaLocale() {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
-            if (std::setlocale(LC_ALL, name)) return;
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("second_core_tests_locale_" + std::to_string(::getpid()));
-        std::error_code ec;
-        std::filesystem::create_directories(scratch_, ec);
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + (scratch_ / "de_DE.UTF-8").string() +
-                                    "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == -1) return;
-        ::setenv("LOCPATH", scratch_.c_str(), 1);
-        std::setlocale(LC_ALL, "de_DE.UTF-8");
-    }
-    ~CommaLocale() {
-        std::setlocale(LC_ALL, "C");
-        if (!scratch_.empty()) {
-            ::unsetenv("LOCPATH");
-            std::error_code ec;
-            std::filesystem::remove_all(scratch_, ec);
-        }
-    }
-    bool active() const { return std::string(std::localeconv()->decimal_point) == ","; }
-
-private:
-    std::filesystem::path scratch_;
-};
-
 TEST(FieldText, IgnoresTheProcessLocale) {
     // The dialog's toolkit sets the C library locale from the environment.
     CommaLocale comma;
-    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma could be set";
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma could be set (package locales)";
     EXPECT_EQ(std::atof("1,5"), 1.5);  // the locale is in force
     EXPECT_EQ(readField("1.5"), 1.5);
     EXPECT_EQ(readField("1,5"), 1.0);

@@ -2,12 +2,10 @@
 // program whose printed lines must equal the calculation's outcome for the same case.
 #include "batch.h"
 #include "common/version.h"
-#include "common/csv.h"
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,7 +13,6 @@
 namespace {
 
 using namespace tolvane1;
-namespace csv = common::csv;
 using batch::Calculation;
 using Args = std::vector<std::string>;
 
@@ -120,8 +117,10 @@ SweepRun sweep(const std::string& input, const std::vector<batch::Setting>& sett
 std::string resultColumns()
 {
     std::string columns;
-    for (auto name : batch::kResultNames)
-        columns += "," + std::string(name);
+    for (auto name : batch::kResultNames) {
+        columns += ',';
+        columns += name;
+    }
     return columns + ",error";
 }
 
@@ -192,39 +191,60 @@ Args argumentsFor(const std::string& word, InputTexts in)
 }
 
 
+// The lines the program prints for each case, written out in full rather than built
+// with the functions the program calls, so that a fault they share cannot hide.
 struct PipeCase {
     const char* name;
     Calculation calculation;
     void (*edit)(InputTexts&);
+    const char* lines;
+    int exitCode;
 };
+
+constexpr const char* kEqualCleared =
+    "txtt1=\ntxtt2=\ntxtt3=\ntxtt1p=\ntxtt2p=\ntxtt3p=\ntxtt_out=\n";
 
 TEST(BatchProgram, PrintsTheWritesAndStopOfTheCalculation)
 {
+    const std::string equalRealistic = std::string(
+        "txtR1_ping=.07756\ntxtR2_ping=.20011\ntxtQ1=2665.8\ntxtQ_rate=258.816\n"
+        "txtt01=281.18\nTxtt02=74.39\ntxtt03=37.91\ntxtQ_lv=4.393\n") + kEqualCleared;
+    const std::string equalSingleLayer = std::string(
+        "txtR1_ping=.09242\ntxtR2_ping=.16579\ntxtQ1=7145.3\ntxtQ_rate=693.719\n"
+        "txtt01=251.63\nTxtt02=252.61\ntxtt03=84.27\ntxtQ_lv=11.763\n") + kEqualCleared;
     const std::vector<PipeCase> cases = {
-        {"equal, realistic", Calculation::EqualTemperature, [](InputTexts&) {}},
-        {"cooling, 20 segments", Calculation::CoolingPipe, [](InputTexts&) {}},
-        {"cooling, below one segment", Calculation::CoolingPipe,
-         [](InputTexts& in) { in.txtL1 = "0.3"; }},
+        {"equal, realistic", Calculation::EqualTemperature, [](InputTexts&) {}, equalRealistic.c_str(), 0},
+        {"cooling, 20 segments", Calculation::CoolingPipe, [](InputTexts&) {},
+         "txtR1_ping=.07688\ntxtR2_ping=.20005\ntxtQ1=1264.44\ntxtQ_lv=2.084\ntxtQ_rate=122.76\n"
+         "txtt_out=287.47\ntxtt01=281.18\nTxtt02=74.39\ntxtt03=37.91\ntxtt1=271.44\ntxtt2=71.66\n"
+         "txtt3=37.19\ntxtt1p=276.31\ntxtt2p=73.02\ntxtt3p=37.55\n",
+         0},
+        // No segment: the outlet is the inlet, every other figure stays zero.
+        {"cooling, below one segment", Calculation::CoolingPipe, [](InputTexts& in) { in.txtL1 = "0.3"; },
+         "txtR1_ping=.021\ntxtR2_ping=.09825\ntxtQ1=.\ntxtQ_lv=.\ntxtQ_rate=.\ntxtt_out=300.\n"
+         "txtt01=.\nTxtt02=.\ntxtt03=.\ntxtt1=.\ntxtt2=.\ntxtt3=.\ntxtt1p=.\ntxtt2p=.\ntxtt3p=.\n",
+         0},
         {"equal, single outer layer, full-width digits", Calculation::EqualTemperature,
-         [](InputTexts& in) { in.txtb1 = "０"; in.Txttin = "３００．５"; in.Combo2 = ""; }},
+         [](InputTexts& in) { in.txtb1 = "０"; in.Txttin = "３００．５"; in.Combo2 = ""; },
+         equalSingleLayer.c_str(), 0},
         {"equal, empty inlet temperature", Calculation::EqualTemperature,
-         [](InputTexts& in) { in.Txttin = ""; }},
-        {"equal, zero length", Calculation::EqualTemperature,
-         [](InputTexts& in) { in.txtL1 = "0"; }},
-        {"cooling, inlet at 0 degrees", Calculation::CoolingPipe,
-         [](InputTexts& in) { in.Txttin = "0"; }},
-        {"cooling, velocity not a number", Calculation::CoolingPipe,
-         [](InputTexts& in) { in.txtu = "ten"; }},
+         [](InputTexts& in) { in.Txttin = ""; },
+         "error=type-mismatch: 类型不匹配：热空气进口温度（℃）\n", 1},
+        {"equal, zero length", Calculation::EqualTemperature, [](InputTexts& in) { in.txtL1 = "0"; },
+         "txtR1_ping=.07756\ntxtR2_ping=.20011\ntxtQ1=.\nerror=invalid-operation: 计算中出现无效的运算\n", 1},
+        {"cooling, inlet at 0 degrees", Calculation::CoolingPipe, [](InputTexts& in) { in.Txttin = "0"; },
+         "txtR1_ping=.02603\ntxtR2_ping=.16073\ntxtQ1=-35.6\nerror=division-by-zero: 计算中出现除数为零\n", 1},
+        {"cooling, velocity not a number", Calculation::CoolingPipe, [](InputTexts& in) { in.txtu = "ten"; },
+         "error=type-mismatch: 类型不匹配：管内热空气流速（m/s）\n", 1},
     };
     for (const PipeCase& c : cases) {
         SCOPED_TRACE(c.name);
         InputTexts in = realisticPipe();
         c.edit(in);
-        const Outcome expected = batch::runCalculation(c.calculation, in);
         const char* word = c.calculation == Calculation::CoolingPipe ? "cooling" : "equal";
         const ToolRun run = runTool(kTool, argumentsFor(word, in));
-        EXPECT_EQ(run.out, batch::outcomeLines(expected));  // outcomeLines is pinned above
-        EXPECT_EQ(run.exitCode, expected.fault ? 1 : 0);
+        EXPECT_EQ(run.out, c.lines);
+        EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.err, "");
     }
 }
@@ -232,12 +252,9 @@ TEST(BatchProgram, PrintsTheWritesAndStopOfTheCalculation)
 TEST(BatchProgram, FieldsNotGivenAreEmpty)
 {
     // Only the inlet temperature: the next field read, the ambient, is empty.
-    InputTexts in;
-    in.Txttin = "300";
-    const Outcome expected = runEqualTemperature(in);
     const ToolRun run = runTool(kTool, {"equal", "Txttin=300"});
-    EXPECT_EQ(run.out, batch::outcomeLines(expected));  // outcomeLines is pinned above
-    EXPECT_EQ(run.exitCode, expected.fault ? 1 : 0);
+    EXPECT_EQ(run.out, "error=type-mismatch: 类型不匹配：外界环境温度（℃）\n");
+    EXPECT_EQ(run.exitCode, 1);
 }
 
 TEST(BatchProgram, UsageErrorsAndHelp)
@@ -279,55 +296,29 @@ TEST(BatchProgram, SweepWritesOneRecordPerCase)
         "\r\n"
         "0.2,equal,\"a,b\",0\r\n"
         "\"\",cooling,\"\",2\r\n";
-    struct Row {
-        std::string b2, mode, combo2, length;
-    };
-    const std::vector<Row> rows = {
-        {"0", "equal", "保温材料石棉(580)", "10"},
-        {"0.1", "cooling", "保温材料石棉(700)", "10.3"},
-        {"0.2", "equal", "a,b", "0"},
-        {"", "cooling", "", "2"},
-    };
     const std::vector<batch::Setting> fixed = {
         {"Txttin", "300"}, {"txtTw", "20"}, {"txtu", "10"}, {"txtw", "3"},
         {"txtd1", "0.2"},  {"txtb", "0.005"}, {"txtb1", "0.05"},
     };
-
-    std::vector<std::string> header = {"txtb2", "mode", "Combo2", "txtL1"};
-    for (const auto& s : fixed)
-        header.push_back(s.first);
-    header.insert(header.end(), batch::kResultNames.begin(), batch::kResultNames.end());
-    header.push_back("error");
-    std::string expected = csv::formatRecord(header);
-    bool anyStop = false;
-    for (const Row& r : rows) {
-        InputTexts in = realisticPipe();
-        for (const auto& s : fixed)
-            *batch::inputField(in, s.first) = s.second;
-        in.txtb2 = r.b2;
-        in.Combo2 = r.combo2;
-        in.txtL1 = r.length;
-        in.Combo1 = "";
-        const Outcome outcome = batch::runCalculation(*batch::calculationFromWord(r.mode), in);
-        std::map<std::string, std::string> written;
-        for (const FieldWrite& w : outcome.writes)
-            written[w.field] = w.text;
-        std::vector<std::string> record = {r.b2, r.mode, r.combo2, r.length};
-        for (const auto& s : fixed)
-            record.push_back(s.second);
-        for (auto name : batch::kResultNames)
-            record.push_back(written[std::string(name)]);
-        record.push_back(outcome.fault ? batch::faultText(*outcome.fault) : "");
-        expected += csv::formatRecord(record);
-        anyStop = anyStop || outcome.fault.has_value();
-    }
+    // Input columns in file order, then the fixed inputs, the fifteen results and the
+    // error; a field a calculation leaves alone or never reaches stays empty.
+    const std::string expected =
+        "txtb2,mode,Combo2,txtL1,Txttin,txtTw,txtu,txtw,txtd1,txtb,txtb1,txtR1_ping,txtR2_ping,txtQ1,"
+        "txtQ_lv,txtQ_rate,txtt_out,txtt01,Txtt02,txtt03,txtt1,txtt2,txtt3,txtt1p,txtt2p,txtt3p,error\n"
+        "0,equal,保温材料石棉(580),10,300,20,10,3,0.2,0.005,0.05,.07427,.19929,2828.01,4.66,282.801,,"
+        "279.54,43.15,43.52,,,,,,,\n"
+        "0.1,cooling,保温材料石棉(700),10.3,300,20,10,3,0.2,0.005,0.05,.08039,.24072,1121.09,1.847,108.84,"
+        "288.84,283.16,107.57,31.74,274.47,103.72,31.24,278.82,105.65,31.49,\n"
+        "0.2,equal,\"a,b\",0,300,20,10,3,0.2,0.005,0.05,.08742,.16075,.,,,,,,,,,,,,,"
+        "invalid-operation: 计算中出现无效的运算\n"
+        ",cooling,,2,300,20,10,3,0.2,0.005,0.05,,,,,,,,,,,,,,,,type-mismatch: 类型不匹配：外保温层厚度（m）\n";
 
     Args args{"--csv"};
     for (const auto& s : fixed)
         args.push_back(s.first + "=" + s.second);
     const ToolRun run = runTool(kTool, args, input);
     EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.exitCode, anyStop ? 1 : 0);
+    EXPECT_EQ(run.exitCode, 1);  // a case stopped
     EXPECT_EQ(run.err, "");
 
     const ToolRun bad = runTool(kTool, {"--csv"}, "mode\nequal\nwarm\n");

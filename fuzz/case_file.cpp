@@ -1,0 +1,69 @@
+// The case-file reader of both programs, with each program's marker and input names.
+// Any content either reads into entries or gives an error with a line of the file and
+// the "第 N 行：" text; entries that read are storable, name known inputs once each,
+// and write back into a file that reads to the same entries.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/case_file.h"
+#include "fuzz_input.h"
+
+namespace casefile = common::casefile;
+
+namespace {
+
+struct Program {
+    std::string_view marker;
+    std::vector<std::string_view> names;
+};
+
+const Program kPrograms[] = {
+    {"# Tolvane1 case 1",
+     {"Txttin", "txtTw", "txtu", "txtw", "txtL1", "txtd1", "txtb", "txtb1", "txtb2", "Combo1", "Combo2"}},
+    {"# second case 1",
+     {"1000", "1001", "1002", "1003", "1004", "1005", "1006", "1007", "1020", "1021", "1022", "1023", "1024",
+      "1025", "1026", "1028", "1029", "1030", "1031", "1032", "1033", "1044", "1085", "1086", "1087", "1089",
+      "mode", "arrangement"}},
+};
+
+void checkProgram(std::string_view content, const Program& p)
+{
+    const std::size_t lines = 1 + static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+    const auto parsed = casefile::parse(content, p.marker, p.names);
+    if (const auto* e = std::get_if<casefile::ReadError>(&parsed)) {
+        fuzz::check(e->line >= 1 && e->line <= lines, "an error names a line of the file", std::to_string(e->line));
+        fuzz::check(!e->message.empty(), "an error says what is wrong");
+        fuzz::check(casefile::describe(*e).rfind("第 " + std::to_string(e->line) + " 行：", 0) == 0,
+                    "the error text starts with its line");
+        return;
+    }
+    const auto& entries = std::get<std::vector<casefile::Entry>>(parsed);
+    std::set<std::string> seen;
+    for (const casefile::Entry& e : entries) {
+        fuzz::check(std::find(p.names.begin(), p.names.end(), e.name) != p.names.end(), "a known name", e.name);
+        fuzz::check(seen.insert(e.name).second, "each name once", e.name);
+        fuzz::check(casefile::storable(e.text), "a text that was read can be stored", e.name);
+    }
+    const std::string written = casefile::format(p.marker, entries);
+    const auto again = casefile::parse(written, p.marker, p.names);
+    fuzz::check(std::holds_alternative<std::vector<casefile::Entry>>(again), "a written file reads again");
+    const auto& reread = std::get<std::vector<casefile::Entry>>(again);
+    fuzz::check(reread.size() == entries.size(), "as many entries read again");
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        fuzz::check(reread[k].name == entries[k].name && reread[k].text == entries[k].text,
+                    "the same entries read again", entries[k].name);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view content(reinterpret_cast<const char*>(data), size);
+    for (const Program& p : kPrograms)
+        checkProgram(content, p);
+    return 0;
+}
