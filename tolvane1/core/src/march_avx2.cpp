@@ -1,11 +1,16 @@
-// The march with eight consecutive passes side by side in the AVX2 vector unit, chosen
-// at run time where the processor has it. Each lane does the very arithmetic of the
+// The march with sixteen consecutive passes side by side in the AVX2 vector unit (four
+// vectors of four doubles for each quantity), chosen at run time where the processor
+// has it. Sixteen rather than eight lanes, because a layer step is one long chain of
+// dependent operations (a division among them): four independent vectors keep the
+// vector unit busy where two leave it waiting; more lanes spill registers. Each lane does the very arithmetic of the
 // plain march: the vector additions, multiplications, divisions and roundings to single
 // precision round exactly as their scalar forms (no fused multiply-add, no approximate
 // reciprocal; halving by 0.5 is the exact division by 2). Lanes whose iteration has
 // settled are held by masks while the others go on; a lane that meets a fault or
 // would overrun its share of a budget is marked bad and the driver redoes that pass
 // step by step, as in the four-lane march.
+#include <algorithm>
+
 #include "march_internal.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -30,10 +35,14 @@ namespace {
 
 #define AVX2_FN __attribute__((target("avx2")))
 
-constexpr int kLanes = 8;
-constexpr int kHalves = kLanes / 4;  // four doubles to a vector
+constexpr int kLanes = 16;
+constexpr double kDoubleMax = std::numeric_limits<double>::max();
+// Steps a lane may take in one layer: a pass whose iteration runs away (it may spend a
+// whole budget in one pass) leaves the lanes early and goes on in stepPass.
+constexpr long long kLaneStepCap = 256;
+constexpr int kHalves = kLanes / 4;  // vectors of four doubles to a quantity
 
-// A quantity of all eight lanes, as two vectors of four doubles. Single-precision
+// A quantity of all lanes, as vectors of four doubles. Single-precision
 // quantities are held as the doubles of their single values.
 struct Wide {
     __m256d h[kHalves];
@@ -111,8 +120,13 @@ struct Avx2Lanes {
     float t1[kLanes], t2[kLanes], t2p[kLanes], t3[kLanes], t3p[kLanes], t1c[kLanes];
     long long innerSteps[kLanes], outerSteps[kLanes];
     bool bad[kLanes], ends[kLanes];
+    float nextT1[kLanes];  // the trials of the group after this one, which starts after nextFrom
+    float nextFrom;
+    bool nextReady;
 
-    AVX2_FN void run(const MarchConstants& k, float t1Before, long long innerShare, long long outerShare);
+    // A share of 0 marks a spent budget: that layer is skipped in every lane, as the
+    // plain march skips it, and its last iterate stays the one of `before`.
+    AVX2_FN void run(const MarchConstants& k, const MarchState& before, long long innerShare, long long outerShare);
 };
 
 AVX2_FN void storeSingles(const Wide& w, float (&out)[kLanes])
@@ -139,14 +153,28 @@ AVX2_FN void storeFlags(const Wide& w, bool (&out)[kLanes])
     }
 }
 
-AVX2_FN void Avx2Lanes::run(const MarchConstants& k, float t1Before, long long innerShare, long long outerShare)
+AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, long long innerShare,
+                            long long outerShare)
 {
-    // 1. The trial wall temperatures, one pass after the other.
-    float t1s = t1Before;
+    // 1. The trial wall temperatures, one pass after the other. They depend on nothing
+    // but the trial they start from, so the next group's are formed here as well: the
+    // long chain of roundings then runs beside this group's layer iterations.
+    if (nextReady && before.t1 == nextFrom) {
+        for (int i = 0; i < kLanes; ++i)
+            t1[i] = nextT1[i];
+    } else {
+        float t1s = before.t1;
+        for (int i = 0; i < kLanes; ++i) {
+            t1s = static_cast<float>(t1s - kTrialStep);
+            t1[i] = t1s;
+        }
+    }
+    float t1s = nextFrom = t1[kLanes - 1];
     for (int i = 0; i < kLanes; ++i) {
         t1s = static_cast<float>(t1s - kTrialStep);
-        t1[i] = t1s;
+        nextT1[i] = t1s;
     }
+    nextReady = true;
 
     Wide t1d, t1half, AinnerHalf, AouterHalf, T2, T2p, T3, T3p, innerCount, outerCount, active, isBad;
     const __m256d zero = _mm256_setzero_pd();
@@ -170,13 +198,22 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, float t1Before, long long i
                                                  _mm256_cmp_pd(absolute(Ainner), halvingExact, _CMP_LT_OQ));
         const __m256d smallOuter = _mm256_and_pd(_mm256_cmp_pd(Aouter, zero, _CMP_NEQ_OQ),
                                                  _mm256_cmp_pd(absolute(Aouter), halvingExact, _CMP_LT_OQ));
-        isBad.h[h] = _mm256_or_pd(smallInner, smallOuter);
+        // stepPass checks A ln for overflow even where a spent layer does not use it.
+        const __m256d overflow = _mm256_or_pd(_mm256_cmp_pd(absolute(Ainner), splat(kDoubleMax), _CMP_NLE_UQ),
+                                              _mm256_cmp_pd(absolute(Aouter), splat(kDoubleMax), _CMP_NLE_UQ));
+        isBad.h[h] = _mm256_or_pd(_mm256_or_pd(smallInner, smallOuter), overflow);
         active.h[h] = _mm256_andnot_pd(isBad.h[h], _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ));
     }
 
     // 2. Inner layer, low branch.
     const double innerShareD = static_cast<double>(innerShare);
-    layer(SilicateLow{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShareD, kInnerTolerance, active, isBad);
+    if (innerShare > 0) {
+        layer(SilicateLow{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShareD, kInnerTolerance, active,
+              isBad);
+    } else {
+        for (int h = 0; h < kHalves; ++h)
+            T2p.h[h] = splat(before.t2p);
+    }
 
     // 3. Branch choice on half the sum of the last two interface iterates.
     int anyHigh = 0;
@@ -186,7 +223,7 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, float t1Before, long long i
                                        _mm256_cmp_pd(selector, splat(kSilicateBranchTemperature), _CMP_GT_OQ));
         anyHigh |= _mm256_movemask_pd(active.h[h]);
     }
-    if (anyHigh)
+    if (anyHigh && innerShare > 0)
         layer(SilicateHigh{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShareD, kInnerTolerance, active,
               isBad);
 
@@ -198,8 +235,13 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, float t1Before, long long i
         T3.h[h] = toSingle(_mm256_sub_pd(T2p.h[h], splat(kSurfaceOffset)));
         active.h[h] = _mm256_andnot_pd(isBad.h[h], allOnes);
     }
-    layer(Linear{k.outerLaw.a, k.outerLaw.b}, T3, T3p, T2p, t2pHalf, AouterHalf, outerCount,
-          static_cast<double>(outerShare), k.outerTol, active, isBad);
+    if (outerShare > 0) {
+        layer(Linear{k.outerLaw.a, k.outerLaw.b}, T3, T3p, T2p, t2pHalf, AouterHalf, outerCount,
+              static_cast<double>(outerShare), k.outerTol, active, isBad);
+    } else {
+        for (int h = 0; h < kHalves; ++h)
+            T3p.h[h] = splat(before.t3p);
+    }
 
     // 5. Outer balance and 6. the end test.
     Wide T1c, isEnd;
@@ -229,9 +271,91 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, float t1Before, long long i
 
 }  // namespace
 
+// Once both layer budgets are spent, every pass skips both layers: t2p and t3p keep
+// their last iterates, so t1c comes out as it did in the pass before, and a pass only
+// lowers t1 and tests it against that t1c. The passes are run so here, one after the
+// other, until the march ends (returns true) or until a pass could meet an overflow of
+// A ln (returns false; stepPass then runs that pass and reports it). The state left is
+// the one stepPass would leave: t2 and t3 as each pass sets them.
+bool runSpentPasses(const MarchConstants& k, MarchState& s, MarchCounts& n)
+{
+    float t1 = s.t1;
+    bool ended = false;
+    long long passes = 0;
+    for (;;) {
+        const float next = static_cast<float>(t1 - kTrialStep);
+        const double A = k.a1d1 * (k.tf - static_cast<double>(next));
+        if (!(std::fabs(A * k.lnInner) <= kDoubleMax) || !(std::fabs(A * k.lnOuter) <= kDoubleMax)) [[unlikely]]
+            break;
+        t1 = next;
+        ++passes;
+        if (++n.C1 > kStepBudget) {
+            ended = true;
+            break;
+        }
+        const float gap = static_cast<float>(static_cast<double>(s.t1c) - t1);
+        if (!(std::fabs(gap) >= kBalanceTolerance)) {
+            ended = true;
+            break;
+        }
+    }
+    if (passes > 0) {
+        s.t1 = t1;
+        s.t2 = static_cast<float>(t1 - kInterfaceOffset);
+        s.t3 = static_cast<float>(s.t2p - kSurfaceOffset);
+    }
+    return ended;
+}
+
+// The driver of the lanes. Unlike the four-lane march it keeps the lanes on
+// after a pass that had to be redone step by step, and it runs them also once a layer's
+// budget is spent (the layer is then skipped in every pass): a march in warm
+// surroundings spends most of its passes so.
 void runMarchAvx2(const MarchInputs& in, MarchState& s, MarchStatistics* stats)
 {
-    runLaneMarch<Avx2Lanes>(in, s, stats);
+    const MarchConstants k = marchConstants(in);
+    MarchCounts n;
+    s.t1 = in.tf;
+    Avx2Lanes L{};  // zeroed: a lane skipped from the start still reads defined values
+    // A layer's share per lane: 0 when its budget is spent, -1 when too little is left.
+    auto shareOf = [](long long used) -> long long {
+        if (used >= kStepBudget)
+            return 0;
+        const long long share = (kStepBudget - used) / kLanes;
+        return share >= kMinLaneShare ? std::min(share, kLaneStepCap) : -1;
+    };
+    for (;;) {
+        const long long innerShare = shareOf(n.C2);
+        const long long outerShare = shareOf(n.C3);
+        if (innerShare == 0 && outerShare == 0 && n.C1 > 0) {
+            if (runSpentPasses(k, s, n))
+                break;
+            if (stepPass(k, s, n))
+                break;
+            continue;
+        }
+        if (!k.outerFault && innerShare >= 0 && outerShare >= 0) {
+            L.run(k, s, innerShare, outerShare);
+            bool ended = false;
+            int i = 0;
+            for (; i < kLanes && !ended; ++i) {
+                if (L.bad[i])
+                    break;  // this pass is redone step by step below
+                s = MarchState{L.t1[i], L.t2[i], L.t2p[i], L.t3[i], L.t3p[i], L.t1c[i]};
+                // A spent budget stays spent; its count no longer matters.
+                n.C2 += L.innerSteps[i];
+                n.C3 += L.outerSteps[i];
+                ended = ++n.C1 > kStepBudget || L.ends[i];
+            }
+            if (ended)
+                break;
+            if (i == kLanes)
+                continue;
+        }
+        if (stepPass(k, s, n))
+            break;
+    }
+    recordStatistics(stats, n);
 }
 
 #else  // no x86 vector unit here

@@ -87,7 +87,8 @@ void runMarchStepByStep(const MarchInputs& in, MarchState& state, MarchStatistic
 // The ways to run the march, all with the same results:
 //   Plain      runMarchStepByStep
 //   FourLanes  four consecutive passes side by side in scalar code (any processor)
-//   Avx2       eight passes side by side in the AVX2 vector unit (x86-64 with AVX2)
+//   Avx2       sixteen passes side by side in the AVX2 vector unit (x86-64 with AVX2),
+//              and the passes after both layer budgets are spent reduced to their end test
 enum class MarchVariant { Plain, FourLanes, Avx2 };
 
 const char* marchVariantName(MarchVariant variant);  // "Plain", "FourLanes", "Avx2"
