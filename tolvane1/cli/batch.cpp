@@ -63,8 +63,8 @@ const char* const kUsage =
     "       holds at most 10000 cases. A longer input from a pipe is run as it is\n"
     "       read, without being held whole: a malformed record there stops the sweep\n"
     "       after the records of the cases before it, with status 2.\n"
-    "--jobs N  With --csv: run the cases on N threads (default: every core, here\n"
-    "       the number of processors). The output is the same for every N.\n"
+    "--jobs N  With --csv: run the cases on N threads (default: one per processor\n"
+    "       core). The output is the same for every N.\n"
     "\n"
     "Exit status: 0 done; 1 a calculation stopped (with --csv: any case); 2 usage error.\n";
 
