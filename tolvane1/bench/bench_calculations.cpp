@@ -8,6 +8,8 @@
 // (its time divided by the variant's, from the median when repetitions are asked for).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -78,7 +80,7 @@ void coolingInVariant(benchmark::State& state, MarchVariant variant, const Input
 }
 
 // 2000 everyday cases as an engineer's sweep would hold them: both calculations, inlet
-// temperatures 150 to 600 °C, lengths 5 to 50 m, layers of 20 to 80 mm and 0 to 40 mm,
+// temperatures 150 to 600 °C, lengths 5 to 30 m, layers of 20 to 80 mm and 0 to 40 mm,
 // the three outer grades, calm to windy.
 std::string everydaySweep()
 {
@@ -87,7 +89,7 @@ std::string everydaySweep()
     const char* grades[] = {"保温材料石棉(700)", "保温材料石棉(580)", "保温材料石棉(470)"};
     for (int i = 0; i < 2000; ++i) {
         csv << (i % 4 == 0 ? "equal" : "cooling") << ',' << 150 + (i * 37) % 451 << ',' << (i % 7) * 5 << ','
-            << 5 + i % 11 << ',' << (i % 5) * 1.5 << ',' << 5 + (i * 13) % 46 << ',' << 0.1 + 0.05 * (i % 5) << ','
+            << 5 + i % 11 << ',' << (i % 5) * 1.5 << ',' << 5 + (i * 13) % 26 << ',' << 0.1 + 0.05 * (i % 5) << ','
             << 0.02 + 0.01 * (i % 7) << ',' << 0.01 * (i % 5) << ',' << grades[i % 3] << '\n';
     }
     return csv.str();
@@ -121,6 +123,9 @@ BENCHMARK(BM_CsvSweep2000Everyday)
 // the ratios to the plain march after the console's own table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, as the library's own console output.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);

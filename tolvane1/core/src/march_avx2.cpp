@@ -1,14 +1,15 @@
-// The march with sixteen consecutive passes side by side in the AVX2 vector unit (four
-// vectors of four doubles for each quantity), chosen at run time where the processor
-// has it. Sixteen rather than eight lanes, because a layer step is one long chain of
-// dependent operations (a division among them): four independent vectors keep the
-// vector unit busy where two leave it waiting; more lanes spill registers. Each lane does the very arithmetic of the
-// plain march: the vector additions, multiplications, divisions and roundings to single
-// precision round exactly as their scalar forms (no fused multiply-add, no approximate
-// reciprocal; halving by 0.5 is the exact division by 2). Lanes whose iteration has
-// settled are held by masks while the others go on; a lane that meets a fault or
-// would overrun its share of a budget is marked bad and the driver redoes that pass
-// step by step, as in the four-lane march.
+// The march with sixteen consecutive passes side by side in the AVX2 vector unit, each
+// quantity of the lanes held in four vectors of four doubles; chosen at run time where
+// the processor has AVX2. Sixteen rather than eight lanes, because a layer step is one
+// long chain of dependent operations (a division among them): four independent vectors
+// keep the vector unit busy where two leave it waiting; more lanes spill registers.
+//
+// Each lane does the very arithmetic of the plain march: the vector additions,
+// multiplications, divisions and roundings to single precision round exactly as their
+// scalar forms (no fused multiply-add, no approximate reciprocal; halving by 0.5 is the
+// exact division by 2). Lanes whose iteration has settled are held by masks while the
+// others go on; a lane that meets a fault or would overrun its share of a budget is
+// marked bad and the driver redoes that pass step by step, as in the four-lane march.
 #include <algorithm>
 
 #include "march_internal.h"
@@ -40,12 +41,12 @@ constexpr double kDoubleMax = std::numeric_limits<double>::max();
 // Steps a lane may take in one layer: a pass whose iteration runs away (it may spend a
 // whole budget in one pass) leaves the lanes early and goes on in stepPass.
 constexpr long long kLaneStepCap = 256;
-constexpr int kHalves = kLanes / 4;  // vectors of four doubles to a quantity
+constexpr int kVectors = kLanes / 4;  // vectors of four doubles to a quantity
 
 // A quantity of all lanes, as vectors of four doubles. Single-precision
 // quantities are held as the doubles of their single values.
 struct Wide {
-    __m256d h[kHalves];
+    __m256d h[kVectors];
 };
 
 AVX2_FN inline __m256d splat(double x) { return _mm256_set1_pd(x); }
@@ -92,7 +93,7 @@ AVX2_FN inline void layer(const Law& law, Wide& iterate, Wide& previous, const W
     const __m256d floatMax = splat(std::numeric_limits<float>::max());
     for (;;) {
         int any = 0;
-        for (int h = 0; h < kHalves; ++h) {
+        for (int h = 0; h < kVectors; ++h) {
             const __m256d act = active.h[h];
             steps.h[h] = _mm256_add_pd(steps.h[h], _mm256_and_pd(act, one));
             const __m256d over = _mm256_and_pd(act, _mm256_cmp_pd(steps.h[h], shareV, _CMP_GT_OQ));
@@ -131,14 +132,14 @@ struct Avx2Lanes {
 
 AVX2_FN void storeSingles(const Wide& w, float (&out)[kLanes])
 {
-    for (int h = 0; h < kHalves; ++h)
+    for (int h = 0; h < kVectors; ++h)
         _mm_storeu_ps(out + 4 * h, _mm256_cvtpd_ps(w.h[h]));
 }
 
 AVX2_FN void storeCounts(const Wide& w, long long (&out)[kLanes])
 {
     alignas(32) double d[kLanes];
-    for (int h = 0; h < kHalves; ++h)
+    for (int h = 0; h < kVectors; ++h)
         _mm256_store_pd(d + 4 * h, w.h[h]);
     for (int i = 0; i < kLanes; ++i)
         out[i] = static_cast<long long>(d[i]);
@@ -146,7 +147,7 @@ AVX2_FN void storeCounts(const Wide& w, long long (&out)[kLanes])
 
 AVX2_FN void storeFlags(const Wide& w, bool (&out)[kLanes])
 {
-    for (int h = 0; h < kHalves; ++h) {
+    for (int h = 0; h < kVectors; ++h) {
         const int bits = _mm256_movemask_pd(w.h[h]);
         for (int j = 0; j < 4; ++j)
             out[4 * h + j] = (bits >> j) & 1;
@@ -179,7 +180,7 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
     Wide t1d, t1half, AinnerHalf, AouterHalf, T2, T2p, T3, T3p, innerCount, outerCount, active, isBad;
     const __m256d zero = _mm256_setzero_pd();
     const __m256d halvingExact = splat(kHalvingExact);
-    for (int h = 0; h < kHalves; ++h) {
+    for (int h = 0; h < kVectors; ++h) {
         t1d.h[h] = _mm256_cvtps_pd(_mm_loadu_ps(t1 + 4 * h));
         t1half.h[h] = _mm256_mul_pd(t1d.h[h], splat(0.5));
         // A = alpha1 d1 (t_f - t1), the heat flow per metre through the film over π.
@@ -211,13 +212,13 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
         layer(SilicateLow{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShareD, kInnerTolerance, active,
               isBad);
     } else {
-        for (int h = 0; h < kHalves; ++h)
+        for (int h = 0; h < kVectors; ++h)
             T2p.h[h] = splat(before.t2p);
     }
 
     // 3. Branch choice on half the sum of the last two interface iterates.
     int anyHigh = 0;
-    for (int h = 0; h < kHalves; ++h) {
+    for (int h = 0; h < kVectors; ++h) {
         const __m256d selector = toSingle(_mm256_mul_pd(_mm256_add_pd(T2p.h[h], T2.h[h]), splat(0.5)));
         active.h[h] = _mm256_andnot_pd(isBad.h[h],
                                        _mm256_cmp_pd(selector, splat(kSilicateBranchTemperature), _CMP_GT_OQ));
@@ -230,7 +231,7 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
     // 4. Outer layer from t2p.
     Wide t2pHalf;
     const __m256d allOnes = _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ);
-    for (int h = 0; h < kHalves; ++h) {
+    for (int h = 0; h < kVectors; ++h) {
         t2pHalf.h[h] = _mm256_mul_pd(T2p.h[h], splat(0.5));
         T3.h[h] = toSingle(_mm256_sub_pd(T2p.h[h], splat(kSurfaceOffset)));
         active.h[h] = _mm256_andnot_pd(isBad.h[h], allOnes);
@@ -239,7 +240,7 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
         layer(Linear{k.outerLaw.a, k.outerLaw.b}, T3, T3p, T2p, t2pHalf, AouterHalf, outerCount,
               static_cast<double>(outerShare), k.outerTol, active, isBad);
     } else {
-        for (int h = 0; h < kHalves; ++h)
+        for (int h = 0; h < kVectors; ++h)
             T3p.h[h] = splat(before.t3p);
     }
 
@@ -248,7 +249,7 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
     const double d4alpha2 = k.d4 * k.alpha2;
     const __m256d floatMax = splat(std::numeric_limits<float>::max());
     const __m256d noFilm = k.a1d1 == 0.0 ? allOnes : zero;
-    for (int h = 0; h < kHalves; ++h) {
+    for (int h = 0; h < kVectors; ++h) {
         const __m256d flow = _mm256_mul_pd(splat(d4alpha2), _mm256_sub_pd(T3p.h[h], splat(k.ta)));
         T1c.h[h] = toSingle(_mm256_sub_pd(splat(k.tf), _mm256_div_pd(flow, splat(k.a1d1))));
         const __m256d gap = absolute(toSingle(_mm256_sub_pd(T1c.h[h], t1d.h[h])));
