@@ -20,11 +20,21 @@ using MarchFn = void (*)(const MarchInputs&, MarchState&, MarchStatistics*);
 struct Variant {
     const char* name;
     MarchFn run;
+    MarchVariant variant;
 };
 
-// Every variant that must agree with runMarchStepByStep: one line each.
+template <MarchVariant V>
+void runVariant(const MarchInputs& in, MarchState& state, MarchStatistics* stats)
+{
+    runMarchVariant(V, in, state, stats);
+}
+
+// Every variant that must agree with runMarchStepByStep: one line each. A variant
+// this processor does not run is passed over.
 const Variant kVariants[] = {
-    {"runMarch", &runMarch},
+    {"FourLanes", &runVariant<MarchVariant::FourLanes>, MarchVariant::FourLanes},
+    {"Avx2", &runVariant<MarchVariant::Avx2>, MarchVariant::Avx2},
+    {"runMarch", &runMarch, MarchVariant::Plain},
 };
 
 struct Result {
@@ -88,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Result plain = run(&runMarchStepByStep, in, start);
     for (const Variant& v : kVariants) {
+        if (!marchVariantAvailable(v.variant)) continue;
         const Result fast = run(v.run, in, start);
         if (!same(plain, fast))
             fuzz::fail(v.name, "\n  plain " + describe(plain) + "\n  fast  " + describe(fast));

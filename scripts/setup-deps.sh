@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build
   qt6-base-dev qt6-svg-dev qt6-charts-dev
-  libxml2-utils poppler-utils
+  libxml2-utils poppler-utils parallel
   libgtest-dev libgmock-dev libbenchmark-dev
   fontconfig fonts-arphic-uming fonts-arphic-ukai
   qt6-translations-l10n

@@ -1,8 +1,23 @@
-// Both pipe calculations on an everyday case and on the worst case of the march.
+// Both pipe calculations on an everyday case and on the worst case of the march, the
+// cooling-pipe calculation once in each march variant this processor runs, and a CSV
+// sweep on one thread and on every core.
+//
 // Counters per calculation: marches, passes and layer steps (inner + outer), and the
-// layer steps per second of CPU time, which shows where the time of a case goes.
+// layer steps per second of CPU time, which shows where the time of a case goes. After
+// the runs a summary gives each march variant's speed as a ratio to the plain march
+// (its time divided by the variant's, from the median when repetitions are asked for).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+#include "common/parallel.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/heat_loss.h"
 
@@ -12,16 +27,17 @@ using namespace tolvane1;
 
 // 300 °C air at 10 m/s through 100 m of 0.2 m pipe (5 mm steel), 50 mm silicate under
 // 30 mm asbestos (580), 20 °C and 3 m/s wind outside: 200 segments.
-InputTexts realisticCase()
+InputTexts everydayCase()
 {
     return {"300", "20", "10", "3", "100", "0.2", "0.005", "0.05", "0.03", "保温材料硅酸铝", "保温材料石棉(580)"};
 }
 
 // The same pipe, 20 m long, in 1000 °C surroundings: the air is colder than its
-// surroundings, so every segment's march runs all 88889 passes (40 segments).
-InputTexts worstCase()
+// surroundings, so every segment's march runs all 88889 passes (40 segments), with
+// a single layer step in each while the budgets last.
+InputTexts warmAmbientCase()
 {
-    InputTexts in = realisticCase();
+    InputTexts in = everydayCase();
     in.txtTw = "1000";
     in.txtL1 = "20";
     return in;
@@ -48,14 +64,131 @@ void runCase(benchmark::State& state, const InputTexts& in, Run run)
 Outcome equal(const InputTexts& in, MarchStatistics* stats) { return runEqualTemperature(in, stats); }
 Outcome cooling(const InputTexts& in, MarchStatistics* stats) { return runCoolingPipe(in, {}, stats); }
 
-void BM_EqualTemperature_Realistic(benchmark::State& s) { runCase(s, realisticCase(), equal); }
-void BM_CoolingPipe_Realistic100m(benchmark::State& s) { runCase(s, realisticCase(), cooling); }
-void BM_EqualTemperature_WarmAmbient(benchmark::State& s) { runCase(s, worstCase(), equal); }
-void BM_CoolingPipe_WarmAmbient20m(benchmark::State& s) { runCase(s, worstCase(), cooling); }
+void BM_EqualTemperature_Everyday(benchmark::State& s) { runCase(s, everydayCase(), equal); }
+void BM_EqualTemperature_WarmAmbient(benchmark::State& s) { runCase(s, warmAmbientCase(), equal); }
 
-BENCHMARK(BM_EqualTemperature_Realistic)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CoolingPipe_Realistic100m)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EqualTemperature_Everyday)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EqualTemperature_WarmAmbient)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CoolingPipe_WarmAmbient20m)->Unit(benchmark::kMillisecond);
+
+// The cooling-pipe calculation with the march in one variant.
+void coolingInVariant(benchmark::State& state, MarchVariant variant, const InputTexts& in)
+{
+    const MarchVariant before = marchVariantInUse();
+    useMarchVariant(variant);
+    runCase(state, in, cooling);
+    useMarchVariant(before);
+}
+
+// 2000 everyday cases as an engineer's sweep would hold them: both calculations, inlet
+// temperatures 150 to 600 °C, lengths 5 to 30 m, layers of 20 to 80 mm and 0 to 40 mm,
+// the three outer grades, calm to windy.
+std::string everydaySweep()
+{
+    std::ostringstream csv;
+    csv << "mode,Txttin,txtTw,txtu,txtw,txtL1,txtd1,txtb1,txtb2,Combo2\n";
+    const char* grades[] = {"保温材料石棉(700)", "保温材料石棉(580)", "保温材料石棉(470)"};
+    for (int i = 0; i < 2000; ++i) {
+        csv << (i % 4 == 0 ? "equal" : "cooling") << ',' << 150 + (i * 37) % 451 << ',' << (i % 7) * 5 << ','
+            << 5 + i % 11 << ',' << (i % 5) * 1.5 << ',' << 5 + (i * 13) % 26 << ',' << 0.1 + 0.05 * (i % 5) << ','
+            << 0.02 + 0.01 * (i % 7) << ',' << 0.01 * (i % 5) << ',' << grades[i % 3] << '\n';
+    }
+    return csv.str();
+}
+
+void BM_CsvSweep2000Everyday(benchmark::State& state)
+{
+    const std::string input = everydaySweep();
+    const std::vector<batch::Setting> fixed = {{"txtb", "0.005"}, {"Combo1", "保温材料硅酸铝"}};
+    const unsigned jobs = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        const int status = batch::runSweep(in, out, err, fixed, jobs);
+        if (status != 0)
+            state.SkipWithError(("sweep exit status " + std::to_string(status) + ": " + err.str()).c_str());
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["cases"] = 2000;
+    state.counters["cases_per_s"] = benchmark::Counter(2000, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_CsvSweep2000Everyday)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(static_cast<int>(common::defaultJobs()))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Collects the real time of each march benchmark (its median when repeated) and prints
+// the ratios to the plain march after the console's own table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Colours only on a terminal, as the library's own console output.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            // One thread: CPU time, which other work on the machine disturbs least. The
+            // sweeps on several threads: wall-clock time.
+            const bool threads = r.run_name.str().rfind("BM_CsvSweep", 0) == 0;
+            const double t = threads ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
+            if (r.run_type == Run::RT_Iteration && !seenAggregate_.count(r.run_name.str()))
+                times_[r.run_name.str()] = t;
+            if (median) {
+                seenAggregate_[r.run_name.str()] = true;
+                times_[r.run_name.str()] = t;
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nMarch variants against the plain march (plain CPU time / variant CPU time):\n");
+        for (const char* pipe : {"Everyday100m", "WarmAmbient20m"}) {
+            const auto plain = times_.find(std::string("BM_CoolingPipe_Plain_") + pipe);
+            if (plain == times_.end())
+                continue;
+            for (MarchVariant v : availableMarchVariants()) {
+                const auto it = times_.find(std::string("BM_CoolingPipe_") + marchVariantName(v) + "_" + pipe);
+                if (it != times_.end())
+                    std::printf("  %-16s %-10s %6.2fx\n", pipe, marchVariantName(v), plain->second / it->second);
+            }
+        }
+        const auto one = times_.find("BM_CsvSweep2000Everyday/jobs:1/real_time");
+        if (one != times_.end()) {
+            for (const auto& [name, t] : times_)
+                if (name.rfind("BM_CsvSweep2000Everyday/", 0) == 0 && name != one->first)
+                    std::printf("  %-40s %6.2fx the one-thread sweep (wall-clock)\n", name.c_str(), one->second / t);
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+    std::map<std::string, bool> seenAggregate_;
+};
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    for (const char* pipe : {"Everyday100m", "WarmAmbient20m"}) {
+        const InputTexts in = std::string(pipe) == "Everyday100m" ? everydayCase() : warmAmbientCase();
+        for (MarchVariant v : availableMarchVariants()) {
+            const std::string name = std::string("BM_CoolingPipe_") + marchVariantName(v) + "_" + pipe;
+            benchmark::RegisterBenchmark(name.c_str(), coolingInVariant, v, in)->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "common/csv.h"
+#include "common/parallel.h"
 #include "common/version.h"
 
 #include <algorithm>
@@ -25,12 +26,9 @@ const std::array<std::string_view, 15> kResultNames = {
 
 namespace {
 
-constexpr std::string_view kModeColumn = "mode";
-constexpr std::string_view kErrorColumn = "error";
-
 const char* const kUsage =
     "Usage: tolvane1-calc equal|cooling [NAME=TEXT]...\n"
-    "       tolvane1-calc --csv [NAME=TEXT]... < cases.csv > results.csv\n"
+    "       tolvane1-calc --csv [--jobs N] [NAME=TEXT]... < cases.csv > results.csv\n"
     "       tolvane1-calc --help|--version\n"
     "\n"
     "Runs the equal-temperature calculation (equal) or the cooling-pipe calculation\n"
@@ -61,14 +59,34 @@ const char* const kUsage =
     "       empty. Records end with LF; fields are quoted only where needed.\n"
     "       An unknown or repeated column, a missing mode column, a mode other than\n"
     "       equal or cooling, or a record whose field count differs from the header's\n"
-    "       is a usage error: the whole input is checked before any case runs, and\n"
-    "       nothing is written then.\n"
+    "       is a usage error. The input is checked before any case runs, and nothing\n"
+    "       is written then, when it is a file (read twice: checked, then run) or\n"
+    "       holds at most 10000 cases. A longer input from a pipe is run as it is\n"
+    "       read, without being held whole: a malformed record there stops the sweep\n"
+    "       after the records of the cases before it, with status 2.\n"
+    "--jobs N  With --csv: run the cases on N threads (default: one per processor\n"
+    "       core). The output is the same for every N.\n"
     "\n"
     "Exit status: 0 done; 1 a calculation stopped (with --csv: any case); 2 usage error.\n";
 
 bool isInputName(std::string_view name)
 {
     return std::find(kInputNames.begin(), kInputNames.end(), name) != kInputNames.end();
+}
+
+constexpr unsigned kMaxJobs = 4096;
+
+// "1" to "4096", digits only.
+std::optional<unsigned> jobCount(const std::string& text)
+{
+    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }))
+        return std::nullopt;
+    const unsigned n = static_cast<unsigned>(std::stoul(text));
+    if (n < 1 || n > kMaxJobs)
+        return std::nullopt;
+    return n;
 }
 
 std::string quoted(std::string_view text)
@@ -117,9 +135,26 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         command.help = true;  // help wins over anything else on the line
         return command;
     }
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "--csv") {
             command.csv = true;
+            continue;
+        }
+        if (arg == "--jobs" || arg.starts_with("--jobs=")) {
+            std::string count;
+            if (arg == "--jobs") {
+                if (++i == args.size())
+                    return UsageError{"--jobs needs a number of threads"};
+                count = args[i];
+            } else {
+                count = arg.substr(7);
+            }
+            const auto jobs = jobCount(count);
+            if (!jobs)
+                return UsageError{"--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
+                                  ", not " + quoted(count)};
+            command.jobs = *jobs;
             continue;
         }
         if (arg.starts_with("-") && arg.find('=') == std::string::npos)
@@ -147,6 +182,8 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                           "the command line"};
     if (!command.csv && !command.calculation)
         return UsageError{"no calculation given (equal or cooling)"};
+    if (!command.csv && command.jobs)
+        return UsageError{"--jobs applies to --csv only"};
     return command;
 }
 
@@ -183,105 +220,6 @@ std::string outcomeLines(const Outcome& outcome)
     return lines;
 }
 
-int runSweep(std::istream& in, std::ostream& out, std::ostream& err,
-             const std::vector<Setting>& settings)
-{
-    auto usageError = [&](const std::string& message) {
-        err << "tolvane1-calc: " << message << "\n\n" << kUsage;
-        return 2;
-    };
-
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto parsed = csv::parse(text);
-    if (const auto* e = std::get_if<csv::ReadError>(&parsed))
-        return usageError("line " + std::to_string(e->line) + ": " + e->message);
-    std::vector<csv::Record> records = std::move(std::get<std::vector<csv::Record>>(parsed));
-    if (records.empty())
-        return usageError("no header record on standard input");
-
-    // Header: the mode column and input names, each once, none fixed on the command line.
-    const std::vector<std::string>& header = records.front().fields;
-    std::optional<std::size_t> modeColumn;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        const std::string& name = header[i];
-        if (std::find(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(i), name) !=
-            header.begin() + static_cast<std::ptrdiff_t>(i))
-            return usageError("header column " + quoted(name) + " appears more than once");
-        if (name == kModeColumn) {
-            modeColumn = i;
-            continue;
-        }
-        if (!isInputName(name))
-            return usageError("header column " + quoted(name) +
-                              " is neither mode nor an input field");
-        for (const Setting& s : settings)
-            if (s.first == name)
-                return usageError(quoted(name) + " is both a header column and given as " +
-                                  "NAME=TEXT");
-    }
-    if (!modeColumn)
-        return usageError("the header has no mode column");
-
-    // Check every case before running any, so that a usage error writes nothing.
-    struct Case {
-        Calculation calculation;
-        const std::vector<std::string>* fields;
-    };
-    std::vector<Case> cases;
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        const csv::Record& record = records[r];
-        if (record.fields.size() == 1 && record.fields.front().empty())
-            continue;  // blank line
-        const std::string where = "line " + std::to_string(record.line) + ": ";
-        if (record.fields.size() != header.size())
-            return usageError(where + std::to_string(record.fields.size()) +
-                              " fields, the header has " + std::to_string(header.size()));
-        const auto calculation = calculationFromWord(record.fields[*modeColumn]);
-        if (!calculation)
-            return usageError(where + "mode " + quoted(record.fields[*modeColumn]) +
-                              " is neither equal nor cooling");
-        cases.push_back({*calculation, &record.fields});
-    }
-
-    std::vector<std::string> outHeader = header;
-    for (const Setting& s : settings)
-        outHeader.push_back(s.first);
-    outHeader.insert(outHeader.end(), kResultNames.begin(), kResultNames.end());
-    outHeader.emplace_back(kErrorColumn);
-    out << csv::formatRecord(outHeader);
-
-    int status = 0;
-    for (const Case& c : cases) {
-        InputTexts inputs;
-        for (const Setting& s : settings)
-            *inputField(inputs, s.first) = s.second;
-        for (std::size_t i = 0; i < header.size(); ++i)
-            if (i != *modeColumn)
-                *inputField(inputs, header[i]) = (*c.fields)[i];
-
-        const Outcome outcome = runCalculation(c.calculation, inputs);
-
-        // A fresh window: a result field keeps the empty text unless this case wrote it.
-        std::map<std::string, std::string, std::less<>> results;
-        for (const FieldWrite& w : outcome.writes)
-            results[w.field] = w.text;
-
-        std::vector<std::string> row = *c.fields;
-        for (const Setting& s : settings)
-            row.push_back(s.second);
-        for (std::string_view name : kResultNames) {
-            const auto it = results.find(name);
-            row.push_back(it == results.end() ? std::string() : it->second);
-        }
-        row.push_back(outcome.fault ? faultText(*outcome.fault) : std::string());
-        out << csv::formatRecord(row);
-        if (outcome.fault)
-            status = 1;
-    }
-    out.flush();
-    return status;
-}
-
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err)
 {
@@ -303,7 +241,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return 0;
     }
     if (command.csv)
-        return runSweep(in, out, err, command.settings);
+        return runSweep(in, out, err, command.settings, command.jobs.value_or(common::defaultJobs()));
 
     InputTexts inputs;
     for (const Setting& s : command.settings)

@@ -37,6 +37,7 @@ struct Command {
     bool csv = false;
     std::optional<Calculation> calculation;  // set for a single case
     std::vector<Setting> settings;           // NAME=TEXT in the order given
+    std::optional<unsigned> jobs;            // --jobs N (with --csv)
 };
 
 struct UsageError {
@@ -55,12 +56,14 @@ std::string faultText(const Fault& fault);
 // One "NAME=TEXT" line per field write, then "error=KIND: MESSAGE" for a stop.
 std::string outcomeLines(const Outcome& outcome);
 
-// Runs the cases of a comma-separated sweep read from `in` and writes one record per
-// case to `out`. `settings` hold inputs fixed for every case (they must not also be
-// header columns). Returns the exit status: 0, 1 when any case stopped, 2 for a usage
-// error (reported on `err`; nothing is written to `out` then).
+// Runs the cases of a comma-separated sweep read from `in` on `jobs` threads and writes
+// one record per case to `out`, in input order, holding neither whole (sweep.cpp).
+// `settings` hold inputs fixed for every case (they must not also be header columns).
+// Returns the exit status: 0, 1 when any case stopped, 2 for a usage error (reported
+// on `err`; nothing is written to `out` when the input could be checked whole first:
+// a seekable input, or one of at most 10000 cases).
 int runSweep(std::istream& in, std::ostream& out, std::ostream& err,
-             const std::vector<Setting>& settings);
+             const std::vector<Setting>& settings, unsigned jobs = 1);
 
 // The whole tool: arguments without the program name. Returns the exit status.
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,

@@ -1,83 +1,163 @@
 #include "common/csv.h"
 
+#include <istream>
+#include <streambuf>
+
 namespace common::csv {
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Characters from a text in memory.
+class TextSource {
+public:
+    explicit TextSource(std::string_view text) : text_(text) {}
+    int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : kEnd; }
+    void skip() { ++pos_; }
+    static constexpr int kEnd = -1;
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// Characters from a stream, one at a time through its buffer.
+class StreamSource {
+public:
+    explicit StreamSource(std::streambuf* buffer) : buffer_(buffer) {}
+    int peek() const
+    {
+        using Traits = std::char_traits<char>;
+        const Traits::int_type c = buffer_->sgetc();
+        return Traits::eq_int_type(c, Traits::eof()) ? kEnd : static_cast<unsigned char>(Traits::to_char_type(c));
+    }
+    void skip() { buffer_->sbumpc(); }
+    static constexpr int kEnd = -1;
+
+private:
+    std::streambuf* buffer_;
+};
+
+// Drops a UTF-8 byte-order mark at the start; any other start is left as it is. A
+// stream cannot give back what it has read, so a partial mark is kept as text.
+template <class Source>
+std::string takeByteOrderMark(Source& src)
+{
+    std::string taken;
+    for (const char m : kByteOrderMark) {
+        if (src.peek() != static_cast<unsigned char>(m))
+            return taken;
+        taken += m;
+        src.skip();
+    }
+    return {};
+}
+
+// Reads the record that starts at the current character (there must be one): true and
+// the record, or false and the error.
+template <class Source>
+bool readRecord(Source& src, std::size_t& line, Record& record, ReadError& error, std::string pending = {})
+{
+    constexpr int kEnd = Source::kEnd;
+    record.line = line;
+    record.fields.clear();
+
+    // Consumes a record end (LF, CRLF or CR), if there is one.
+    auto takeLineBreak = [&]() {
+        if (src.peek() == '\r') {
+            src.skip();
+            if (src.peek() == '\n')
+                src.skip();
+            ++line;
+        } else if (src.peek() == '\n') {
+            src.skip();
+            ++line;
+        }
+    };
+
+    for (;;) {
+        std::string field = std::move(pending);
+        pending.clear();
+        if (field.empty() && src.peek() == '"') {
+            const std::size_t openedOn = line;
+            src.skip();
+            for (;;) {
+                const int c = src.peek();
+                if (c == kEnd) {
+                    error = ReadError{openedOn, "quoted field is not closed"};
+                    return false;
+                }
+                src.skip();
+                if (c == '"') {
+                    if (src.peek() == '"') {
+                        field += '"';
+                        src.skip();
+                        continue;
+                    }
+                    break;
+                }
+                if (c == '\n' || (c == '\r' && src.peek() != '\n'))
+                    ++line;
+                field += static_cast<char>(c);
+            }
+            const int after = src.peek();
+            if (after != kEnd && after != ',' && after != '\r' && after != '\n') {
+                error = ReadError{line, "text after the closing quote of a field"};
+                return false;
+            }
+        } else {
+            for (int c; (c = src.peek()) != kEnd && c != ',' && c != '\r' && c != '\n'; src.skip())
+                field += static_cast<char>(c);
+        }
+        record.fields.push_back(std::move(field));
+        if (src.peek() == ',') {
+            src.skip();
+            continue;
+        }
+        takeLineBreak();
+        return true;
+    }
+}
+
 }  // namespace
 
 std::variant<std::vector<Record>, ReadError> parse(std::string_view text)
 {
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-        text.remove_prefix(kByteOrderMark.size());
-
+    TextSource src(text);
+    std::string start = takeByteOrderMark(src);
     std::vector<Record> records;
-    std::size_t pos = 0;
     std::size_t line = 1;
-    const std::size_t n = text.size();
-
-    // Consumes a record end (LF, CRLF or CR) at pos, if there is one.
-    auto takeLineBreak = [&]() {
-        if (pos < n && text[pos] == '\r') {
-            ++pos;
-            if (pos < n && text[pos] == '\n')
-                ++pos;
-            ++line;
-            return true;
-        }
-        if (pos < n && text[pos] == '\n') {
-            ++pos;
-            ++line;
-            return true;
-        }
-        return false;
-    };
-
-    while (pos < n) {
+    ReadError error;
+    while (src.peek() != TextSource::kEnd || !start.empty()) {
         Record record;
-        record.line = line;
-        for (;;) {
-            std::string field;
-            if (pos < n && text[pos] == '"') {
-                const std::size_t openedOn = line;
-                ++pos;
-                for (;;) {
-                    if (pos >= n)
-                        return ReadError{openedOn, "quoted field is not closed"};
-                    const char c = text[pos];
-                    if (c == '"') {
-                        if (pos + 1 < n && text[pos + 1] == '"') {
-                            field += '"';
-                            pos += 2;
-                            continue;
-                        }
-                        ++pos;
-                        break;
-                    }
-                    if (c == '\n' || (c == '\r' && !(pos + 1 < n && text[pos + 1] == '\n')))
-                        ++line;
-                    field += c;
-                    ++pos;
-                }
-                if (pos < n && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n')
-                    return ReadError{line, "text after the closing quote of a field"};
-            } else {
-                while (pos < n && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n')
-                    field += text[pos++];
-            }
-            record.fields.push_back(std::move(field));
-            if (pos < n && text[pos] == ',') {
-                ++pos;
-                continue;
-            }
-            takeLineBreak();
-            break;
-        }
+        if (!readRecord(src, line, record, error, std::move(start)))
+            return error;
+        start.clear();
         records.push_back(std::move(record));
     }
     return records;
+}
+
+Reader::Reader(std::istream& in) : in_(in) {}
+
+std::optional<Record> Reader::next()
+{
+    StreamSource src(in_.rdbuf());
+    std::string start;
+    if (!started_) {
+        started_ = true;
+        start = takeByteOrderMark(src);
+    }
+    if (error_ || (src.peek() == StreamSource::kEnd && start.empty()))
+        return std::nullopt;
+    Record record;
+    ReadError error;
+    if (!readRecord(src, line_, record, error, std::move(start))) {
+        error_ = error;
+        return std::nullopt;
+    }
+    return record;
 }
 
 std::string quoteField(std::string_view text)

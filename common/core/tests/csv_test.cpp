@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,20 @@ Rows fieldsOf(const std::vector<common::csv::Record>& records)
     for (const auto& r : records)
         rows.push_back(r.fields);
     return rows;
+}
+
+// The same text read record by record from a stream, as a long sweep is read.
+std::variant<std::vector<common::csv::Record>, common::csv::ReadError> readStream(const std::string& text)
+{
+    std::istringstream in(text);
+    common::csv::Reader reader(in);
+    std::vector<common::csv::Record> records;
+    while (auto record = reader.next())
+        records.push_back(std::move(*record));
+    if (reader.error())
+        return *reader.error();
+    EXPECT_FALSE(reader.next());
+    return records;
 }
 
 struct ParseCase {
@@ -35,6 +50,7 @@ TEST(CsvRead, SplitsRecordsAndFields)
         {"lone CR line ends", "a\r1\r", {{"a"}, {"1"}}},
         {"byte-order mark dropped", bom + "mode\r\ncooling\r\n", {{"mode"}, {"cooling"}}},
         {"mark only at the very start", "a\n" + bom + "x\n", {{"a"}, {bom + "x"}}},
+        {"part of a mark is text", "\xEF\xBB\"x\",y\n", {{"\xEF\xBB\"x\"", "y"}}},
         {"empty fields kept", ",,\n", {{"", "", ""}}},
         {"blank line is one empty field", "a\n\nb\n", {{"a"}, {""}, {"b"}}},
         {"quoted comma", "\"0,5\",x\n", {{"0,5", "x"}}},
@@ -51,17 +67,21 @@ TEST(CsvRead, SplitsRecordsAndFields)
         const auto parsed = parse(c.text);
         ASSERT_TRUE(std::holds_alternative<std::vector<common::csv::Record>>(parsed));
         EXPECT_EQ(fieldsOf(std::get<0>(parsed)), c.rows);
+        const auto streamed = readStream(c.text);
+        ASSERT_TRUE(std::holds_alternative<std::vector<common::csv::Record>>(streamed));
+        EXPECT_EQ(fieldsOf(std::get<0>(streamed)), c.rows);
     }
 }
 
 TEST(CsvRead, RecordsKnowTheirStartingLine)
 {
-    const auto parsed = parse("h\n\"x\ny\"\r\nz\n");
-    const auto& records = std::get<0>(parsed);
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].line, 1u);
-    EXPECT_EQ(records[1].line, 2u);
-    EXPECT_EQ(records[2].line, 4u);
+    for (const auto& parsed : {parse("h\n\"x\ny\"\r\nz\n"), readStream("h\n\"x\ny\"\r\nz\n")}) {
+        const auto& records = std::get<0>(parsed);
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(records[0].line, 1u);
+        EXPECT_EQ(records[1].line, 2u);
+        EXPECT_EQ(records[2].line, 4u);
+    }
 }
 
 TEST(CsvRead, RejectsBrokenQuoting)
@@ -77,9 +97,10 @@ TEST(CsvRead, RejectsBrokenQuoting)
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto parsed = parse(c.text);
-        ASSERT_TRUE(std::holds_alternative<common::csv::ReadError>(parsed));
-        EXPECT_EQ(std::get<common::csv::ReadError>(parsed).line, c.line);
+        for (const auto& parsed : {parse(c.text), readStream(c.text)}) {
+            ASSERT_TRUE(std::holds_alternative<common::csv::ReadError>(parsed));
+            EXPECT_EQ(std::get<common::csv::ReadError>(parsed).line, c.line);
+        }
     }
 }
 

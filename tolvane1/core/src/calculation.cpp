@@ -161,12 +161,18 @@ void equalTemperature(const InputTexts& texts, std::vector<FieldWrite>& writes, 
         out.clear(field);
 }
 
-// Number of 0.5 m segments: the positions 0.5 k (k = 1, 2, ...) not beyond x_end.
+// The cooling loop's constants.
+constexpr double kSegmentLength = 0.5;          // m, the pipe is walked in segments of this length
+constexpr double kPi = 3.14159;                 // π as the heat balances of the air carry it
+constexpr double kJoulesPerKilojoule = 1000.0;  // cp is held in kJ/(kg·K)
+
+// Number of segments: the positions kSegmentLength · k (k = 1, 2, ...) not beyond x_end.
 long long segmentCount(float xEnd)
 {
-    if (!(xEnd >= 0.5f))
+    if (!(xEnd >= static_cast<float>(kSegmentLength)))
         return 0;
-    const double n = std::floor(2.0 * static_cast<double>(xEnd));
+    // Dividing by the half metre is the exact doubling.
+    const double n = std::floor(static_cast<double>(xEnd) / kSegmentLength);
     constexpr double kMax = static_cast<double>(std::numeric_limits<long long>::max() / 2);
     return n >= kMax ? static_cast<long long>(kMax) : static_cast<long long>(n);
 }
@@ -222,13 +228,14 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, const
         resistance = add(resistance, div(1.0, mul(alpha2, pipe.d4())));
         const float K = single(div(1.0, resistance));
 
-        // G = u (d1² 3.14159) rho / 4, the mass flow in kg/s.
+        // G = u (d1² π) rho / 4, the mass flow in kg/s.
         const double d1sq = mul(pipe.d1, pipe.d1);
-        const float G = single(div(mul(mul(in.u(), mul(d1sq, 3.14159)), rho), 4.0));
+        const float G = single(div(mul(mul(in.u(), mul(d1sq, kPi)), rho), 4.0));
 
-        // The air's excess over ambient decays by F over the 0.5 m segment:
-        // F = exp(K 3.14159 0.5 / (G 1000 cps)),  t_out = (t_s - t_a) / F + t_a
-        const double F = checked::exp(div(mul(mul(K, 3.14159), 0.5), mul(mul(G, 1000.0), cps)));
+        // The air's excess over ambient decays by F over the segment:
+        // F = exp(K π Δx / (G 1000 cps)),  t_out = (t_s - t_a) / F + t_a
+        const double F =
+            checked::exp(div(mul(mul(K, kPi), kSegmentLength), mul(mul(G, kJoulesPerKilojoule), cps)));
         tOut = single(add(div(sub(ts, in.ta), F), in.ta));
 
         if (progress && !progress(k, N))

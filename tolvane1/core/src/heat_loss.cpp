@@ -6,6 +6,7 @@
 
 #include "tolvane1/checked_math.h"
 #include "tolvane1/materials.h"
+#include "march_internal.h"
 
 namespace tolvane1 {
 
@@ -28,20 +29,7 @@ float outsideCoefficient(float w)
     return single(mul(1.163, add(6.0, mul(3.0, checked::sqrt(w)))));
 }
 
-namespace {
-
-// What stays fixed during one march.
-struct MarchConstants {
-    double tf, ta, alpha2, a1d1, d4;
-    double lnInner, lnOuter;
-    std::optional<FaultKind> outerFault;  // of ln(d4/d3), raised where the outer layer first needs it
-    LinearLaw outerLaw;
-    double outerTol;
-};
-
-struct MarchCounts {
-    long long C1 = 0, C2 = 0, C3 = 0;  // passes, inner-layer steps, outer-layer steps
-};
+namespace march {
 
 MarchConstants marchConstants(const MarchInputs& in)
 {
@@ -73,6 +61,8 @@ MarchConstants marchConstants(const MarchInputs& in)
     return k;
 }
 
+namespace {
+
 // One layer's fixed-point iteration from its inner surface temperature `base`:
 //   x = base - A ln(d_out/d_in) / (2 lambda),  lambda = law(x_prev/2 + base/2),
 // until two iterates lie within `tolerance`, or until the layer's budget is spent
@@ -91,6 +81,8 @@ void iterateLayer(const Law& law, double base, double Aln, double tolerance, lon
             return;
     }
 }
+
+}  // namespace
 
 // One pass of the march, step by step, with every check and the three budgets.
 // Returns true when the march ends after this pass.
@@ -133,120 +125,6 @@ bool stepPass(const MarchConstants& k, MarchState& s, MarchCounts& n)
     return !(std::fabs(single(static_cast<double>(t1c) - t1)) >= kBalanceTolerance);
 }
 
-// While no budget is near its end, a pass depends on its trial t1 alone: its layer
-// iterations start afresh from t1 and assign every value they read. So consecutive
-// passes can run side by side, which keeps the processor busy during the long chain
-// of dependent steps inside each layer iteration. The lanes do the very same
-// arithmetic as stepPass; a lane that meets anything stepPass would report, or that
-// would need more than its share of a budget, is marked bad and that pass is redone
-// by stepPass.
-constexpr int kLanes = 4;
-constexpr long long kMinLaneShare = 64;  // steps per lane below which lanes are not worth it
-constexpr double kHalvingExact = 2.0 * std::numeric_limits<double>::min();
-
-struct Lanes {
-    float t1[kLanes], t2[kLanes], t2p[kLanes], t3[kLanes], t3p[kLanes], t1c[kLanes];
-    double t1d[kLanes], t1h[kLanes], AinnerHalf[kLanes], AouterHalf[kLanes];
-    long long innerSteps[kLanes], outerSteps[kLanes];
-    bool bad[kLanes], ends[kLanes], active[kLanes];
-};
-
-template <typename Law>
-void laneLayer(Lanes& L, const Law& law, float (&iterate)[kLanes], float (&previous)[kLanes],
-               const double (&base)[kLanes], const double (&baseHalf)[kLanes], const double (&AlnHalf)[kLanes],
-               long long (&steps)[kLanes], long long share, double tolerance)
-{
-    for (bool any = true; any;) {
-        any = false;
-        for (int i = 0; i < kLanes; ++i) {
-            if (!L.active[i])
-                continue;
-            if (++steps[i] > share) {
-                L.bad[i] = true;
-                L.active[i] = false;
-                continue;
-            }
-            previous[i] = iterate[i];
-            const double lambda = law(previous[i] / 2.0 + baseHalf[i]);
-            // (A ln)/(2 lambda), formed as ((A ln)/2)/lambda: the same quotient, since
-            // the halving is exact (see runLanes) and so is the doubling.
-            const float next = static_cast<float>(base[i] - AlnHalf[i] / lambda);
-            const float step = std::fabs(static_cast<float>(static_cast<double>(previous[i]) - next));
-            iterate[i] = next;
-            // Every fault of the step shows in the step size: a zero lambda makes the
-            // quotient infinite or undefined, and so is the step then; so is it when
-            // the new iterate or the step itself overflows a single.
-            if (!(step <= std::numeric_limits<float>::max())) [[unlikely]] {
-                L.bad[i] = true;
-                L.active[i] = false;
-                continue;
-            }
-            L.active[i] = step >= tolerance;
-            any = any || L.active[i];
-        }
-    }
-}
-
-void runLanes(const MarchConstants& k, float t1Before, long long innerShare, long long outerShare, Lanes& L)
-{
-    float t1 = t1Before;
-    for (int i = 0; i < kLanes; ++i) {
-        t1 = static_cast<float>(t1 - kTrialStep);
-        L.t1[i] = t1;
-        L.t1d[i] = t1;
-        L.t1h[i] = L.t1d[i] / 2.0;
-        const double A = k.a1d1 * (k.tf - L.t1d[i]);
-        const double Ainner = A * k.lnInner;
-        const double Aouter = A * k.lnOuter;
-        L.AinnerHalf[i] = Ainner / 2.0;
-        L.AouterHalf[i] = Aouter / 2.0;
-        L.t2[i] = static_cast<float>(L.t1d[i] - kInterfaceOffset);
-        L.innerSteps[i] = 0;
-        L.outerSteps[i] = 0;
-        // Halving is exact for 0 and for every numerator of normal size; a pass with
-        // a smaller one goes step by step.
-        L.bad[i] = (Ainner != 0.0 && std::fabs(Ainner) < kHalvingExact) ||
-                   (Aouter != 0.0 && std::fabs(Aouter) < kHalvingExact);
-        L.active[i] = !L.bad[i];
-    }
-
-    laneLayer(L, silicateLowBranch, L.t2, L.t2p, L.t1d, L.t1h, L.AinnerHalf, L.innerSteps, innerShare,
-              kInnerTolerance);
-
-    bool anyHigh = false;
-    for (int i = 0; i < kLanes; ++i) {
-        const float selector = static_cast<float>((static_cast<double>(L.t2p[i]) + L.t2[i]) / 2.0);
-        L.active[i] = !L.bad[i] && selector > static_cast<float>(kSilicateBranchTemperature);
-        anyHigh = anyHigh || L.active[i];
-    }
-    if (anyHigh)
-        laneLayer(L, silicateHighBranch, L.t2, L.t2p, L.t1d, L.t1h, L.AinnerHalf, L.innerSteps, innerShare,
-                  kInnerTolerance);
-
-    double t2pd[kLanes], t2pHalf[kLanes];
-    for (int i = 0; i < kLanes; ++i) {
-        t2pd[i] = L.t2p[i];
-        t2pHalf[i] = t2pd[i] / 2.0;
-        L.t3[i] = static_cast<float>(t2pd[i] - kSurfaceOffset);
-        L.active[i] = !L.bad[i];
-    }
-    laneLayer(L, k.outerLaw, L.t3, L.t3p, t2pd, t2pHalf, L.AouterHalf, L.outerSteps, outerShare, k.outerTol);
-
-    for (int i = 0; i < kLanes; ++i) {
-        if (L.bad[i])
-            continue;
-        const double flow = (k.d4 * k.alpha2) * (static_cast<double>(L.t3p[i]) - k.ta);
-        const float t1c = static_cast<float>(k.tf - flow / k.a1d1);
-        const float gap = static_cast<float>(static_cast<double>(t1c) - L.t1d[i]);
-        L.t1c[i] = t1c;
-        if (k.a1d1 == 0.0 || !std::isfinite(t1c) || !std::isfinite(gap)) [[unlikely]] {
-            L.bad[i] = true;
-            continue;
-        }
-        L.ends[i] = !(std::fabs(gap) >= kBalanceTolerance);
-    }
-}
-
 void recordStatistics(MarchStatistics* stats, const MarchCounts& n)
 {
     if (!stats)
@@ -257,52 +135,15 @@ void recordStatistics(MarchStatistics* stats, const MarchCounts& n)
     stats->outerSteps += n.C3 < kStepBudget ? n.C3 : kStepBudget;
 }
 
-}  // namespace
+}  // namespace march
 
 void runMarchStepByStep(const MarchInputs& in, MarchState& s, MarchStatistics* stats)
 {
+    using namespace march;
     const MarchConstants k = marchConstants(in);
     MarchCounts n;
     s.t1 = in.tf;
     while (!stepPass(k, s, n)) {
-    }
-    recordStatistics(stats, n);
-}
-
-void runMarch(const MarchInputs& in, MarchState& s, MarchStatistics* stats)
-{
-    const MarchConstants k = marchConstants(in);
-    MarchCounts n;
-    s.t1 = in.tf;
-    bool lanesOn = !k.outerFault;
-    Lanes L{};  // zeroed: a lane skipped from the start still reads defined values
-    for (;;) {
-        if (lanesOn) {
-            const long long innerShare = (kStepBudget - n.C2) / kLanes;
-            const long long outerShare = (kStepBudget - n.C3) / kLanes;
-            lanesOn = innerShare >= kMinLaneShare && outerShare >= kMinLaneShare;
-        }
-        if (lanesOn) {
-            runLanes(k, s.t1, (kStepBudget - n.C2) / kLanes, (kStepBudget - n.C3) / kLanes, L);
-            bool ended = false;
-            int i = 0;
-            for (; i < kLanes && !ended; ++i) {
-                if (L.bad[i]) {
-                    lanesOn = false;  // this pass is redone step by step below
-                    break;
-                }
-                s = MarchState{L.t1[i], L.t2[i], L.t2p[i], L.t3[i], L.t3p[i], L.t1c[i]};
-                n.C2 += L.innerSteps[i];
-                n.C3 += L.outerSteps[i];
-                ended = ++n.C1 > kStepBudget || L.ends[i];
-            }
-            if (ended)
-                break;
-            if (i == kLanes)
-                continue;
-        }
-        if (stepPass(k, s, n))
-            break;
     }
     recordStatistics(stats, n);
 }

@@ -192,10 +192,10 @@ TEST(HeatLoss, LayerFormulaAndAirHeatFlow)
 namespace tolvane1 {
 namespace {
 
-// The march runs consecutive passes side by side; it must agree bit for bit with the
-// plain pass-by-pass march, also where budgets run out, the high branch runs, a layer
-// is missing or a step fails.
-TEST(MarchLanes, AgreeWithThePlainMarch)
+// Every march variant runs consecutive passes side by side; each must agree bit for bit
+// with the plain pass-by-pass march, also where budgets run out, the high branch runs,
+// a layer is missing or a step fails.
+TEST(MarchVariants, AgreeWithThePlainMarch)
 {
     struct Case {
         float tf, ta;
@@ -218,37 +218,73 @@ TEST(MarchLanes, AgreeWithThePlainMarch)
     cases.push_back({300, 20, {0.2f, 0.005f, -0.2f, 0.03f}, 2, 10.0, 3.0f});  // d3 < 0
     cases.push_back({300, 20, {0.2f, 0.005f, 0.0f, 0.0f}, 2, 10.0, 3.0f});
 
+    std::vector<MarchInputs> inputs;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "t_f " << c.tf << " t_a " << c.ta << " d1 " << c.pipe.d1 << " b1 "
-                                        << c.pipe.b1 << " b2 " << c.pipe.b2 << " code " << c.code << " u " << c.u);
         const InsideConvection inside = insideCoefficient(lookupAirProperties(c.tf), c.u, c.pipe.d1);
-        const MarchInputs in{c.tf, c.ta, inside.alpha1, outsideCoefficient(c.w), c.pipe, c.code};
-        MarchState fast, plain;
-        MarchStatistics fastStats, plainStats;
-        std::optional<FaultKind> fastFault, plainFault;
-        try {
-            runMarch(in, fast, &fastStats);
-        } catch (const ArithmeticFault& f) {
-            fastFault = f.kind;
-        }
+        inputs.push_back({c.tf, c.ta, inside.alpha1, outsideCoefficient(c.w), c.pipe, c.code});
+    }
+    // Coefficients no air flow gives: a huge film overflows the interface in the first
+    // pass; a zero film divides by zero in the outer balance; a hot wall on a thick
+    // outer layer of a small pipe.
+    inputs.push_back({300, 20, std::numeric_limits<float>::max(), 13, {1000.0f, 0.005f, 1000.0f, -1e6f}, 2});
+    inputs.push_back({300, 20, 0, 13, {0.2f, 0.005f, 0.05f, 0.03f}, 2});
+    inputs.push_back({900, -40, 400, 2, {0.02f, 0.001f, 0.3f, 0.5f}, 1});
+
+    for (const MarchInputs& in : inputs) {
+        SCOPED_TRACE(testing::Message() << "t_f " << in.tf << " t_a " << in.ta << " alpha1 " << in.alpha1
+                                        << " alpha2 " << in.alpha2 << " d1 " << in.pipe.d1 << " b1 " << in.pipe.b1
+                                        << " b2 " << in.pipe.b2 << " code " << in.outerCode);
+        MarchState plain;
+        MarchStatistics plainStats;
+        std::optional<FaultKind> plainFault;
         try {
             runMarchStepByStep(in, plain, &plainStats);
         } catch (const ArithmeticFault& f) {
             plainFault = f.kind;
         }
-        ASSERT_EQ(fastFault, plainFault);
-        if (plainFault)
-            continue;
-        EXPECT_EQ(fast.t1, plain.t1);
-        EXPECT_EQ(fast.t2, plain.t2);
-        EXPECT_EQ(fast.t2p, plain.t2p);
-        EXPECT_EQ(fast.t3, plain.t3);
-        EXPECT_EQ(fast.t3p, plain.t3p);
-        EXPECT_EQ(fast.t1c, plain.t1c);
-        EXPECT_EQ(fastStats.passes, plainStats.passes);
-        EXPECT_EQ(fastStats.innerSteps, plainStats.innerSteps);
-        EXPECT_EQ(fastStats.outerSteps, plainStats.outerSteps);
+        for (MarchVariant variant : availableMarchVariants()) {
+            if (variant == MarchVariant::Plain)
+                continue;
+            SCOPED_TRACE(marchVariantName(variant));
+            MarchState fast;
+            MarchStatistics fastStats;
+            std::optional<FaultKind> fastFault;
+            try {
+                runMarchVariant(variant, in, fast, &fastStats);
+            } catch (const ArithmeticFault& f) {
+                fastFault = f.kind;
+            }
+            ASSERT_EQ(fastFault, plainFault);
+            if (plainFault)
+                continue;
+            EXPECT_EQ(fast.t1, plain.t1);
+            EXPECT_EQ(fast.t2, plain.t2);
+            EXPECT_EQ(fast.t2p, plain.t2p);
+            EXPECT_EQ(fast.t3, plain.t3);
+            EXPECT_EQ(fast.t3p, plain.t3p);
+            EXPECT_EQ(fast.t1c, plain.t1c);
+            EXPECT_EQ(fastStats.passes, plainStats.passes);
+            EXPECT_EQ(fastStats.innerSteps, plainStats.innerSteps);
+            EXPECT_EQ(fastStats.outerSteps, plainStats.outerSteps);
+        }
     }
+}
+
+// The list the tests, the benchmark and the fuzz targets iterate: the plain march and
+// the scalar fallback everywhere, AVX2 where the processor has it; runMarch uses the
+// widest unless told otherwise.
+TEST(MarchVariants, AvailableAndChosen)
+{
+    const std::vector<MarchVariant> variants = availableMarchVariants();
+    ASSERT_GE(variants.size(), 2u);
+    EXPECT_EQ(variants[0], MarchVariant::Plain);
+    EXPECT_EQ(variants[1], MarchVariant::FourLanes);
+    EXPECT_EQ(marchVariantAvailable(MarchVariant::Avx2), variants.back() == MarchVariant::Avx2);
+    const MarchVariant before = marchVariantInUse();
+    EXPECT_TRUE(useMarchVariant(MarchVariant::Plain));
+    EXPECT_EQ(marchVariantInUse(), MarchVariant::Plain);
+    EXPECT_EQ(useMarchVariant(MarchVariant::Avx2), marchVariantAvailable(MarchVariant::Avx2));
+    useMarchVariant(before);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // breaks and doubled quotes. Text is UTF-8 and passed through byte for byte.
 
 #include <cstddef>
+#include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,6 +29,24 @@ struct ReadError {
 // a record with one empty field. Errors: a quoted field that never closes, or text
 // between a closing quote and the next comma or line break.
 std::variant<std::vector<Record>, ReadError> parse(std::string_view text);
+
+// Reads the records of a stream one at a time, by the rules of parse(), so that a long
+// text never has to be held whole.
+class Reader {
+public:
+    explicit Reader(std::istream& in);
+
+    // The next record; nothing at the end of the text, or once a record could not be
+    // read (error() tells why; nothing more is read then).
+    std::optional<Record> next();
+    const std::optional<ReadError>& error() const { return error_; }
+
+private:
+    std::istream& in_;
+    std::size_t line_ = 1;
+    bool started_ = false;
+    std::optional<ReadError> error_;
+};
 
 // One field as written: in double quotes (inner quotes doubled) when it holds a
 // comma, a quote, CR or LF, or begins or ends with a blank; as it is otherwise.

@@ -12,6 +12,8 @@
 #include "tolvane1/air_table.h"
 #include "tolvane1/calculation.h"
 
+#include <vector>
+
 namespace tolvane1 {
 
 // Steps each loop of the march may spend: passes, inner-layer and outer-layer steps.
@@ -74,12 +76,36 @@ struct MarchStatistics {
 };
 
 // The surface-temperature march. Allocates nothing and takes both logarithms once.
-// Consecutive passes run side by side while the budgets are far from spent; the
-// results are those of the plain pass-by-pass march, bit for bit.
+// Consecutive passes run side by side while the budgets are far from spent, in the
+// widest march variant this processor runs (see below); the results are those of the
+// plain pass-by-pass march, bit for bit.
 void runMarch(const MarchInputs& in, MarchState& state, MarchStatistics* stats = nullptr);
 
-// The plain march, one pass after the other: the reference for runMarch.
+// The plain march, one pass after the other: the reference for every variant.
 void runMarchStepByStep(const MarchInputs& in, MarchState& state, MarchStatistics* stats = nullptr);
+
+// The ways to run the march, all with the same results:
+//   Plain      runMarchStepByStep
+//   FourLanes  four consecutive passes side by side in scalar code (any processor)
+//   Avx2       sixteen passes side by side in the AVX2 vector unit (x86-64 with AVX2),
+//              and the passes after both layer budgets are spent reduced to their end test
+enum class MarchVariant { Plain, FourLanes, Avx2 };
+
+const char* marchVariantName(MarchVariant variant);  // "Plain", "FourLanes", "Avx2"
+bool marchVariantAvailable(MarchVariant variant);     // on this processor
+
+// Every variant this processor runs, the plain march first and the widest last.
+std::vector<MarchVariant> availableMarchVariants();
+
+// Runs the march in the given variant (which must be available).
+void runMarchVariant(MarchVariant variant, const MarchInputs& in, MarchState& state,
+                     MarchStatistics* stats = nullptr);
+
+// The variant runMarch uses, for every thread: the widest available unless another is
+// chosen here (tests and the benchmark run whole calculations in each variant). A
+// variant this processor does not run is refused (returns false, nothing changes).
+bool useMarchVariant(MarchVariant variant);
+MarchVariant marchVariantInUse();
 
 struct MeanConductivities {
     float lambda1m = 0;

@@ -1,0 +1,370 @@
+// The march with sixteen consecutive passes side by side in the AVX2 vector unit, each
+// quantity of the lanes held in four vectors of four doubles; chosen at run time where
+// the processor has AVX2. Sixteen rather than eight lanes, because a layer step is one
+// long chain of dependent operations (a division among them): four independent vectors
+// keep the vector unit busy where two leave it waiting; more lanes spill registers.
+//
+// Each lane does the very arithmetic of the plain march: the vector additions,
+// multiplications, divisions and roundings to single precision round exactly as their
+// scalar forms (no fused multiply-add, no approximate reciprocal; halving by 0.5 is the
+// exact division by 2). Lanes whose iteration has settled are held by masks while the
+// others go on; a lane that meets a fault or would overrun its share of a budget is
+// marked bad and the driver redoes that pass step by step, as in the four-lane march.
+#include <algorithm>
+
+#include "march_internal.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TOLVANE1_MARCH_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace tolvane1::march {
+
+#if TOLVANE1_MARCH_AVX2
+
+bool avx2Supported()
+{
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return supported;
+}
+
+namespace {
+
+#define AVX2_FN __attribute__((target("avx2")))
+
+constexpr int kLanes = 16;
+constexpr double kDoubleMax = std::numeric_limits<double>::max();
+// Steps a lane may take in one layer: a pass whose iteration runs away (it may spend a
+// whole budget in one pass) leaves the lanes early and goes on in stepPass.
+constexpr long long kLaneStepCap = 256;
+constexpr int kVectors = kLanes / 4;  // vectors of four doubles to a quantity
+
+// A quantity of all lanes, as vectors of four doubles. Single-precision
+// quantities are held as the doubles of their single values.
+struct Wide {
+    __m256d h[kVectors];
+};
+
+AVX2_FN inline __m256d splat(double x) { return _mm256_set1_pd(x); }
+
+// Rounds to single precision and back: the store into a float quantity.
+AVX2_FN inline __m256d toSingle(__m256d x) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(x)); }
+
+AVX2_FN inline __m256d absolute(__m256d x) { return _mm256_andnot_pd(splat(-0.0), x); }
+
+AVX2_FN inline __m256d select(__m256d mask, __m256d ifTrue, __m256d ifFalse)
+{
+    return _mm256_blendv_pd(ifFalse, ifTrue, mask);
+}
+
+// The conductivity laws, in the operation order of materials.h.
+struct SilicateLow {
+    AVX2_FN __m256d operator()(__m256d tm) const
+    {
+        return _mm256_add_pd(splat(0.056), _mm256_mul_pd(splat(0.0002), _mm256_sub_pd(tm, splat(70.0))));
+    }
+};
+struct SilicateHigh {
+    AVX2_FN __m256d operator()(__m256d tm) const
+    {
+        return _mm256_add_pd(splat(0.122), _mm256_mul_pd(splat(0.00036), _mm256_sub_pd(tm, splat(400.0))));
+    }
+};
+struct Linear {
+    double a, b;
+    AVX2_FN __m256d operator()(__m256d tm) const { return _mm256_add_pd(splat(a), _mm256_mul_pd(splat(b), tm)); }
+};
+
+// One layer's fixed-point iteration in every active lane:
+//   x = base - (A ln / 2) / lambda,  lambda = law(x_prev / 2 + base / 2)
+// A lane leaves when its step falls below the tolerance, or is marked bad when it
+// would overrun its share or its step is not finite.
+template <typename Law>
+AVX2_FN inline void layer(const Law& law, Wide& iterate, Wide& previous, const Wide& base, const Wide& baseHalf,
+                          const Wide& AlnHalf, Wide& steps, double share, double tolerance, Wide& active, Wide& bad)
+{
+    const __m256d one = splat(1.0);
+    const __m256d shareV = splat(share);
+    const __m256d tol = splat(tolerance);
+    const __m256d floatMax = splat(std::numeric_limits<float>::max());
+    for (;;) {
+        int any = 0;
+        for (int h = 0; h < kVectors; ++h) {
+            const __m256d act = active.h[h];
+            steps.h[h] = _mm256_add_pd(steps.h[h], _mm256_and_pd(act, one));
+            const __m256d over = _mm256_and_pd(act, _mm256_cmp_pd(steps.h[h], shareV, _CMP_GT_OQ));
+            const __m256d run = _mm256_andnot_pd(over, act);
+
+            const __m256d x = iterate.h[h];
+            const __m256d lambda = law(_mm256_add_pd(_mm256_mul_pd(x, splat(0.5)), baseHalf.h[h]));
+            const __m256d next = toSingle(_mm256_sub_pd(base.h[h], _mm256_div_pd(AlnHalf.h[h], lambda)));
+            const __m256d step = absolute(toSingle(_mm256_sub_pd(x, next)));
+            previous.h[h] = select(run, x, previous.h[h]);
+            iterate.h[h] = select(run, next, iterate.h[h]);
+
+            const __m256d fault = _mm256_and_pd(run, _mm256_cmp_pd(step, floatMax, _CMP_NLE_UQ));
+            bad.h[h] = _mm256_or_pd(bad.h[h], _mm256_or_pd(over, fault));
+            active.h[h] = _mm256_and_pd(_mm256_andnot_pd(fault, run), _mm256_cmp_pd(step, tol, _CMP_GE_OQ));
+            any |= _mm256_movemask_pd(active.h[h]);
+        }
+        if (!any)
+            return;
+    }
+}
+
+struct Avx2Lanes {
+    static constexpr int kLanes = march::kLanes;
+    float t1[kLanes], t2[kLanes], t2p[kLanes], t3[kLanes], t3p[kLanes], t1c[kLanes];
+    long long innerSteps[kLanes], outerSteps[kLanes];
+    bool bad[kLanes], ends[kLanes];
+    float nextT1[kLanes];  // the trials of the group after this one, which starts after nextFrom
+    float nextFrom;
+    bool nextReady;
+
+    // A share of 0 marks a spent budget: that layer is skipped in every lane, as the
+    // plain march skips it, and its last iterate stays the one of `before`.
+    AVX2_FN void run(const MarchConstants& k, const MarchState& before, long long innerShare, long long outerShare);
+};
+
+AVX2_FN void storeSingles(const Wide& w, float (&out)[kLanes])
+{
+    for (int h = 0; h < kVectors; ++h)
+        _mm_storeu_ps(out + 4 * h, _mm256_cvtpd_ps(w.h[h]));
+}
+
+AVX2_FN void storeCounts(const Wide& w, long long (&out)[kLanes])
+{
+    alignas(32) double d[kLanes];
+    for (int h = 0; h < kVectors; ++h)
+        _mm256_store_pd(d + 4 * h, w.h[h]);
+    for (int i = 0; i < kLanes; ++i)
+        out[i] = static_cast<long long>(d[i]);
+}
+
+AVX2_FN void storeFlags(const Wide& w, bool (&out)[kLanes])
+{
+    for (int h = 0; h < kVectors; ++h) {
+        const int bits = _mm256_movemask_pd(w.h[h]);
+        for (int j = 0; j < 4; ++j)
+            out[4 * h + j] = (bits >> j) & 1;
+    }
+}
+
+AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, long long innerShare,
+                            long long outerShare)
+{
+    // 1. The trial wall temperatures, one pass after the other. They depend on nothing
+    // but the trial they start from, so the next group's are formed here as well: the
+    // long chain of roundings then runs beside this group's layer iterations.
+    if (nextReady && before.t1 == nextFrom) {
+        for (int i = 0; i < kLanes; ++i)
+            t1[i] = nextT1[i];
+    } else {
+        float t1s = before.t1;
+        for (int i = 0; i < kLanes; ++i) {
+            t1s = static_cast<float>(t1s - kTrialStep);
+            t1[i] = t1s;
+        }
+    }
+    float t1s = nextFrom = t1[kLanes - 1];
+    for (int i = 0; i < kLanes; ++i) {
+        t1s = static_cast<float>(t1s - kTrialStep);
+        nextT1[i] = t1s;
+    }
+    nextReady = true;
+
+    Wide t1d, t1half, AinnerHalf, AouterHalf, T2, T2p, T3, T3p, innerCount, outerCount, active, isBad;
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d halvingExact = splat(kHalvingExact);
+    for (int h = 0; h < kVectors; ++h) {
+        t1d.h[h] = _mm256_cvtps_pd(_mm_loadu_ps(t1 + 4 * h));
+        t1half.h[h] = _mm256_mul_pd(t1d.h[h], splat(0.5));
+        // A = alpha1 d1 (t_f - t1), the heat flow per metre through the film over π.
+        const __m256d A = _mm256_mul_pd(splat(k.a1d1), _mm256_sub_pd(splat(k.tf), t1d.h[h]));
+        const __m256d Ainner = _mm256_mul_pd(A, splat(k.lnInner));
+        const __m256d Aouter = _mm256_mul_pd(A, splat(k.lnOuter));
+        AinnerHalf.h[h] = _mm256_mul_pd(Ainner, splat(0.5));
+        AouterHalf.h[h] = _mm256_mul_pd(Aouter, splat(0.5));
+        T2.h[h] = toSingle(_mm256_sub_pd(t1d.h[h], splat(kInterfaceOffset)));
+        T2p.h[h] = _mm256_cvtps_pd(_mm_loadu_ps(t2p + 4 * h));
+        T3.h[h] = _mm256_cvtps_pd(_mm_loadu_ps(t3 + 4 * h));
+        T3p.h[h] = _mm256_cvtps_pd(_mm_loadu_ps(t3p + 4 * h));
+        innerCount.h[h] = zero;
+        outerCount.h[h] = zero;
+        const __m256d smallInner = _mm256_and_pd(_mm256_cmp_pd(Ainner, zero, _CMP_NEQ_OQ),
+                                                 _mm256_cmp_pd(absolute(Ainner), halvingExact, _CMP_LT_OQ));
+        const __m256d smallOuter = _mm256_and_pd(_mm256_cmp_pd(Aouter, zero, _CMP_NEQ_OQ),
+                                                 _mm256_cmp_pd(absolute(Aouter), halvingExact, _CMP_LT_OQ));
+        // stepPass checks A ln for overflow even where a spent layer does not use it.
+        const __m256d overflow = _mm256_or_pd(_mm256_cmp_pd(absolute(Ainner), splat(kDoubleMax), _CMP_NLE_UQ),
+                                              _mm256_cmp_pd(absolute(Aouter), splat(kDoubleMax), _CMP_NLE_UQ));
+        isBad.h[h] = _mm256_or_pd(_mm256_or_pd(smallInner, smallOuter), overflow);
+        active.h[h] = _mm256_andnot_pd(isBad.h[h], _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ));
+    }
+
+    // 2. Inner layer, low branch.
+    const double innerShareD = static_cast<double>(innerShare);
+    if (innerShare > 0) {
+        layer(SilicateLow{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShareD, kInnerTolerance, active,
+              isBad);
+    } else {
+        for (int h = 0; h < kVectors; ++h)
+            T2p.h[h] = splat(before.t2p);
+    }
+
+    // 3. Branch choice on half the sum of the last two interface iterates.
+    int anyHigh = 0;
+    for (int h = 0; h < kVectors; ++h) {
+        const __m256d selector = toSingle(_mm256_mul_pd(_mm256_add_pd(T2p.h[h], T2.h[h]), splat(0.5)));
+        active.h[h] = _mm256_andnot_pd(isBad.h[h],
+                                       _mm256_cmp_pd(selector, splat(kSilicateBranchTemperature), _CMP_GT_OQ));
+        anyHigh |= _mm256_movemask_pd(active.h[h]);
+    }
+    if (anyHigh && innerShare > 0)
+        layer(SilicateHigh{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShareD, kInnerTolerance, active,
+              isBad);
+
+    // 4. Outer layer from t2p.
+    Wide t2pHalf;
+    const __m256d allOnes = _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ);
+    for (int h = 0; h < kVectors; ++h) {
+        t2pHalf.h[h] = _mm256_mul_pd(T2p.h[h], splat(0.5));
+        T3.h[h] = toSingle(_mm256_sub_pd(T2p.h[h], splat(kSurfaceOffset)));
+        active.h[h] = _mm256_andnot_pd(isBad.h[h], allOnes);
+    }
+    if (outerShare > 0) {
+        layer(Linear{k.outerLaw.a, k.outerLaw.b}, T3, T3p, T2p, t2pHalf, AouterHalf, outerCount,
+              static_cast<double>(outerShare), k.outerTol, active, isBad);
+    } else {
+        for (int h = 0; h < kVectors; ++h)
+            T3p.h[h] = splat(before.t3p);
+    }
+
+    // 5. Outer balance and 6. the end test.
+    Wide T1c, isEnd;
+    const double d4alpha2 = k.d4 * k.alpha2;
+    const __m256d floatMax = splat(std::numeric_limits<float>::max());
+    const __m256d noFilm = k.a1d1 == 0.0 ? allOnes : zero;
+    for (int h = 0; h < kVectors; ++h) {
+        const __m256d flow = _mm256_mul_pd(splat(d4alpha2), _mm256_sub_pd(T3p.h[h], splat(k.ta)));
+        T1c.h[h] = toSingle(_mm256_sub_pd(splat(k.tf), _mm256_div_pd(flow, splat(k.a1d1))));
+        const __m256d gap = absolute(toSingle(_mm256_sub_pd(T1c.h[h], t1d.h[h])));
+        const __m256d infinite = _mm256_or_pd(_mm256_cmp_pd(absolute(T1c.h[h]), floatMax, _CMP_NLE_UQ),
+                                              _mm256_cmp_pd(gap, floatMax, _CMP_NLE_UQ));
+        isBad.h[h] = _mm256_or_pd(isBad.h[h], _mm256_or_pd(noFilm, infinite));
+        isEnd.h[h] = _mm256_cmp_pd(gap, splat(kBalanceTolerance), _CMP_NGE_UQ);
+    }
+
+    storeSingles(T2, t2);
+    storeSingles(T2p, t2p);
+    storeSingles(T3, t3);
+    storeSingles(T3p, t3p);
+    storeSingles(T1c, t1c);
+    storeCounts(innerCount, innerSteps);
+    storeCounts(outerCount, outerSteps);
+    storeFlags(isBad, bad);
+    storeFlags(isEnd, ends);
+}
+
+}  // namespace
+
+// Once both layer budgets are spent, every pass skips both layers: t2p and t3p keep
+// their last iterates, so t1c comes out as it did in the pass before, and a pass only
+// lowers t1 and tests it against that t1c. The passes are run so here, one after the
+// other, until the march ends (returns true) or until a pass could meet an overflow of
+// A ln (returns false; stepPass then runs that pass and reports it). The state left is
+// the one stepPass would leave: t2 and t3 as each pass sets them.
+bool runSpentPasses(const MarchConstants& k, MarchState& s, MarchCounts& n)
+{
+    float t1 = s.t1;
+    bool ended = false;
+    long long passes = 0;
+    for (;;) {
+        const float next = static_cast<float>(t1 - kTrialStep);
+        const double A = k.a1d1 * (k.tf - static_cast<double>(next));
+        if (!(std::fabs(A * k.lnInner) <= kDoubleMax) || !(std::fabs(A * k.lnOuter) <= kDoubleMax)) [[unlikely]]
+            break;
+        t1 = next;
+        ++passes;
+        if (++n.C1 > kStepBudget) {
+            ended = true;
+            break;
+        }
+        const float gap = static_cast<float>(static_cast<double>(s.t1c) - t1);
+        if (!(std::fabs(gap) >= kBalanceTolerance)) {
+            ended = true;
+            break;
+        }
+    }
+    if (passes > 0) {
+        s.t1 = t1;
+        s.t2 = static_cast<float>(t1 - kInterfaceOffset);
+        s.t3 = static_cast<float>(s.t2p - kSurfaceOffset);
+    }
+    return ended;
+}
+
+// The driver of the lanes. Unlike the four-lane march it keeps the lanes on
+// after a pass that had to be redone step by step, and it runs them also once a layer's
+// budget is spent (the layer is then skipped in every pass): a march in warm
+// surroundings spends most of its passes so.
+void runMarchAvx2(const MarchInputs& in, MarchState& s, MarchStatistics* stats)
+{
+    const MarchConstants k = marchConstants(in);
+    MarchCounts n;
+    s.t1 = in.tf;
+    Avx2Lanes L{};  // zeroed: a lane skipped from the start still reads defined values
+    // A layer's share per lane: 0 when its budget is spent, -1 when too little is left.
+    auto shareOf = [](long long used) -> long long {
+        if (used >= kStepBudget)
+            return 0;
+        const long long share = (kStepBudget - used) / kLanes;
+        return share >= kMinLaneShare ? std::min(share, kLaneStepCap) : -1;
+    };
+    for (;;) {
+        const long long innerShare = shareOf(n.C2);
+        const long long outerShare = shareOf(n.C3);
+        if (innerShare == 0 && outerShare == 0 && n.C1 > 0) {
+            if (runSpentPasses(k, s, n))
+                break;
+            if (stepPass(k, s, n))
+                break;
+            continue;
+        }
+        if (!k.outerFault && innerShare >= 0 && outerShare >= 0) {
+            L.run(k, s, innerShare, outerShare);
+            bool ended = false;
+            int i = 0;
+            for (; i < kLanes && !ended; ++i) {
+                if (L.bad[i])
+                    break;  // this pass is redone step by step below
+                s = MarchState{L.t1[i], L.t2[i], L.t2p[i], L.t3[i], L.t3p[i], L.t1c[i]};
+                // A spent budget stays spent; its count no longer matters.
+                n.C2 += L.innerSteps[i];
+                n.C3 += L.outerSteps[i];
+                ended = ++n.C1 > kStepBudget || L.ends[i];
+            }
+            if (ended)
+                break;
+            if (i == kLanes)
+                continue;
+        }
+        if (stepPass(k, s, n))
+            break;
+    }
+    recordStatistics(stats, n);
+}
+
+#else  // no x86 vector unit here
+
+bool avx2Supported() { return false; }
+
+void runMarchAvx2(const MarchInputs& in, MarchState& s, MarchStatistics* stats) { runMarchFourLanes(in, s, stats); }
+
+#endif
+
+}  // namespace tolvane1::march
