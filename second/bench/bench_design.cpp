@@ -5,6 +5,7 @@
 
 #include "second/calculation.h"
 #include "second/exchanger.h"
+#include "second/report.h"
 
 namespace {
 
@@ -36,6 +37,15 @@ void BM_DesignFast(benchmark::State& state) {
                                                        second::DesignSearch::Fast));
 }
 BENCHMARK(BM_DesignFast)->Unit(benchmark::kMillisecond);
+
+// The click as the dialog and the batch tool run it: the fast search with the
+// ten runners-up, the search counts and the best point's details collected.
+void BM_DesignClick(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            second::calculateReport(kDesignCase, second::Mode::Design, second::Arrangement::Aligned, 726));
+}
+BENCHMARK(BM_DesignClick)->Unit(benchmark::kMillisecond);
 
 void BM_Rating(benchmark::State& state) {
     for (auto _ : state)
