@@ -59,4 +59,13 @@ std::span<const int> fieldsRead(Mode mode)
     return {};
 }
 
+std::span<const int> fieldsWritten()
+{
+    // Design writes mh, Qd, ΔTm, the best point, V, A/V and the losses; rating
+    // writes Tho, Tco, Qcal, ΔTm and the best point.
+    static constexpr int kWritten[] = {1000, 1002, 1005, 1006, 1007, 1020, 1021, 1024, 1025, 1029,
+                                       1030, 1031, 1032, 1033, 1044, 1085, 1086, 1087, 1089};
+    return kWritten;
+}
+
 }  // namespace second

@@ -110,4 +110,7 @@ const char* arrangementCaption(Arrangement arrangement);
 // The fields a click reads in each mode, in the order it reads them.
 std::span<const int> fieldsRead(Mode mode);
 
+// Every field a click can write in either mode, in control-number order.
+std::span<const int> fieldsWritten();
+
 }  // namespace second
