@@ -32,6 +32,7 @@ RunnersUpWindow::RunnersUpWindow(QWidget* parent, Apply apply) : QDialog(parent)
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->setVisible(false);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_apply = new QPushButton(QStringLiteral("应用所选方案并校核"), this);
     m_apply->setAutoDefault(false);
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
@@ -50,7 +51,7 @@ RunnersUpWindow::RunnersUpWindow(QWidget* parent, Apply apply) : QDialog(parent)
     layout->addWidget(m_note);
     layout->addWidget(m_table);
     layout->addLayout(buttons);
-    resize(620, 380);
+    resize(640, 420);
 }
 
 void RunnersUpWindow::showReport(const second::Report* report)
