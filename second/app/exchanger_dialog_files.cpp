@@ -25,6 +25,8 @@
 #include <QRadioButton>
 #include <QSaveFile>
 
+#include <filesystem>
+
 namespace second_app {
 namespace {
 
@@ -222,10 +224,11 @@ bool ExchangerDialog::exportRecordFile(const QString& path)
         const QString part = path + QStringLiteral(".part");
         bool ok = common::writeRecordPdf(fromUtf8(html), part, &error);
         if (ok) {
-            QFile::remove(path);
-            ok = QFile::rename(part, path);
+            std::error_code ec;  // rename replaces the target in one step
+            std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(path).toStdString(), ec);
+            ok = !ec;
             if (!ok)
-                error = QStringLiteral("无法改名为目标文件");
+                error = QString::fromStdString(ec.message());
         }
         QFile::remove(part);
         if (ok)

@@ -2,6 +2,7 @@
 // beside a click, case files and the calculation record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <unistd.h>
@@ -69,6 +70,15 @@ TEST(Fields, EachNumberCaptionAndUnitOnce) {
     EXPECT_FALSE(arrangementFromWord("顺流"));
     for (Mode m : {Mode::Design, Mode::Rating})
         for (int id : fieldsRead(m)) EXPECT_TRUE(isEditField(id)) << id;
+}
+
+TEST(Fields, WrittenFieldsAreWhatBothModesWrite) {
+    std::set<int> written;
+    for (Mode m : {Mode::Design, Mode::Rating})
+        for (const FieldWrite& w : calculate(engineersCase(), m, Arrangement::Aligned, 726).writes) written.insert(w.id);
+    const auto listed = fieldsWritten();
+    EXPECT_EQ(std::set<int>(listed.begin(), listed.end()), written);
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
 }
 
 TEST(Fields, ReadingSaysWhetherTheTextIsWhollyANumber) {
