@@ -17,9 +17,8 @@ consteval int fld(int id) { return second::fieldInfo(id).id; }
 
 consteval const char* cap(int buttonId)
 {
-    const char* caption = second::captionOfButton(buttonId);
-    if (!caption) throw "no field caption or unit on this button";
-    return caption;
+    if (!second::carriesFieldText(buttonId)) throw "no field caption or unit on this button";
+    return second::captionOfButton(buttonId);
 }
 
 // Creation order = Tab order.

@@ -157,6 +157,10 @@ bool ExchangerDialog::openCaseFile(const QString& path)
         return false;
     }
     applyCase(std::get<second::Case>(parsed));
+    // The last click's report belongs to other inputs: no record or runners-up of it now.
+    m_lastReport.reset();
+    if (m_runnersUp && m_runnersUp->isVisible())
+        m_runnersUp->showReport(nullptr);
     m_casePath = path;
     updateCaption();
     return true;

@@ -176,7 +176,11 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(std::get<std::string>(second::formatCase(c))));
         file.close();
+        clickCalculate();  // a click of other inputs (empty ones), forgotten when the case opens
+        m_messages.clear();
+        QVERIFY(m_dialog->lastReport());
         QVERIFY(m_dialog->openCaseFile(casePath));
+        QVERIFY(!m_dialog->lastReport());
         QVERIFY(!radio(1016)->isChecked() && !radio(1017)->isChecked());
         QCOMPARE(m_dialog->selectedArrangement(), second::Arrangement::None);
         clickCalculate();

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <map>
 #include <set>
 #include <string>
 
@@ -255,15 +255,25 @@ TEST(CaseFile, ErrorsNameTheirLine) {
 
 // ------------------------------------------------------------------ record
 
-// The cells of the record's results table: field number -> text.
+// The cells of the record's results table: field number -> text. Each row reads
+// <tr><td>NUMBER</td><td>CAPTION</td><td>TEXT</td><td>UNIT</td></tr>.
 std::map<int, std::string> resultCells(const std::string& html) {
     std::map<int, std::string> cells;
     const std::size_t from = html.find("<table id=\"results\">");
     const std::size_t to = html.find("</table>", from);
     const std::string table = html.substr(from, to - from);
-    static const std::regex row("<tr><td>(\\d+)</td><td>[^<]*</td><td>([^<]*)</td>");
-    for (std::sregex_iterator it(table.begin(), table.end(), row), end; it != end; ++it)
-        cells[std::stoi((*it)[1])] = (*it)[2];
+    auto cell = [&](std::size_t& at) {
+        const std::size_t open = table.find("<td>", at) + 4;
+        const std::size_t close = table.find("</td>", open);
+        at = close + 5;
+        return table.substr(open, close - open);
+    };
+    for (std::size_t row = table.find("<tr><td>"); row != std::string::npos; row = table.find("<tr><td>", row + 1)) {
+        std::size_t at = row;
+        const std::string number = cell(at);
+        cell(at);  // caption
+        cells[std::stoi(number)] = cell(at);
+    }
     return cells;
 }
 
@@ -276,11 +286,13 @@ void expectWellFormed(const std::string& html) {
     const std::string command = "xmllint --html --noout '" + page.string() + "' 2>'" + log.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(log);
-    for (std::string line; std::getline(in, line);)
-        if (line.find("HTML parser error") != std::string::npos) {
-            static const std::regex svgTag("Tag (svg|rect|ellipse|path) invalid");
-            EXPECT_TRUE(std::regex_search(line, svgTag)) << line;
-        }
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("HTML parser error") == std::string::npos) continue;
+        bool svgTag = false;
+        for (const char* tag : {"Tag svg invalid", "Tag rect invalid", "Tag ellipse invalid", "Tag path invalid"})
+            svgTag = svgTag || line.find(tag) != std::string::npos;
+        EXPECT_TRUE(svgTag) << line;
+    }
     std::filesystem::remove(page);
     std::filesystem::remove(log);
 }

@@ -5,6 +5,7 @@
 // not in this table fails to compile where it is looked up at compile time.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -52,27 +53,41 @@ inline constexpr std::array<FieldInfo, 26> kFields{{
     {1089, 1091, "紧凑度", 0, "", "m²/m³"},
 }};
 
+// The index of the field in kFields; −1 for any other number.
+constexpr int fieldIndex(int id)
+{
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+        if (kFields[i].id == id) return static_cast<int>(i);
+    return -1;
+}
+
 // The field with this control number; nullptr for any other number.
 constexpr const FieldInfo* findField(int id)
 {
-    for (const FieldInfo& f : kFields)
-        if (f.id == id) return &f;
-    return nullptr;
+    const int i = fieldIndex(id);
+    return i < 0 ? nullptr : &kFields[static_cast<std::size_t>(i)];
 }
 
 // The field, looked up at compile time where the number is a constant: an unknown
 // number does not compile.
 consteval const FieldInfo& fieldInfo(int id)
 {
-    const FieldInfo* f = findField(id);
-    if (!f) throw "not an edit field";  // not a constant expression: a compile error
-    return *f;
+    const int i = fieldIndex(id);
+    if (i < 0) throw "not an edit field";  // not a constant expression: a compile error
+    return kFields[static_cast<std::size_t>(i)];
 }
 
-constexpr bool isEditField(int id) { return findField(id) != nullptr; }
+constexpr bool isEditField(int id) { return fieldIndex(id) >= 0; }
 
-// The caption carried by a label button or the unit by a unit button, from the
-// fields that own them; nullptr for any other number.
+// Whether a label button carries a field's caption or a unit button its unit.
+constexpr bool carriesFieldText(int buttonId)
+{
+    for (const FieldInfo& f : kFields)
+        if (f.captionId == buttonId || (f.unitId != 0 && f.unitId == buttonId)) return true;
+    return false;
+}
+
+// That caption or unit; nullptr for any other number.
 constexpr const char* captionOfButton(int buttonId)
 {
     for (const FieldInfo& f : kFields) {
