@@ -3,6 +3,8 @@
 // dialog units and start state, listed in creation order, which is also the order
 // in which the Tab key visits them. The behaviour lives in exchanger_dialog.cpp.
 
+#include "second/fields.h"
+
 #include <QRect>
 
 #include <array>
@@ -85,7 +87,7 @@ LockSwitch designLocks();  // 1094 "设计"
 LockSwitch ratingLocks();  // 1095 "校核"
 
 // Mode list items; item 0 is design, item 1 rating.
-inline constexpr std::array<const char*, 2> kModeItems{"设计", "校核"};
+inline constexpr std::array<const char*, 2> kModeItems = second::kModeItems;
 
 // About box: 235 x 55 dialog units.
 inline constexpr DluRect kAboutSize{0, 0, 235, 55};

@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "dialog_layout.h"
 #include "program_icon.h"
+#include "runners_up_window.h"
 #include "schematic_painter.h"
 
 #include <QButtonGroup>
@@ -94,7 +95,8 @@ ExchangerDialog::ExchangerDialog(QWidget* parent)
       m_icon(programIcon()),
       m_messageSink([this](const QString& text) {
           QMessageBox::warning(this, QString::fromUtf8(kDialogCaption), text);
-      })
+      }),
+      m_fileChooser(defaultFileChooser(this))
 {
     setWindowTitle(QString::fromUtf8(kDialogCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -210,13 +212,9 @@ void ExchangerDialog::createControls()
 
 void ExchangerDialog::startUp()
 {
-    // The About entry, behind a separator, in the dialog's context menu.
-    m_systemMenu = new QMenu(this);
-    m_systemMenu->setObjectName(QStringLiteral("systemMenu"));
-    m_systemMenu->setSeparatorsCollapsible(false);
-    m_systemMenu->addSeparator();
-    QAction* about = m_systemMenu->addAction(QString::fromUtf8(kAboutMenuText));
-    connect(about, &QAction::triggered, this, &ExchangerDialog::showAbout);
+    // The case, record and result entries, then the About entry behind a
+    // separator, in the dialog's context menu.
+    createMenu();
 
     setWindowIcon(m_icon);
 
@@ -235,6 +233,12 @@ void ExchangerDialog::startUp()
     for (const ControlEntry& entry : dialogControls())
         if (entry.start == StartLock::LockedAtStartup)
             m_fields.at(entry.id)->setReadOnly(true);
+
+    // Every change of a text or of the mode refreshes how the fields look.
+    for (const auto& [id, edit] : m_fields)
+        connect(edit, &QLineEdit::textChanged, this, [this, id = id] { refreshFieldLook(id); });
+    connect(m_mode, &QComboBox::currentTextChanged, this, &ExchangerDialog::refreshAllFieldLooks);
+    refreshAllFieldLooks();
 }
 
 second::FieldTexts ExchangerDialog::fieldTexts() const
@@ -267,8 +271,8 @@ second::Arrangement ExchangerDialog::selectedArrangement() const
 
 void ExchangerDialog::calculate()
 {
-    const second::Outcome outcome =
-        second::calculate(fieldTexts(), selectedMode(), selectedArrangement(), width());
+    m_lastReport = second::calculateReport(fieldTexts(), selectedMode(), selectedArrangement(), width());
+    const second::Outcome& outcome = m_lastReport->outcome;
     for (const second::FieldWrite& write : outcome.writes) {
         if (QLineEdit* edit = field(write.id)) {
             edit->setText(QString::fromUtf8(write.text));
@@ -281,6 +285,8 @@ void ExchangerDialog::calculate()
     }
     if (outcome.noSolution)
         m_messageSink(QString::fromUtf8(second::noSolutionMessage()));
+    if (m_runnersUp && m_runnersUp->isVisible() && !m_keepRunnersUpList)
+        showRunnersUp();
 }
 
 void ExchangerDialog::showAbout()
@@ -312,6 +318,10 @@ void ExchangerDialog::setLocks(std::span<const int> lock, std::span<const int> u
         m_fields.at(id)->setReadOnly(true);
     for (int id : unlock)
         m_fields.at(id)->setReadOnly(false);
+    for (int id : lock)
+        refreshFieldLook(id);
+    for (int id : unlock)
+        refreshFieldLook(id);
 }
 
 void ExchangerDialog::setVisibleIds(std::span<const int> ids, bool visible)

@@ -7,13 +7,22 @@
 // checked arrangement, calls second::calculate once, and applies the outcome: the field
 // writes in their order, the tube-sheet drawing (kept, and painted in the top-right
 // corner by paintEvent until the next design calculation replaces it) and, when no
-// search point qualified, the message through the message sink. Tab pages and the
-// two mode buttons only show, hide, lock and unlock fields. No number is formed here.
+// search point qualified, the message through the message sink. The click's report
+// (runners-up, search counts, best-point details) is kept for the 备选方案 window and
+// the calculation record. Case files and records go through the core (parseCase,
+// formatCase, recordHtml) and are written with QSaveFile. Tab pages and the two mode
+// buttons only show, hide, lock and unlock fields; every change of a text, a lock or
+// the mode refreshes the fields' look (read-only background, warning colour and
+// tooltip for a text that is not wholly a number, whole text in the tooltip when
+// it does not fit). No number is formed here.
 
 #include "second/calculation.h"
+#include "second/case_file.h"
+#include "second/report.h"
 
 #include <QDialog>
 #include <QIcon>
+#include <QKeySequence>
 #include <QPushButton>
 
 #include <functional>
@@ -22,6 +31,7 @@
 #include <span>
 #include <vector>
 
+class QAction;
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
@@ -29,6 +39,8 @@ class QMenu;
 class QTabWidget;
 
 namespace second_app {
+
+class RunnersUpWindow;
 
 // A push button whose caption uses the whole face, as the narrow caption and unit
 // buttons need; it never becomes a default button.
@@ -45,11 +57,32 @@ class ExchangerDialog : public QDialog {
     Q_OBJECT
 public:
     using MessageSink = std::function<void(const QString&)>;
+    enum class FileKind { OpenCase, SaveCase, ExportRecord };
+    // Asks for a file name (empty: cancelled); by default a file dialog.
+    using FileChooser = std::function<QString(FileKind, const QString& suggested)>;
 
     explicit ExchangerDialog(QWidget* parent = nullptr);
 
-    // Where the no-solution message goes; by default a message box.
+    // Where messages go (no solution, file errors); by default a message box.
     void setMessageSink(MessageSink sink);
+    void setFileChooser(FileChooser chooser);
+    static FileChooser defaultFileChooser(QWidget* parent);  // QFileDialog
+
+    // The report of the last click, the open case's path, the 备选方案 window.
+    const std::optional<second::Report>& lastReport() const { return m_lastReport; }
+    const QString& casePath() const { return m_casePath; }
+    RunnersUpWindow* runnersUpWindow() const { return m_runnersUp; }
+
+    // File work without asking for a name; false after a message.
+    bool openCaseFile(const QString& path);
+    bool saveCaseFile(const QString& path);
+    bool exportRecordFile(const QString& path);  // .pdf: PDF, anything else HTML
+
+    // Types a runner-up's diameters into 1020 and 1021 and runs a rating click.
+    void applyRunnerUp(double di, double do_);
+
+    // Every field as "number<TAB>caption<TAB>text" lines.
+    QString allResultsText() const;
 
     QWidget* control(int id) const;  // numbered control, nullptr if none
     QLineEdit* field(int id) const;  // edit field, nullptr if none
@@ -64,6 +97,12 @@ public:
 public slots:
     void calculate();  // 1027 "计算"
     void showAbout();  // About entry of the context menu
+    void openCase();        // 打开算例 (Ctrl+O)
+    void saveCase();        // 保存算例 (Ctrl+S)
+    void saveCaseAs();      // 另存为
+    void exportRecord();    // 导出计算书
+    void showRunnersUp();   // 备选方案
+    void copyAllResults();  // 复制全部结果
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -76,6 +115,15 @@ private:
     void selectPage(int page);
     void setLocks(std::span<const int> lock, std::span<const int> unlock);
     void setVisibleIds(std::span<const int> ids, bool visible);
+    void createMenu();
+    QAction* addMenuAction(const char* name, const char* text, void (ExchangerDialog::*slot)(),
+                           const QKeySequence& shortcut = {});
+    void refreshFieldLook(int id);
+    void refreshAllFieldLooks();
+    void updateCaption();
+    second::Case currentCase() const;
+    void applyCase(const second::Case& c);
+    void setArrangement(second::Arrangement arrangement);
 
     QIcon m_icon;  // program icon, loaded at construction
     std::map<int, QWidget*> m_controls;
@@ -85,7 +133,12 @@ private:
     QTabWidget* m_tabs = nullptr;
     QMenu* m_systemMenu = nullptr;
     MessageSink m_messageSink;
+    FileChooser m_fileChooser;
     std::optional<std::vector<second::DrawPrimitive>> m_drawing;
+    std::optional<second::Report> m_lastReport;
+    QString m_casePath;
+    RunnersUpWindow* m_runnersUp = nullptr;
+    bool m_keepRunnersUpList = false;  // a click that applies a runner-up keeps the list shown
 };
 
 }  // namespace second_app

@@ -1,12 +1,20 @@
-// second_screenshot: renders the dialog offscreen after a design calculation and saves
-// it as a PNG: second_screenshot [FILE], by default second-dialog.png in the current
-// folder.
+// second_screenshot: renders the dialog offscreen and saves PNGs for the
+// documentation: the dialog after a design calculation (FILE, by default
+// second-dialog.png in the current folder) and, beside it, the context menu, the
+// 备选方案 window and the dialog with a mistyped input marked (second-menu.png,
+// second-runners-up.png, second-mistyped.png), plus that click's calculation record
+// (second-record.html).
 #include "exchanger_app.h"
 #include "exchanger_dialog.h"
+#include "runners_up_window.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +27,17 @@ const char* const kUsage =
     "\n"
     "Works out a design case in the second dialog, offscreen, and saves a picture of\n"
     "the dialog as PNG to FILE, or to second-dialog.png in the current folder when no\n"
-    "FILE is given. Prints the path written.\n";
+    "FILE is given. Beside it go second-menu.png, second-runners-up.png,\n"
+    "second-mistyped.png and the record second-record.html. Prints the path written.\n";
+
+bool save(QWidget* widget, const QString& path)
+{
+    QApplication::processEvents();
+    if (widget->grab().save(path))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(path));
+    return false;
+}
 
 }  // namespace
 
@@ -34,6 +52,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("second-dialog.png");
+    const QDir dir = QFileInfo(path).dir();
 
     second_app::ExchangerApp::prepareApplication();
     second_app::ExchangerDialog dialog;
@@ -49,12 +68,31 @@ int main(int argc, char** argv)
     for (const auto& [id, text] : design)
         dialog.field(id)->setText(QString::fromUtf8(text));
     static_cast<QPushButton*>(dialog.control(1027))->click();
-    QApplication::processEvents();
-
-    if (!dialog.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(path));
+    if (!save(&dialog, path))
         return 1;
-    }
+
+    // The context menu where the About entry is.
+    QMenu* menu = dialog.systemMenu();
+    menu->popup(dialog.mapToGlobal(QPoint(600, 600)));
+    if (!save(menu, dir.filePath(QStringLiteral("second-menu.png"))))
+        return 1;
+    menu->hide();
+
+    // The runners-up of this design.
+    dialog.showRunnersUp();
+    second_app::RunnersUpWindow* runnersUp = dialog.runnersUpWindow();
+    runnersUp->table()->selectRow(1);
+    if (!save(runnersUp, dir.filePath(QStringLiteral("second-runners-up.png"))))
+        return 1;
+
+    // Its calculation record.
+    dialog.exportRecordFile(dir.filePath(QStringLiteral("second-record.html")));
+    runnersUp->hide();
+
+    // A baffle count typed with its unit: read as 5, marked.
+    dialog.field(1026)->setText(QStringLiteral("5块"));
+    if (!save(&dialog, dir.filePath(QStringLiteral("second-mistyped.png"))))
+        return 1;
     std::printf("%s\n", qUtf8Printable(path));
     return 0;
 }

@@ -5,6 +5,13 @@
 
 #include "second/calculation.h"
 #include "second/exchanger.h"
+#include "second/report.h"
+
+#include "batch.h"
+#include "common/parallel.h"
+
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -37,11 +44,40 @@ void BM_DesignFast(benchmark::State& state) {
 }
 BENCHMARK(BM_DesignFast)->Unit(benchmark::kMillisecond);
 
+// The click as the dialog and the batch tool run it: the fast search with the
+// ten runners-up, the search counts and the best point's details collected.
+void BM_DesignClick(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            second::calculateReport(kDesignCase, second::Mode::Design, second::Arrangement::Aligned, 726));
+}
+BENCHMARK(BM_DesignClick)->Unit(benchmark::kMillisecond);
+
 void BM_Rating(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(
             second::calculate(kRatingCase, second::Mode::Rating, second::Arrangement::Aligned, 726));
 }
 BENCHMARK(BM_Rating)->Unit(benchmark::kMillisecond);
+
+// A sweep of 1000 design cases through second-calc --csv: the cold flow from
+// 5000 to 24980 kg/h, the rest fixed; on one thread and on every core.
+void BM_Sweep1000(benchmark::State& state) {
+    std::string input = "1003\n";
+    for (int k = 0; k < 1000; ++k) input += std::to_string(5000 + 20 * k) + "\n";
+    second::batch::Command command;
+    command.csv = true;
+    command.jobs = state.range(0) == 0 ? common::defaultJobs() : static_cast<unsigned>(state.range(0));
+    for (const auto& [id, text] : kDesignCase)
+        if (id != 1003) command.settings.emplace_back(std::to_string(id), text), command.fields[id] = text;
+    for (auto _ : state) {
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        second::batch::runSweep(in, out, err, command);
+        benchmark::DoNotOptimize(out.str());
+    }
+    state.SetLabel(std::to_string(command.jobs) + " thread(s)");
+}
+BENCHMARK(BM_Sweep1000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace

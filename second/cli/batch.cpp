@@ -1,28 +1,41 @@
 #include "batch.h"
 
+#include "common/csv.h"
+#include "common/parallel.h"
+#include "second/case_file.h"
+#include "second/fields.h"
+#include "second/record.h"
 #include "common/version.h"
 
 #include <algorithm>
 #include <charconv>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace second::batch {
 
-const std::array<int, 26> kEditFields = {
-    1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007,  // streams, duty, temperature difference
-    1020, 1021, 1022, 1023, 1024, 1025, 1026,        // tube geometry, area, Ucal, baffles
-    1028, 1029, 1030, 1031, 1032, 1033,              // wall conductivity, Re, Nu, Ureq
-    1044,                                            // wall temperature
-    1085, 1086, 1087, 1089,                          // losses, volume, compactness
-};
+namespace csv = common::csv;
 
 namespace {
 
+constexpr std::string_view kModeName = "mode";
+constexpr std::string_view kArrangementName = "arrangement";
+constexpr std::string_view kWarningColumn = "warning";
+constexpr std::string_view kNoSolution = "no-solution";
+constexpr std::size_t kSweepWindow = 256;  // cases read, run and written at a time
+
 const char* const kUsage =
-    "Usage: second-calc [NAME=TEXT]... [mode=设计|校核|none] [arrangement=1016|1017|none]\n"
-    "                   [--client-width N]\n"
+    "Usage: second-calc [--case FILE] [NAME=TEXT]... [mode=设计|校核|none]\n"
+    "                   [arrangement=1016|1017|none] [--client-width N]\n"
+    "                   [--record FILE.html] [--runners-up]\n"
+    "       second-calc --csv [--jobs N] [--bom] [--case FILE] [NAME=TEXT]...\n"
+    "                   < cases.csv > results.csv\n"
     "       second-calc --help|--version\n"
     "\n"
     "Runs one click of \"计算\" of the exchanger designer, from the dialog's start-up\n"
@@ -35,9 +48,19 @@ const char* const kUsage =
     "               (rating), or none (no item selected: the click does nothing).\n"
     "arrangement    the checked radio button: 1016 顺流 (the default), 1017 叉流, or\n"
     "               none (neither checked).\n"
+    "--case FILE    starts from a case file saved by the dialog (first line\n"
+    "               \"# second case 1\", then NAME=TEXT lines); arguments after it\n"
+    "               override its texts.\n"
     "--client-width N\n"
     "               the dialog's client width in pixels, the right edge of the\n"
     "               schematic: a whole number from 1 to 1000000 (default 726).\n"
+    "--record FILE.html\n"
+    "               also writes the calculation record (计算书) of the case as one\n"
+    "               self-contained HTML page.\n"
+    "--runners-up   after the usual lines, the ten best points of the search, best\n"
+    "               first, one per line:\n"
+    "                 runner-up=RANK DI DO TW UCAL UREQ DEVIATION   (设计)\n"
+    "                 runner-up=RANK THO TW QCAL QD DEVIATION       (校核)\n"
     "\n"
     "Output: one line NAME=TEXT per field write, in the dialog's order; the line\n"
     "warning=no-solution when no search point met the wall-temperature check with a\n"
@@ -51,9 +74,33 @@ const char* const kUsage =
     "\n"
     "A later NAME, mode, arrangement or --client-width overrides an earlier one.\n"
     "\n"
-    "Exit status: 0 done; 2 usage error.\n";
+    "--csv          Reads cases from standard input as comma-separated text (UTF-8;\n"
+    "               double quotes around fields holding commas, quotes or line\n"
+    "               breaks, inner quotes doubled; LF or CRLF line ends; a leading\n"
+    "               byte-order mark is ignored; blank lines are skipped). The first\n"
+    "               record is the header: any of the edit-field numbers, mode and\n"
+    "               arrangement, each at most once. NAME=TEXT arguments fix the\n"
+    "               inputs that are not header columns for every case (a --case file\n"
+    "               gives the start of every case). Writes a header and one record\n"
+    "               per case, in input order: the header's columns, then the\n"
+    "               NAME=TEXT inputs in the order given, then the fields a click can\n"
+    "               write, in this order:\n"
+    "                 1000 1002 1005 1006 1007 1020 1021 1024 1025 1029\n"
+    "                 1030 1031 1032 1033 1044 1085 1086 1087 1089\n"
+    "               (empty where the case wrote nothing), then 'warning' (empty, or\n"
+    "               no-solution). Records end with LF; fields are quoted only where\n"
+    "               needed. An unknown or repeated column, a column also given as\n"
+    "               NAME=TEXT, a mode or arrangement value other than the words\n"
+    "               above, or a record whose field count differs from the header's\n"
+    "               is a usage error: the whole input is checked before any case\n"
+    "               runs, and nothing is written then.\n"
+    "--jobs N       runs the cases on N threads (default: every core); the output\n"
+    "               order stays the input order.\n"
+    "--bom          starts the output with a UTF-8 byte-order mark, for spreadsheets.\n"
+    "\n"
+    "Exit status: 0 done; 1 the record could not be written; 2 usage error.\n";
 
-std::string quoted(std::string_view text)
+std::string inQuotes(std::string_view text)
 {
     std::string q;
     q.reserve(text.size() + 2);
@@ -88,12 +135,93 @@ std::optional<int> clientWidthFrom(std::string_view text)
     return width;
 }
 
-}  // namespace
-
-bool isEditField(int id)
+std::optional<unsigned> jobsFrom(std::string_view text)
 {
-    return std::find(kEditFields.begin(), kEditFields.end(), id) != kEditFields.end();
+    if (text.empty() || text.size() > 4 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    unsigned jobs = 0;
+    std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (jobs < 1 || jobs > 1024)
+        return std::nullopt;
+    return jobs;
 }
+
+std::optional<std::string> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return std::nullopt;
+    return content;
+}
+
+// Applies NAME=TEXT to a case; the message of a usage error otherwise.
+std::optional<std::string> applySetting(std::string_view name, std::string_view value, FieldTexts& fields,
+                                        Mode& mode, Arrangement& arrangement)
+{
+    if (name == kModeName) {
+        const auto m = modeFromWord(value);
+        if (!m)
+            return "mode " + inQuotes(value) + " is none of 设计, 校核, none";
+        mode = *m;
+        return std::nullopt;
+    }
+    if (name == kArrangementName) {
+        const auto a = arrangementFromWord(value);
+        if (!a)
+            return "arrangement " + inQuotes(value) + " is none of 1016, 1017, none";
+        arrangement = *a;
+        return std::nullopt;
+    }
+    const auto id = editFieldNumber(name);
+    if (!id)
+        return inQuotes(name) + " is not an edit field of the dialog";
+    fields[*id] = std::string(value);
+    return std::nullopt;
+}
+
+// Writes a file whole or not at all: a temporary beside it, renamed over it.
+bool writeFileAtomically(const std::string& path, const std::string& content, std::string& error)
+{
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            error = "cannot write " + inQuotes(path);
+            return false;
+        }
+        out << content;
+        out.flush();
+        if (!out) {
+            error = "cannot write " + inQuotes(path);
+            std::filesystem::remove(temporary);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        error = "cannot write " + inQuotes(path) + ": " + ec.message();
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+std::string localDateTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+    return buf;
+}
+
+}  // namespace
 
 std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
 {
@@ -110,57 +238,96 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
 
-        std::optional<std::string_view> widthText;
-        if (arg == "--client-width") {
-            if (i + 1 == args.size())
+        // Options with a value, as "--name VALUE" or "--name=VALUE".
+        auto valueOf = [&](std::string_view option) -> std::optional<std::string> {
+            if (arg == option) {
+                if (i + 1 == args.size())
+                    return std::nullopt;
+                return args[++i];
+            }
+            return std::string(arg).substr(option.size() + 1);
+        };
+        auto is = [&](std::string_view option) {
+            return arg == option || (arg.starts_with(option) && arg.size() > option.size() &&
+                                     arg[option.size()] == '=');
+        };
+
+        if (is("--client-width")) {
+            const auto text = valueOf("--client-width");
+            if (!text)
                 return UsageError{"--client-width needs a number"};
-            widthText = args[++i];
-        } else if (arg.starts_with("--client-width=")) {
-            widthText = std::string_view(arg).substr(std::string_view("--client-width=").size());
-        }
-        if (widthText) {
-            const auto width = clientWidthFrom(*widthText);
+            const auto width = clientWidthFrom(*text);
             if (!width)
-                return UsageError{"client width " + quoted(*widthText) +
+                return UsageError{"client width " + inQuotes(*text) +
                                   " is not a whole number from 1 to 1000000"};
             command.clientWidth = *width;
             continue;
         }
+        if (is("--jobs")) {
+            const auto text = valueOf("--jobs");
+            if (!text)
+                return UsageError{"--jobs needs a number"};
+            const auto jobs = jobsFrom(*text);
+            if (!jobs)
+                return UsageError{"jobs " + inQuotes(*text) + " is not a whole number from 1 to 1024"};
+            command.jobs = *jobs;
+            continue;
+        }
+        if (is("--record")) {
+            const auto path = valueOf("--record");
+            if (!path || path->empty())
+                return UsageError{"--record needs a file name"};
+            command.recordPath = *path;
+            continue;
+        }
+        if (is("--case")) {
+            const auto path = valueOf("--case");
+            if (!path || path->empty())
+                return UsageError{"--case needs a file name"};
+            const auto content = readFile(*path);
+            if (!content)
+                return UsageError{"cannot read case file " + inQuotes(*path)};
+            const auto parsed = parseCase(*content);
+            if (const auto* e = std::get_if<common::casefile::ReadError>(&parsed))
+                return UsageError{"case file " + inQuotes(*path) + ": " + common::casefile::describe(*e)};
+            const Case& c = std::get<Case>(parsed);
+            for (const FieldInfo& f : kFields) {
+                const auto it = c.fields.find(f.id);
+                command.fields[f.id] = it == c.fields.end() ? std::string() : it->second;
+            }
+            command.mode = c.mode;
+            command.arrangement = c.arrangement;
+            // What the file set is no fixed sweep column; later arguments still override it.
+            continue;
+        }
+        if (arg == "--csv") {
+            command.csv = true;
+            continue;
+        }
+        if (arg == "--bom") {
+            command.bom = true;
+            continue;
+        }
+        if (arg == "--runners-up") {
+            command.runnersUp = true;
+            continue;
+        }
 
         const std::size_t eq = arg.find('=');
-        if (eq == std::string::npos)
-            return UsageError{arg.starts_with("-") ? "unknown option " + quoted(arg)
-                                                   : quoted(arg) + " is not NAME=TEXT"};
-        const std::string_view name = std::string_view(arg).substr(0, eq);
-        const std::string_view value = std::string_view(arg).substr(eq + 1);
-
-        if (name == "mode") {
-            if (value == "设计")
-                command.mode = Mode::Design;
-            else if (value == "校核")
-                command.mode = Mode::Rating;
-            else if (value == "none")
-                command.mode = Mode::None;
-            else
-                return UsageError{"mode " + quoted(value) + " is none of 设计, 校核, none"};
-            continue;
-        }
-        if (name == "arrangement") {
-            if (value == "1016")
-                command.arrangement = Arrangement::Aligned;
-            else if (value == "1017")
-                command.arrangement = Arrangement::Staggered;
-            else if (value == "none")
-                command.arrangement = Arrangement::None;
-            else
-                return UsageError{"arrangement " + quoted(value) + " is none of 1016, 1017, none"};
-            continue;
-        }
-        const auto id = editFieldNumber(name);
-        if (!id)
-            return UsageError{quoted(name) + " is not an edit field of the dialog"};
-        command.fields[*id] = std::string(value);
+        if (eq == std::string::npos || arg.starts_with("--"))
+            return UsageError{arg.starts_with("-") ? "unknown option " + inQuotes(arg)
+                                                   : inQuotes(arg) + " is not NAME=TEXT"};
+        const std::string name = arg.substr(0, eq);
+        const std::string value = arg.substr(eq + 1);
+        if (auto message = applySetting(name, value, command.fields, command.mode, command.arrangement))
+            return UsageError{*message};
+        std::erase_if(command.settings, [&](const Setting& s) { return s.first == name; });
+        command.settings.emplace_back(name, value);
     }
+    if (command.csv && (command.recordPath || command.runnersUp))
+        return UsageError{"--record and --runners-up take one case, not a --csv sweep"};
+    if (!command.csv && (command.bom || command.jobs != 0))
+        return UsageError{"--jobs and --bom belong to --csv"};
     return command;
 }
 
@@ -199,7 +366,124 @@ std::string outcomeLines(const Outcome& outcome)
     return lines;
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+std::string runnerUpLines(const Report& report)
+{
+    std::string lines;
+    int rank = 0;
+    auto line = [&](std::initializer_list<double> values) {
+        lines += "runner-up=";
+        lines += std::to_string(++rank);
+        for (double v : values) {
+            lines += ' ';
+            lines += writeField(v);
+        }
+        lines += "\n";
+    };
+    if (report.mode == Mode::Design)
+        for (const auto& r : report.designRunnersUp)
+            line({r.record.di, r.record.do_, r.record.tw, r.record.Ucal, r.record.Ureq, r.deviation});
+    else if (report.mode == Mode::Rating)
+        for (const auto& r : report.ratingRunnersUp)
+            line({r.record.Tho, r.record.tw, r.record.Qcal, r.record.Qd, r.deviation});
+    return lines;
+}
+
+int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Command& command)
+{
+    auto usageError = [&](const std::string& message) {
+        err << "second-calc: " << message << "\n\n" << kUsage;
+        return 2;
+    };
+
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto parsed = csv::parse(text);
+    if (const auto* e = std::get_if<csv::ReadError>(&parsed))
+        return usageError("line " + std::to_string(e->line) + ": " + e->message);
+    const std::vector<csv::Record> records = std::move(std::get<std::vector<csv::Record>>(parsed));
+    if (records.empty())
+        return usageError("no header record on standard input");
+
+    // Header: field numbers, mode and arrangement, each once, none fixed on the command line.
+    const std::vector<std::string>& header = records.front().fields;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::string& name = header[i];
+        if (std::find(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(i), name) !=
+            header.begin() + static_cast<std::ptrdiff_t>(i))
+            return usageError("header column " + inQuotes(name) + " appears more than once");
+        if (name != kModeName && name != kArrangementName && !editFieldNumber(name))
+            return usageError("header column " + inQuotes(name) +
+                              " is neither mode, arrangement nor an edit field");
+        for (const Setting& s : command.settings)
+            if (s.first == name)
+                return usageError(inQuotes(name) + " is both a header column and given as NAME=TEXT");
+    }
+
+    // Every case is checked before any runs, so that a usage error writes nothing.
+    struct Case {
+        FieldTexts fields;
+        Mode mode;
+        Arrangement arrangement;
+        const std::vector<std::string>* row;
+    };
+    std::vector<Case> cases;
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const csv::Record& record = records[r];
+        if (record.fields.size() == 1 && record.fields.front().empty())
+            continue;  // blank line
+        const std::string where = "line " + std::to_string(record.line) + ": ";
+        if (record.fields.size() != header.size())
+            return usageError(where + std::to_string(record.fields.size()) + " fields, the header has " +
+                              std::to_string(header.size()));
+        Case c{command.fields, command.mode, command.arrangement, &record.fields};
+        for (std::size_t i = 0; i < header.size(); ++i)
+            if (auto message = applySetting(header[i], record.fields[i], c.fields, c.mode, c.arrangement))
+                return usageError(where + *message);
+        cases.push_back(std::move(c));
+    }
+
+    if (command.bom)
+        out << "\xEF\xBB\xBF";
+    std::vector<std::string> outHeader = header;
+    for (const Setting& s : command.settings)
+        outHeader.push_back(s.first);
+    for (int id : fieldsWritten())
+        outHeader.push_back(std::to_string(id));
+    outHeader.emplace_back(kWarningColumn);
+    out << csv::formatRecord(outHeader);
+
+    std::size_t next = 0;
+    const unsigned jobs = command.jobs == 0 ? common::defaultJobs() : command.jobs;
+    common::runInOrder(
+        jobs, kSweepWindow,
+        [&]() -> std::optional<std::size_t> {
+            if (next == cases.size())
+                return std::nullopt;
+            return next++;
+        },
+        [&](const std::size_t& k) {
+            const Case& c = cases[k];
+            const Outcome outcome = calculate(c.fields, c.mode, c.arrangement, command.clientWidth);
+            // A fresh dialog: a result field keeps its text unless this case wrote it.
+            FieldTexts shown = c.fields;
+            for (const FieldWrite& w : outcome.writes)
+                shown[w.id] = w.text;
+            std::vector<std::string> row = *c.row;
+            for (const Setting& s : command.settings)
+                row.push_back(s.second);
+            for (int id : fieldsWritten()) {
+                const bool written = std::any_of(outcome.writes.begin(), outcome.writes.end(),
+                                                 [id](const FieldWrite& w) { return w.id == id; });
+                row.push_back(written ? shown[id] : std::string());
+            }
+            row.emplace_back(outcome.noSolution ? kNoSolution : std::string_view());
+            return csv::formatRecord(row);
+        },
+        [&](const std::size_t&, const std::string& line) { out << line; });
+    out.flush();
+    return 0;
+}
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
 {
     // --version anywhere on the line, unless --help is there too.
     if (std::find(args.begin(), args.end(), "--version") != args.end()
@@ -218,11 +502,28 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << kUsage;
         return 0;
     }
-    const Outcome outcome =
-        calculate(command.fields, command.mode, command.arrangement, command.clientWidth);
-    out << outcomeLines(outcome);
+    if (command.csv)
+        return runSweep(in, out, err, command);
+
+    const Report report =
+        calculateReport(command.fields, command.mode, command.arrangement, command.clientWidth);
+    out << outcomeLines(report.outcome);
+    if (command.runnersUp)
+        out << runnerUpLines(report);
     out.flush();
+    if (command.recordPath) {
+        std::string error;
+        if (!writeFileAtomically(*command.recordPath, recordHtml(report, localDateTime()), error)) {
+            err << "second-calc: " << error << "\n";
+            return 1;
+        }
+    }
     return 0;
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    return run(args, std::cin, out, err);
 }
 
 }  // namespace second::batch

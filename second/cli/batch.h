@@ -1,39 +1,50 @@
 #pragma once
-// The batch companion of the exchanger designer: the command line and the printing
-// of one calculation. The case runs through the same entry point as a click on
-// "计算" in the dialog, starting from the start-up state (every field empty, mode
-// "设计", arrangement "顺流").
+// The batch companion of the exchanger designer: the command line, the printing
+// of one calculation, its record and runners-up, and sweeps of cases read as
+// comma-separated text. Every case runs through the same entry point as a click
+// on "计算" in the dialog, starting from the start-up state (every field empty,
+// mode "设计", arrangement "顺流").
 
 #include "second/calculation.h"
+#include "second/report.h"
 
-#include <array>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace second::batch {
 
-// The dialog's edit fields by control number; every other number names a label,
-// button, list or the tab control.
-extern const std::array<int, 26> kEditFields;
-bool isEditField(int id);
-
 constexpr int kDefaultClientWidth = 726;
 constexpr int kMaxClientWidth = 1000000;
 
+// One NAME=TEXT setting as given: a field number, "mode" or "arrangement".
+using Setting = std::pair<std::string, std::string>;
+
 struct Command {
     bool help = false;
+    bool csv = false;
+    bool bom = false;
+    bool runnersUp = false;
+    unsigned jobs = 0;                 // 0: every core
+    std::optional<std::string> recordPath;
     FieldTexts fields;
     Mode mode = Mode::Design;
     Arrangement arrangement = Arrangement::Aligned;
     int clientWidth = kDefaultClientWidth;
+    // The NAME=TEXT arguments in the order given, a later one replacing an earlier
+    // one of the same name (a sweep's fixed columns). A case file's entries are
+    // not among them.
+    std::vector<Setting> settings;
 };
 
 struct UsageError {
     std::string message;
 };
 
+// Reads a --case file when it meets one (its errors are usage errors naming the line).
 std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args);
 
 const char* usageText();
@@ -45,7 +56,17 @@ std::string primitiveLine(const DrawPrimitive& p);
 // stayed empty, then the schematic's primitives in drawing order.
 std::string outcomeLines(const Outcome& outcome);
 
+// "runner-up=RANK DI DO TW UCAL UREQ DEVIATION" (design) or
+// "runner-up=RANK THO TW QCAL QD DEVIATION" (rating), best first.
+std::string runnerUpLines(const Report& report);
+
+// Runs the cases of a comma-separated sweep read from `in`, writing one record per
+// case to `out` in input order. Returns 0, or 2 for a usage error (reported on
+// `err`; nothing is written to `out` then).
+int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Command& command);
+
 // The whole tool: arguments without the program name. Returns the exit status.
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);  // stdin as input
 
 }  // namespace second::batch

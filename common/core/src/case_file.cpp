@@ -84,7 +84,7 @@ std::variant<std::vector<Entry>, ReadError> parse(std::string_view content, std:
             return ReadError{lineNo, "名称“" + std::string(name) + "”重复出现"};
         if (text.find('\r') != std::string_view::npos)
             return ReadError{lineNo, "“" + std::string(name) + "”的文本中含有换行符"};
-        entries.push_back({std::string(name), std::string(text)});
+        entries.push_back({std::string(name), std::string(text), lineNo});
     }
     return entries;
 }

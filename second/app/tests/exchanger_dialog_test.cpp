@@ -350,9 +350,10 @@ private slots:
         QMenu* menu = m_dialog->systemMenu();
         QTRY_VERIFY(menu->isVisible());
         const QList<QAction*> actions = menu->actions();
-        QCOMPARE(actions.size(), 2);
-        QVERIFY(actions[0]->isSeparator());
-        QCOMPARE(actions[1]->text(), QStringLiteral("关于 second(&A)..."));
+        QVERIFY(actions.size() >= 2);  // the About entry comes last, behind a separator
+        QVERIFY(actions[actions.size() - 2]->isSeparator());
+        QAction* const about = actions.last();
+        QCOMPARE(about->text(), QStringLiteral("关于 second(&A)..."));
 
         QString caption, version;
         QSize size;
@@ -371,7 +372,7 @@ private slots:
                 QTest::mouseClick(ok, Qt::LeftButton);
             }
         });
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions[1]).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(about).center());
         QTRY_VERIFY(!menu->isVisible());
         QCOMPARE(caption, QStringLiteral("关于 second"));
         QCOMPARE(size, QSize(353, 83));

@@ -22,25 +22,7 @@ void design(const FieldTexts& fields, Arrangement arrangement, int clientWidth, 
 }
 
 void rating(const FieldTexts& fields, Arrangement arrangement, Outcome& out) {
-    const RatingInputs in = ratingInputs(fields, arrangement);
-    const std::optional<RatingRecord> best = ratingSearch(in);
-    if (best) {
-        write(out, 1033, best->Ureq);
-        write(out, 1025, best->Ucal);
-        write(out, 1024, best->A);
-        write(out, 1044, best->tw);
-        write(out, 1006, best->Qcal);
-        write(out, 1007, best->dTm);
-        write(out, 1005, best->Tco);
-        write(out, 1002, best->Tho);
-        write(out, 1032, best->Nus);
-        write(out, 1030, best->Res);
-        write(out, 1031, best->Nut);
-        write(out, 1029, best->Ret);
-    } else {
-        blank(out, {1033, 1025, 1024, 1044, 1006, 1007, 1005, 1002, 1032, 1030, 1031, 1029});
-        out.noSolution = true;
-    }
+    out = ratingOutcome(ratingSearch(ratingInputs(fields, arrangement)));
 }
 
 }  // namespace
@@ -78,6 +60,28 @@ Outcome designOutcome(const CaseConstants& c, const std::optional<DesignRecord>&
         out.noSolution = true;
     }
     out.drawing = tubeSheetDrawing(c.z, c.arrangement, clientWidth);
+    return out;
+}
+
+Outcome ratingOutcome(const std::optional<RatingRecord>& best) {
+    Outcome out;
+    if (best) {
+        write(out, 1033, best->Ureq);
+        write(out, 1025, best->Ucal);
+        write(out, 1024, best->A);
+        write(out, 1044, best->tw);
+        write(out, 1006, best->Qcal);
+        write(out, 1007, best->dTm);
+        write(out, 1005, best->Tco);
+        write(out, 1002, best->Tho);
+        write(out, 1032, best->Nus);
+        write(out, 1030, best->Res);
+        write(out, 1031, best->Nut);
+        write(out, 1029, best->Ret);
+    } else {
+        blank(out, {1033, 1025, 1024, 1044, 1006, 1007, 1005, 1002, 1032, 1030, 1031, 1029});
+        out.noSolution = true;
+    }
     return out;
 }
 

@@ -171,7 +171,7 @@ void report(SearchStats* stats, const SearchStats& counted) {
 }
 
 std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, CalculationState& st,
-                                                SearchStats* stats) {
+                                                SearchStats* stats, RunnersUp<DesignRecord>* runnersUp) {
     SearchStats count;
     BestRecord<DesignRecord> best(kDesignStartDeviation);
     for (int di = kDiFirst; di <= kDiLast; ++di) {
@@ -191,133 +191,193 @@ std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, Calculat
             if (candidate) {
                 const double deviation = std::fabs((candidate->Ureq - candidate->Ucal) / candidate->Ucal);
                 if (best.offer(deviation, *candidate)) ++count.bestUpdates;
+                if (runnersUp) runnersUp->offer(deviation, *candidate);
             }
         }
     }
+    count.bestDeviation = best.deviation();
     report(stats, count);
     return best.best();
 }
 
-// Shell-side values of one do along tw, valid for one pair of shell coefficients.
-struct ShellAlongTw {
-    bool valid = false;
-    ShellCoefficients coef;
-    std::array<double, kTwCount> Nus{}, hs{}, invHsDo{}, dThs{};
+// ---- The fast design search, step by step. Each step forms what depends on one
+// loop variable (tw, do or di) once; the formulas and their order are those of
+// evaluatePoint, so every value has the literal search's bits.
+
+// What depends on tw alone: the wall row and the two property ratios. The first
+// tw (20 °C) lies in the table, so every (di, do) pair sees the same sequence;
+// tw = 100 keeps the 90 °C row.
+struct AlongWall {
+    std::array<WallProperties, kTwCount> wall;
+    std::array<double, kTwCount> viscRatio14{};    // (μh/μw)^0.14
+    std::array<double, kTwCount> prandtlRatio26{}; // (Prc/Prw)^0.26
 };
 
-std::optional<DesignRecord> designSearchFast(const CaseConstants& c, CalculationState& st,
-                                             SearchStats* stats) {
-    SearchStats count;
-    BestRecord<DesignRecord> best(kDesignStartDeviation);
-
-    // Wall properties along tw. The first tw (20 °C) lies in the table, so
-    // every (di, do) pair sees the same sequence; tw = 100 keeps the 90 °C row.
-    std::array<WallProperties, kTwCount> wallAt;
-    {
-        WallProperties w = st.wall;
-        for (int k = 0; k < kTwCount; ++k) {
-            lookupWall(kTwFirst + k, w);
-            wallAt[k] = w;
-        }
-    }
-    // Viscosity and Prandtl ratios take one value per wall row.
-    std::array<double, kTwCount> viscRatio14{}, prandtlRatio26{};
+AlongWall wallRowsAlongTw(const CaseConstants& c, WallProperties start) {
+    AlongWall w;
     for (int k = 0; k < kTwCount; ++k) {
-        viscRatio14[k] = std::pow(c.hot.mu / wallAt[k].mu, 0.14);
-        prandtlRatio26[k] = std::pow(c.cold.pr / wallAt[k].pr, 0.26);
+        lookupWall(kTwFirst + k, start);
+        w.wall[k] = start;
     }
-    const double prH33 = std::pow(c.hot.pr, 0.33);
-    const double prH30 = std::pow(c.hot.pr, 0.3);
-    const double prC34 = std::pow(c.cold.pr, 0.34);
-    const double twoPiL = kTwoPi * c.Lm;
-    const double dT = c.Tcm - c.Thm;
-    const double tubeFlow = c.mh / 3600 * kInverseDensity;
-    const double shellFlow = c.mc / 3600 * kInverseDensity;
-    const double rowSpan = 1.25 * (c.z - 1) + 2;
-    const double Bp = c.Lm / (c.Nb + 1);
-    const double dutyPerDt = c.Qd / c.dTm;
+    for (int k = 0; k < kTwCount; ++k) {
+        w.viscRatio14[k] = std::pow(c.hot.mu / w.wall[k].mu, 0.14);
+        w.prandtlRatio26[k] = std::pow(c.cold.pr / w.wall[k].pr, 0.26);
+    }
+    return w;
+}
 
-    // Everything of the shell side that depends on do alone.
-    struct OuterDiameter {
-        double dom, Ds, As, Res, A, Ureq;
-    };
-    std::array<OuterDiameter, kDoCount> outer{};
+// Constants of the case that the steps below share.
+struct SearchConstants {
+    double prH33, prH30, prC34;  // Prh^0.33, Prh^0.3, Prc^0.34
+    double twoPiL;               // 6.2825 L
+    double dT;                   // Tcm − Thm
+    double tubeFlow, shellFlow;  // volume flows, m³/s
+    double rowSpan;              // 1.25 (z − 1) + 2
+    double Bp;                   // baffle pitch
+    double dutyPerDt;            // Qd / ΔTm
+};
+
+SearchConstants searchConstants(const CaseConstants& c) {
+    SearchConstants k;
+    k.prH33 = std::pow(c.hot.pr, 0.33);
+    k.prH30 = std::pow(c.hot.pr, 0.3);
+    k.prC34 = std::pow(c.cold.pr, 0.34);
+    k.twoPiL = kTwoPi * c.Lm;
+    k.dT = c.Tcm - c.Thm;
+    k.tubeFlow = c.mh / 3600 * kInverseDensity;
+    k.shellFlow = c.mc / 3600 * kInverseDensity;
+    k.rowSpan = 1.25 * (c.z - 1) + 2;
+    k.Bp = c.Lm / (c.Nb + 1);
+    k.dutyPerDt = c.Qd / c.dTm;
+    return k;
+}
+
+// What depends on do alone: shell diameter, free-flow area, Res, area, Ureq.
+struct OuterDiameter {
+    double dom, Ds, As, Res, A, Ureq;
+};
+using OuterTable = std::array<OuterDiameter, kDoCount>;
+
+void outerDiameters(const CaseConstants& c, const SearchConstants& k, OuterTable& outer) {
     for (int i = 0; i < kDoCount; ++i) {
         OuterDiameter& o = outer[i];
         o.dom = (kDoFirst + i) * 0.001;
-        o.Ds = 2 * o.dom * rowSpan;
-        o.As = (o.Ds - 2 * c.z * o.dom) * Bp;
-        o.Res = (shellFlow / o.As) * o.dom / c.cold.nu;
+        o.Ds = 2 * o.dom * k.rowSpan;
+        o.As = (o.Ds - 2 * c.z * o.dom) * k.Bp;
+        o.Res = (k.shellFlow / o.As) * o.dom / c.cold.nu;
         o.A = kHalfPi * c.Lm * o.dom * c.n;
-        o.Ureq = dutyPerDt / o.A;
+        o.Ureq = k.dutyPerDt / o.A;
     }
+}
+
+// The tube side of one di along tw: Ret, Nut and the two forms of ht it enters.
+struct TubeAlongTw {
+    double dim, Ret;
+    std::array<double, kTwCount> Nut{}, invHtDi{}, htDi{};  // Nut, 1/(ht dim), ht di
+};
+
+void tubeSideAlongTw(const CaseConstants& c, const SearchConstants& k, const AlongWall& w, int di,
+                     TubeAlongTw& t) {
+    t.dim = di * 0.001;
+    const double dim = t.dim;
+    t.Ret = (k.tubeFlow / (kQuarterPi * c.nHalf * (dim * dim))) * dim / c.hot.nu;
+    if (t.Ret <= 2300) {
+        const double lengthRatio33 = std::pow(dim / c.Lm, 0.33);
+        const double ret33 = std::pow(t.Ret, 0.33);
+        for (int i = 0; i < kTwCount; ++i)
+            t.Nut[i] = 1.86 * w.viscRatio14[i] * lengthRatio33 * k.prH33 * ret33;
+    } else if (t.Ret <= 10000) {
+        const double front = 0.116 * (std::pow(t.Ret, 0.667) - 125) * k.prH33 * (1 + std::pow(dim / c.Lm, 0.667));
+        for (int i = 0; i < kTwCount; ++i) t.Nut[i] = front * w.viscRatio14[i];
+    } else {
+        t.Nut.fill(0.023 * std::pow(t.Ret, 0.8) * k.prH30);
+    }
+    for (int i = 0; i < kTwCount; ++i) {
+        const double ht = t.Nut[i] * c.hot.lambda / dim;
+        t.invHtDi[i] = 1 / (ht * dim);
+        t.htDi[i] = ht * di;
+    }
+}
+
+// The shell side of one do along tw, valid for one pair of shell coefficients.
+struct ShellAlongTw {
+    bool valid = false;
+    ShellCoefficients coef;
+    std::array<double, kTwCount> Nus{}, hs{}, invHsDo{}, dThs{};  // Nus, hs, 1/(hs dom), (Tcm − Thm) hs
+};
+
+// The coefficient pair follows the Res band or stays from the previous
+// evaluation; the shell values are formed again only when it changed.
+void shellSideAlongTw(const CaseConstants& c, const SearchConstants& k, const AlongWall& w,
+                      const OuterDiameter& o, ShellCoefficients& coef, ShellAlongTw& s) {
+    pickShellCoefficients(o.Res, c.arrangement, coef);
+    if (s.valid && s.coef == coef) return;
+    s.valid = true;
+    s.coef = coef;
+    const double front = std::pow(o.Res, coef.mexp) * k.prC34 * coef.Ccoef;
+    for (int i = 0; i < kTwCount; ++i) {
+        s.Nus[i] = front * w.prandtlRatio26[i] * c.g;
+        s.hs[i] = s.Nus[i] * c.cold.lambda / o.dom;
+        s.invHsDo[i] = 1 / (s.hs[i] * o.dom);
+        s.dThs[i] = k.dT * s.hs[i];
+    }
+}
+
+// The wall check along tw: the index of the last tw that passes (it replaces
+// the earlier ones), or −1; counts the passing points.
+int lastPassingWall(const CaseConstants& c, const TubeAlongTw& t, const ShellAlongTw& s, int do_,
+                    SearchStats& count) {
+    int passing = -1;
+    for (int i = 0; i < kTwCount; ++i) {
+        const double twc = c.Thm + s.dThs[i] / (t.htDi[i] / do_ + s.hs[i]);
+        if (std::fabs((kTwFirst + i - twc) / twc) < kWallCheckTolerance) {
+            passing = i;
+            ++count.passingPoints;
+        }
+    }
+    count.points += kTwCount;
+    return passing;
+}
+
+// The candidate of a pair at its last passing tw, with its deviation |(Ureq − Ucal)/Ucal|.
+DesignRecord pairCandidate(const CaseConstants& c, const SearchConstants& k, const TubeAlongTw& t,
+                           const ShellAlongTw& s, const OuterDiameter& o, int di, int do_, int i,
+                           double& deviation) {
+    const double Ucal =
+        c.nHalf * (k.twoPiL / (t.invHtDi[i] + std::log(o.dom / t.dim) / c.lambdaW + s.invHsDo[i])) / o.A;
+    deviation = std::fabs((o.Ureq - Ucal) / Ucal);
+    return DesignRecord{o.Ureq, Ucal, o.A, static_cast<double>(di), static_cast<double>(do_),
+                        static_cast<double>(kTwFirst + i), s.Nus[i], t.Nut[i], t.Ret, o.Res, o.As, o.Ds};
+}
+
+std::optional<DesignRecord> designSearchFast(const CaseConstants& c, CalculationState& st,
+                                             SearchStats* stats, RunnersUp<DesignRecord>* runnersUp) {
+    SearchStats count;
+    BestRecord<DesignRecord> best(kDesignStartDeviation);
+
+    const AlongWall wall = wallRowsAlongTw(c, st.wall);
+    const SearchConstants k = searchConstants(c);
+    OuterTable outer;
+    outerDiameters(c, k, outer);
     std::vector<ShellAlongTw> shell(kDoCount);
+    TubeAlongTw tube;
 
-    std::array<double, kTwCount> Nut{}, invHtDi{}, htDi{};
     for (int di = kDiFirst; di <= kDiLast; ++di) {
-        // Tube side along tw for this di.
-        const double dim = di * 0.001;
-        const double Ret = (tubeFlow / (kQuarterPi * c.nHalf * (dim * dim))) * dim / c.hot.nu;
-        if (Ret <= 2300) {
-            const double lengthRatio33 = std::pow(dim / c.Lm, 0.33);
-            const double ret33 = std::pow(Ret, 0.33);
-            for (int k = 0; k < kTwCount; ++k)
-                Nut[k] = 1.86 * viscRatio14[k] * lengthRatio33 * prH33 * ret33;
-        } else if (Ret <= 10000) {
-            const double front = 0.116 * (std::pow(Ret, 0.667) - 125) * prH33 *
-                                 (1 + std::pow(dim / c.Lm, 0.667));
-            for (int k = 0; k < kTwCount; ++k) Nut[k] = front * viscRatio14[k];
-        } else {
-            const double turbulent = 0.023 * std::pow(Ret, 0.8) * prH30;
-            Nut.fill(turbulent);
-        }
-        for (int k = 0; k < kTwCount; ++k) {
-            const double ht = Nut[k] * c.hot.lambda / dim;
-            invHtDi[k] = 1 / (ht * dim);
-            htDi[k] = ht * di;
-        }
-
+        tubeSideAlongTw(c, k, wall, di, tube);
         for (int do_ = di + kDoGap; do_ <= kDoLast; ++do_) {
             ++count.sweeps;
             const int io = do_ - kDoFirst;
-            const OuterDiameter& o = outer[io];
-            // The coefficient pair follows the Res band or stays from the
-            // previous evaluation; shell values are recomputed only when it changed.
-            pickShellCoefficients(o.Res, c.arrangement, st.coef);
-            ShellAlongTw& s = shell[io];
-            if (!s.valid || !(s.coef == st.coef)) {
-                s.valid = true;
-                s.coef = st.coef;
-                const double front = std::pow(o.Res, st.coef.mexp) * prC34 * st.coef.Ccoef;
-                for (int k = 0; k < kTwCount; ++k) {
-                    s.Nus[k] = front * prandtlRatio26[k] * c.g;
-                    s.hs[k] = s.Nus[k] * c.cold.lambda / o.dom;
-                    s.invHsDo[k] = 1 / (s.hs[k] * o.dom);
-                    s.dThs[k] = dT * s.hs[k];
-                }
-            }
-
-            int passing = -1;  // the last passing tw replaces earlier ones
-            for (int k = 0; k < kTwCount; ++k) {
-                const double twc = c.Thm + s.dThs[k] / (htDi[k] / do_ + s.hs[k]);
-                if (std::fabs((kTwFirst + k - twc) / twc) < kWallCheckTolerance) {
-                    passing = k;
-                    ++count.passingPoints;
-                }
-            }
-            count.points += kTwCount;
-            if (passing < 0) continue;
-
-            const int k = passing;
-            const double Ucal =
-                c.nHalf * (twoPiL / (invHtDi[k] + std::log(o.dom / dim) / c.lambdaW + s.invHsDo[k])) / o.A;
-            const double deviation = std::fabs((o.Ureq - Ucal) / Ucal);
-            const DesignRecord candidate{o.Ureq, Ucal, o.A, static_cast<double>(di), static_cast<double>(do_),
-                                         static_cast<double>(kTwFirst + k), s.Nus[k], Nut[k], Ret, o.Res, o.As, o.Ds};
+            shellSideAlongTw(c, k, wall, outer[io], st.coef, shell[io]);
+            const int i = lastPassingWall(c, tube, shell[io], do_, count);
+            if (i < 0) continue;  // a pair without a passing tw contributes nothing
+            double deviation;
+            const DesignRecord candidate = pairCandidate(c, k, tube, shell[io], outer[io], di, do_, i, deviation);
             if (best.offer(deviation, candidate)) ++count.bestUpdates;
+            if (runnersUp) runnersUp->offer(deviation, candidate);
         }
     }
-    st.wall = wallAt.back();
+    st.wall = wall.wall.back();
+    count.bestDeviation = best.deviation();
     report(stats, count);
     return best.best();
 }
@@ -325,14 +385,40 @@ std::optional<DesignRecord> designSearchFast(const CaseConstants& c, Calculation
 }  // namespace
 
 std::optional<DesignRecord> designSearch(const CaseConstants& c, CalculationState& state,
-                                         DesignSearch kind, SearchStats* stats) {
-    return kind == DesignSearch::Literal ? designSearchLiteral(c, state, stats)
-                                         : designSearchFast(c, state, stats);
+                                         DesignSearch kind, SearchStats* stats,
+                                         RunnersUp<DesignRecord>* runnersUp) {
+    return kind == DesignSearch::Literal ? designSearchLiteral(c, state, stats, runnersUp)
+                                         : designSearchFast(c, state, stats, runnersUp);
 }
 
 // ----------------------------------------------------------- rating search
 
-std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* stats) {
+double ratingStep(const RatingInputs& in, int Tho, CaseConstants& c) {
+    // Heat given up by the hot stream at this outlet temperature and the
+    // cold outlet that the heat balance gives.
+    const double Qd = in.mh * (in.Thi - Tho) * kKgPerHourToWattPerK;
+    const double Tco = Qd * 3600 / in.mc * kInverseCp + in.Tci;
+    c.mh = in.mh;
+    c.mc = in.mc;
+    c.Qd = Qd;
+    c.dTm = meanTemperatureDifference(in.Thi, Tho, in.Tci, Tco);
+    c.Thm = (in.Thi + Tho) / 2;
+    c.Tcm = (in.Tci + Tco) / 2;
+    c.Nb = in.Nb;
+    c.n = in.n;
+    c.Lm = in.Lt * 0.001;
+    c.nHalf = in.n / 2;
+    c.z = rowNumber(in.n);
+    c.lambdaW = in.lambdaW;
+    c.g = rowFactor(c.z);
+    c.arrangement = in.arrangement;
+    lookupHot(c.Thm, c.hot);
+    lookupCold(c.Tcm, c.cold);
+    return Tco;
+}
+
+std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* stats,
+                                         RunnersUp<RatingRecord>* runnersUp) {
     constexpr int kThoFirst = 20, kThoLast = 80;  // °C
     SearchStats count;
     BestRecord<RatingRecord> best(kRatingStartDeviation);
@@ -342,24 +428,8 @@ std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* st
     c.mc = in.mc;
     for (int Tho = kThoFirst; Tho <= kThoLast; ++Tho) {
         ++count.sweeps;
-        // Heat given up by the hot stream at this outlet temperature and the
-        // cold outlet that the heat balance gives.
-        const double Qd = in.mh * (in.Thi - Tho) * kKgPerHourToWattPerK;
-        const double Tco = Qd * 3600 / in.mc * kInverseCp + in.Tci;
-        c.Qd = Qd;
-        c.dTm = meanTemperatureDifference(in.Thi, Tho, in.Tci, Tco);
-        c.Thm = (in.Thi + Tho) / 2;
-        c.Tcm = (in.Tci + Tco) / 2;
-        c.Nb = in.Nb;
-        c.n = in.n;
-        c.Lm = in.Lt * 0.001;
-        c.nHalf = in.n / 2;
-        c.z = rowNumber(in.n);
-        c.lambdaW = in.lambdaW;
-        c.g = rowFactor(c.z);
-        c.arrangement = in.arrangement;
-        lookupHot(c.Thm, c.hot);
-        lookupCold(c.Tcm, c.cold);
+        const double Tco = ratingStep(in, Tho, c);
+        const double Qd = c.Qd;
 
         std::optional<RatingRecord> candidate;
         for (int tw = kTwFirst; tw <= kTwLast; ++tw) {
@@ -377,8 +447,10 @@ std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* st
         if (candidate) {
             const double deviation = std::fabs((candidate->Qd - candidate->Qcal) / candidate->Qcal);
             if (best.offer(deviation, *candidate)) ++count.bestUpdates;
+            if (runnersUp) runnersUp->offer(deviation, *candidate);
         }
     }
+    count.bestDeviation = best.deviation();
     report(stats, count);
     return best.best();
 }

@@ -1,5 +1,6 @@
 #include "second/field_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -46,7 +47,15 @@ std::string_view firstCharacters(std::string_view utf8, std::size_t count) {
     return utf8.substr(0, pos);
 }
 
-double parseLeadingNumber(std::string_view text) {
+namespace {
+
+// Where the longest leading decimal number of `text` lies: [begin, end), after
+// leading white space; begin == end when there is none.
+struct NumberSpan {
+    std::size_t begin = 0, end = 0;
+};
+
+NumberSpan leadingNumber(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && isAsciiSpace(text[i])) ++i;
     const std::size_t start = i;
@@ -57,7 +66,7 @@ double parseLeadingNumber(std::string_view text) {
         ++i;
         while (i < text.size() && isDigit(text[i])) ++i, ++digits;
     }
-    if (digits == 0) return 0.0;
+    if (digits == 0) return {start, start};
     // An exponent counts only when at least one digit follows "e", "e+" or "e-".
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
@@ -67,10 +76,31 @@ double parseLeadingNumber(std::string_view text) {
             i = j;
         }
     }
+    return {start, i};
+}
+
+}  // namespace
+
+double parseLeadingNumber(std::string_view text) {
+    const NumberSpan span = leadingNumber(text);
+    if (span.begin == span.end) return 0.0;
     // The prefix is a plain decimal number now; strtod_l in the "C" locale
     // rounds it to nearest and gives ±HUGE_VAL (±inf) on overflow.
-    const std::string number(text.substr(start, i - start));
+    const std::string number(text.substr(span.begin, span.end - span.begin));
     return strtod_l(number.c_str(), nullptr, cLocale());
+}
+
+FieldReading readingOf(std::string_view utf8) {
+    FieldReading r;
+    r.value = readField(utf8);
+    const bool blank = std::all_of(utf8.begin(), utf8.end(), isAsciiSpace);
+    if (blank) return r;  // an empty field is no mistyped number
+    const std::string_view read = firstCharacters(utf8, kFieldReadLength);
+    const NumberSpan span = leadingNumber(read);
+    const bool restBlank = std::all_of(utf8.begin() + static_cast<std::ptrdiff_t>(span.end), utf8.end(),
+                                       isAsciiSpace);
+    r.wholeNumber = span.begin != span.end && restBlank;
+    return r;
 }
 
 double readField(std::string_view utf8) {

@@ -17,6 +17,7 @@ namespace common::casefile {
 struct Entry {
     std::string name;
     std::string text;
+    std::size_t line = 0;  // where parse() found it, from 1; unused by format()
 };
 
 struct ReadError {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "second/calculation.h"
 #include "second/water_table.h"
@@ -95,6 +96,7 @@ struct SearchStats {
     std::int64_t points = 0;           // wall temperatures evaluated
     std::int64_t passingPoints = 0;    // points that passed the wall check
     std::int64_t bestUpdates = 0;      // times the best record was replaced
+    double bestDeviation = 0;          // the best deviation (the start value when none was found)
 };
 
 struct DesignRecord {
@@ -107,6 +109,36 @@ enum class DesignSearch { Fast, Literal };
 // empty texts, the volume and loss values) and the tube-sheet drawing.
 Outcome designOutcome(const CaseConstants& c, const std::optional<DesignRecord>& best, int clientWidth);
 
+// The ten best candidates of a search, best first: only deviations strictly below
+// the start deviation count, and on equal deviations the earlier candidate ranks
+// first, as the best record breaks ties; so the first row is the best record.
+inline constexpr std::size_t kRunnersUpCount = 10;
+
+template <class Record>
+struct Ranked {
+    Record record;
+    double deviation;
+};
+
+template <class Record>
+class RunnersUp {
+public:
+    explicit RunnersUp(double startDeviation) : start_(startDeviation) {}
+    void offer(double deviation, const Record& candidate) {
+        if (!(deviation < start_)) return;
+        if (rows_.size() == kRunnersUpCount && !(deviation < rows_.back().deviation)) return;
+        auto at = rows_.begin();
+        while (at != rows_.end() && !(deviation < at->deviation)) ++at;
+        rows_.insert(at, Ranked<Record>{candidate, deviation});
+        if (rows_.size() > kRunnersUpCount) rows_.pop_back();
+    }
+    const std::vector<Ranked<Record>>& rows() const { return rows_; }
+
+private:
+    double start_;
+    std::vector<Ranked<Record>> rows_;
+};
+
 // Mutable state of one calculation that the searches carry from point to point.
 struct CalculationState {
     WallProperties wall;
@@ -116,7 +148,8 @@ struct CalculationState {
 // di = 10 … 150, do = di + 10 … 200, tw = 20 … 100; keeps the pair whose last
 // passing tw has the smallest |(Ureq − Ucal)/Ucal| below 10 (earlier pair on ties).
 std::optional<DesignRecord> designSearch(const CaseConstants& c, CalculationState& state,
-                                         DesignSearch kind, SearchStats* stats = nullptr);
+                                         DesignSearch kind, SearchStats* stats = nullptr,
+                                         RunnersUp<DesignRecord>* runnersUp = nullptr);
 
 // Inputs of rating mode as read from the fields.
 struct RatingInputs {
@@ -128,13 +161,22 @@ struct RatingInputs {
 
 RatingInputs ratingInputs(const FieldTexts& fields, Arrangement arrangement);
 
+// One step of the rating search at hot outlet Tho: the heat balance, ΔTm, the mean
+// temperatures and the geometry into `c`, and the hot and cold lookups, which keep
+// c's previous properties outside the table. Returns Tco.
+double ratingStep(const RatingInputs& in, int Tho, CaseConstants& c);
+
 struct RatingRecord {
     double Ureq, Ucal, A, tw, Qcal, dTm, Tco, Tho, Nus, Res, Nut, Ret, Qd;
 };
 
 // Tho = 20 … 80, tw = 20 … 100; keeps the Tho whose last passing tw has the
 // smallest |(Qd − Qcal)/Qcal| below 100 (lower Tho on ties).
-std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* stats = nullptr);
+std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* stats = nullptr,
+                                         RunnersUp<RatingRecord>* runnersUp = nullptr);
+
+// The field writes of rating mode: the best record, or empty texts.
+Outcome ratingOutcome(const std::optional<RatingRecord>& best);
 
 // The best record of a search: a candidate replaces it only when its
 // deviation is strictly smaller than the best so far (which starts at the

@@ -30,4 +30,14 @@ double readField(std::string_view utf8);
 // "%.10g" in the "C" locale; "inf", "-inf", "nan".
 std::string writeField(double value);
 
+// How a field's text was read: its value, and whether the text is wholly that
+// number (blanks around it aside). A text that is not, such as "9o", "９０" or a
+// ten-character number, is read all the same; the dialog marks it and the record
+// lists it with what was read. An empty text reads as 0 and is not marked.
+struct FieldReading {
+    double value = 0.0;
+    bool wholeNumber = true;
+};
+FieldReading readingOf(std::string_view utf8);
+
 }  // namespace second

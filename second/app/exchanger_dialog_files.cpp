@@ -1,0 +1,329 @@
+// ExchangerDialog's context menu: case files, the calculation record, the
+// runners-up window, copying the results; and the look of the edit fields.
+#include "exchanger_dialog.h"
+
+#include "dialog_layout.h"
+#include "runners_up_window.h"
+
+#include "common/record_pdf.h"
+#include "second/fields.h"
+#include "second/record.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPalette>
+#include <QRadioButton>
+#include <QSaveFile>
+
+#include <filesystem>
+
+namespace second_app {
+namespace {
+
+// A field the current mode reads whose text is not wholly a number.
+const QColor kWarningBackground(255, 214, 153);
+
+QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+}  // namespace
+
+ExchangerDialog::FileChooser ExchangerDialog::defaultFileChooser(QWidget* parent)
+{
+    return [parent](FileKind kind, const QString& suggested) -> QString {
+        const QString cases = QStringLiteral("算例 (*.scase);;所有文件 (*)");
+        switch (kind) {
+        case FileKind::OpenCase:
+            return QFileDialog::getOpenFileName(parent, QStringLiteral("打开算例"), suggested, cases);
+        case FileKind::SaveCase:
+            return QFileDialog::getSaveFileName(parent, QStringLiteral("保存算例"), suggested, cases);
+        case FileKind::ExportRecord: {
+            QString filter;
+            QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("导出计算书"), suggested,
+                                                        QStringLiteral("网页 (*.html);;PDF (*.pdf)"), &filter);
+            // The chosen type decides when the name carries no suffix of its own.
+            if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+                path += filter.contains(QStringLiteral("pdf")) ? QStringLiteral(".pdf") : QStringLiteral(".html");
+            return path;
+        }
+        }
+        return {};
+    };
+}
+
+void ExchangerDialog::setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+
+QAction* ExchangerDialog::addMenuAction(const char* name, const char* text, void (ExchangerDialog::*slot)(),
+                                        const QKeySequence& shortcut)
+{
+    auto* action = new QAction(QString::fromUtf8(text), this);
+    action->setObjectName(QString::fromUtf8(name));
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);  // from any control of the dialog
+        addAction(action);
+    }
+    connect(action, &QAction::triggered, this, slot);
+    m_systemMenu->addAction(action);
+    return action;
+}
+
+void ExchangerDialog::createMenu()
+{
+    m_systemMenu = new QMenu(this);
+    m_systemMenu->setObjectName(QStringLiteral("systemMenu"));
+    m_systemMenu->setSeparatorsCollapsible(false);
+    addMenuAction("openCase", "打开算例...", &ExchangerDialog::openCase, QKeySequence(Qt::CTRL | Qt::Key_O));
+    addMenuAction("saveCase", "保存算例", &ExchangerDialog::saveCase, QKeySequence(Qt::CTRL | Qt::Key_S));
+    addMenuAction("saveCaseAs", "另存为...", &ExchangerDialog::saveCaseAs);
+    m_systemMenu->addSeparator();
+    addMenuAction("exportRecord", "导出计算书...", &ExchangerDialog::exportRecord);
+    addMenuAction("runnersUp", "备选方案", &ExchangerDialog::showRunnersUp);
+    addMenuAction("copyAllResults", "复制全部结果", &ExchangerDialog::copyAllResults);
+    m_systemMenu->addSeparator();
+    QAction* about = m_systemMenu->addAction(QString::fromUtf8(kAboutMenuText));
+    about->setObjectName(QStringLiteral("about"));
+    connect(about, &QAction::triggered, this, &ExchangerDialog::showAbout);
+}
+
+// ------------------------------------------------------------------ cases
+
+second::Case ExchangerDialog::currentCase() const
+{
+    return {fieldTexts(), selectedMode(), selectedArrangement()};
+}
+
+void ExchangerDialog::setArrangement(second::Arrangement arrangement)
+{
+    m_arrangement->setExclusive(false);  // so that neither can be checked
+    for (const second::ArrangementButton& b : second::kArrangementButtons)
+        m_arrangement->button(b.id)->setChecked(b.arrangement == arrangement);
+    m_arrangement->setExclusive(true);
+}
+
+void ExchangerDialog::applyCase(const second::Case& c)
+{
+    for (const auto& [id, edit] : m_fields) {
+        const auto it = c.fields.find(id);
+        edit->setText(it == c.fields.end() ? QString() : fromUtf8(it->second));
+        edit->setCursorPosition(0);
+    }
+    setArrangement(c.arrangement);
+    switch (c.mode) {
+    case second::Mode::Design:
+        m_mode->setCurrentIndex(0);
+        setLocks(designLocks().lock, designLocks().unlock);
+        break;
+    case second::Mode::Rating:
+        m_mode->setCurrentIndex(1);
+        setLocks(ratingLocks().lock, ratingLocks().unlock);
+        break;
+    case second::Mode::None:
+        m_mode->setEditText(QString());  // no item selected
+        break;
+    }
+    refreshAllFieldLooks();
+}
+
+void ExchangerDialog::updateCaption()
+{
+    const QString caption = QString::fromUtf8(kDialogCaption);
+    setWindowTitle(m_casePath.isEmpty() ? caption
+                                        : QFileInfo(m_casePath).fileName() + QStringLiteral(" - ") + caption);
+}
+
+bool ExchangerDialog::openCaseFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_messageSink(QStringLiteral("无法打开算例“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    const auto parsed = second::parseCase(std::string_view(content.constData(), std::size_t(content.size())));
+    if (const auto* e = std::get_if<common::casefile::ReadError>(&parsed)) {
+        // Nothing of the dialog changes.
+        m_messageSink(QStringLiteral("算例“%1”有错误，未打开。\n%2")
+                          .arg(QDir::toNativeSeparators(path), fromUtf8(common::casefile::describe(*e))));
+        return false;
+    }
+    applyCase(std::get<second::Case>(parsed));
+    // The last click's report belongs to other inputs: no record or runners-up of it now.
+    m_lastReport.reset();
+    if (m_runnersUp && m_runnersUp->isVisible())
+        m_runnersUp->showReport(nullptr);
+    m_casePath = path;
+    updateCaption();
+    return true;
+}
+
+bool ExchangerDialog::saveCaseFile(const QString& path)
+{
+    const auto formatted = second::formatCase(currentCase());
+    if (const auto* e = std::get_if<second::CaseWriteError>(&formatted)) {
+        m_messageSink(QStringLiteral("算例未保存：%1").arg(fromUtf8(e->message)));
+        return false;
+    }
+    const std::string& content = std::get<std::string>(formatted);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content.data(), qint64(content.size())) != qint64(content.size()) ||
+        !file.commit()) {
+        m_messageSink(QStringLiteral("无法保存算例“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return false;
+    }
+    m_casePath = path;
+    updateCaption();
+    return true;
+}
+
+void ExchangerDialog::openCase()
+{
+    const QString path = m_fileChooser(FileKind::OpenCase, m_casePath);
+    if (!path.isEmpty())
+        openCaseFile(path);
+}
+
+void ExchangerDialog::saveCase()
+{
+    if (m_casePath.isEmpty())
+        saveCaseAs();
+    else
+        saveCaseFile(m_casePath);
+}
+
+void ExchangerDialog::saveCaseAs()
+{
+    QString path = m_fileChooser(FileKind::SaveCase,
+                                 m_casePath.isEmpty() ? QStringLiteral("算例.scase") : m_casePath);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QString::fromUtf8(second::kCaseSuffix.data(), qsizetype(second::kCaseSuffix.size()));
+    saveCaseFile(path);
+}
+
+// ----------------------------------------------------------------- record
+
+bool ExchangerDialog::exportRecordFile(const QString& path)
+{
+    if (!m_lastReport) {
+        m_messageSink(QStringLiteral("还没有计算结果：请先点击“计算”，再导出计算书。"));
+        return false;
+    }
+    const std::string date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+    const std::string html = second::recordHtml(*m_lastReport, date);
+    QString error;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0) {
+        // Written beside the target and renamed over it, so a failed export leaves
+        // any earlier file whole.
+        const QString part = path + QStringLiteral(".part");
+        bool ok = common::writeRecordPdf(fromUtf8(html), part, &error);
+        if (ok) {
+            std::error_code ec;  // rename replaces the target in one step
+            std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(path).toStdString(), ec);
+            ok = !ec;
+            if (!ok)
+                error = QString::fromStdString(ec.message());
+        }
+        QFile::remove(part);
+        if (ok)
+            return true;
+    } else {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(html.data(), qint64(html.size())) == qint64(html.size()) &&
+            file.commit())
+            return true;
+        error = file.errorString();
+    }
+    m_messageSink(QStringLiteral("无法导出计算书“%1”：%2").arg(QDir::toNativeSeparators(path), error));
+    return false;
+}
+
+void ExchangerDialog::exportRecord()
+{
+    const QString base = m_casePath.isEmpty() ? QStringLiteral("计算书")
+                                              : QFileInfo(m_casePath).completeBaseName() + QStringLiteral("-计算书");
+    const QString path = m_fileChooser(FileKind::ExportRecord, base + QStringLiteral(".html"));
+    if (!path.isEmpty())
+        exportRecordFile(path);
+}
+
+// ------------------------------------------------------------- runners-up
+
+void ExchangerDialog::showRunnersUp()
+{
+    if (!m_runnersUp)
+        m_runnersUp = new RunnersUpWindow(this, [this](double di, double do_) { applyRunnerUp(di, do_); });
+    m_runnersUp->showReport(m_lastReport ? &*m_lastReport : nullptr);
+    m_runnersUp->show();
+    m_runnersUp->raise();
+}
+
+void ExchangerDialog::applyRunnerUp(double di, double do_)
+{
+    field(1020)->setText(fromUtf8(second::writeField(di)));
+    field(1021)->setText(fromUtf8(second::writeField(do_)));
+    m_mode->setCurrentIndex(1);  // 校核
+    setLocks(ratingLocks().lock, ratingLocks().unlock);
+    m_keepRunnersUpList = true;  // the design's list stays to try another row
+    calculate();
+    m_keepRunnersUpList = false;
+}
+
+// ---------------------------------------------------------------- results
+
+QString ExchangerDialog::allResultsText() const
+{
+    QString text;
+    for (const second::FieldInfo& f : second::kFields)
+        text += QStringLiteral("%1\t%2\t%3\n").arg(f.id).arg(QString::fromUtf8(f.caption), m_fields.at(f.id)->text());
+    return text;
+}
+
+void ExchangerDialog::copyAllResults() { QApplication::clipboard()->setText(allResultsText()); }
+
+// ------------------------------------------------------------- field look
+
+void ExchangerDialog::refreshFieldLook(int id)
+{
+    QLineEdit* edit = field(id);
+    if (!edit)
+        return;
+    const auto read = second::fieldsRead(selectedMode());
+    const bool readByMode = std::find(read.begin(), read.end(), id) != read.end();
+    const second::FieldReading reading = second::readingOf(edit->text().toStdString());
+    const bool warn = readByMode && !reading.wholeNumber;
+
+    QPalette palette = edit->palette();
+    const QPalette standard = QApplication::palette(edit);
+    palette.setColor(QPalette::Base, warn               ? kWarningBackground
+                                     : edit->isReadOnly() ? standard.color(QPalette::Window)
+                                                          : standard.color(QPalette::Base));
+    edit->setPalette(palette);
+    edit->setProperty("notWhollyNumber", warn);
+
+    // Room for text: the field less its frame and the line edit's own margins.
+    const int room = edit->contentsRect().width() - 2 * 2 - edit->textMargins().left() - edit->textMargins().right();
+    const bool cut = edit->fontMetrics().horizontalAdvance(edit->text()) > room;
+    if (warn)
+        edit->setToolTip(QStringLiteral("按 %1 计算").arg(fromUtf8(second::writeField(reading.value))));
+    else
+        edit->setToolTip(cut ? edit->text() : QString());
+}
+
+void ExchangerDialog::refreshAllFieldLooks()
+{
+    for (const auto& [id, edit] : m_fields)
+        refreshFieldLook(id);
+}
+
+}  // namespace second_app

@@ -1,0 +1,41 @@
+#pragma once
+// 备选方案: the ten best points of the last search, best first, in a table. In
+// design mode a row can be applied: the dialog types its diameters into 1020 and
+// 1021 and runs a rating click on them.
+
+#include "second/report.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QPushButton;
+class QTableWidget;
+class QLabel;
+
+namespace second_app {
+
+class RunnersUpWindow : public QDialog {
+    Q_OBJECT
+public:
+    using Apply = std::function<void(double di, double do_)>;
+
+    RunnersUpWindow(QWidget* parent, Apply apply);
+
+    // Shows the runners-up of this click (or says that there are none).
+    void showReport(const second::Report* report);
+
+    QTableWidget* table() const { return m_table; }
+    QPushButton* applyButton() const { return m_apply; }
+
+private:
+    void applySelected();
+
+    Apply m_applyTo;
+    QLabel* m_note = nullptr;
+    QTableWidget* m_table = nullptr;
+    QPushButton* m_apply = nullptr;
+    std::vector<std::pair<double, double>> m_diameters;  // per design row
+};
+
+}  // namespace second_app

@@ -1,0 +1,320 @@
+// The exchanger dialog's context menu, driven offscreen: case files (with the
+// shortcuts from any control), the calculation record as HTML and PDF, the
+// runners-up window and applying a row, copying all results, and the look of
+// locked, mistyped and cut-off fields.
+#include "exchanger_app.h"
+#include "exchanger_dialog.h"
+#include "runners_up_window.h"
+
+#include "second/case_file.h"
+#include "second/fields.h"
+#include "second/field_text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using second_app::ExchangerDialog;
+
+namespace {
+
+using Inputs = std::vector<std::pair<int, QString>>;
+const Inputs kDesignCase = {{1001, "80"}, {1002, "50"}, {1003, "20000"}, {1004, "20"}, {1005, "40"},
+                            {1022, "3000"}, {1023, "100"}, {1026, "5"}, {1028, "45"}};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class DialogFilesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ExchangerDialog> m_dialog;
+    QStringList m_messages;
+    QString m_chosen;  // what the file chooser answers
+    QTemporaryDir m_dir;
+
+    QLineEdit* edit(int id) const { return m_dialog->field(id); }
+    QComboBox* modeBox() const { return qobject_cast<QComboBox*>(m_dialog->control(1038)); }
+    QRadioButton* radio(int id) const { return qobject_cast<QRadioButton*>(m_dialog->control(id)); }
+    QAction* action(const char* name) const { return m_dialog->findChild<QAction*>(QString::fromUtf8(name)); }
+    void fill(const Inputs& inputs)
+    {
+        for (const auto& [id, text] : inputs)
+            edit(id)->setText(text);
+    }
+    void clickCalculate() { QTest::mouseClick(qobject_cast<QPushButton*>(m_dialog->control(1027)), Qt::LeftButton); }
+    QString path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+
+    std::map<int, QString> texts() const
+    {
+        std::map<int, QString> t;
+        for (const second::FieldInfo& f : second::kFields)
+            t[f.id] = edit(f.id)->text();
+        return t;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        second_app::ExchangerApp::prepareApplication();
+        QVERIFY(m_dir.isValid());
+    }
+
+    void init()
+    {
+        m_messages.clear();
+        m_chosen.clear();
+        m_dialog = std::make_unique<ExchangerDialog>();
+        m_dialog->setMessageSink([this](const QString& text) { m_messages << text; });
+        m_dialog->setFileChooser([this](ExchangerDialog::FileKind, const QString&) { return m_chosen; });
+        m_dialog->show();
+        m_dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    }
+
+    void cleanup() { m_dialog.reset(); }
+
+    void menuEntries()
+    {
+        QStringList names;
+        for (QAction* a : m_dialog->systemMenu()->actions())
+            names << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(names, (QStringList{"打开算例...", "保存算例", "另存为...", "-", "导出计算书...", "备选方案",
+                                     "复制全部结果", "-", "关于 second(&A)..."}));
+        QCOMPARE(action("openCase")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+        QCOMPARE(action("saveCase")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(m_dialog->size(), QSize(726, 752));
+    }
+
+    void caseRoundTripWithShortcuts()
+    {
+        fill(kDesignCase);
+        edit(1087)->setText(QStringLiteral(" 9o =x "));
+        radio(1017)->setChecked(true);
+        modeBox()->setCurrentIndex(1);
+        const std::map<int, QString> before = texts();
+
+        // Ctrl+S from an edit field asks for a name (no case open yet) and saves there.
+        m_chosen = path("first");
+        edit(1003)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        const QString saved = path("first.scase");
+        QCOMPARE(m_dialog->casePath(), saved);
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("first.scase - second"));
+        const QByteArray content = readAll(saved);
+        QVERIFY(content.startsWith("# second case 1\n1000=\n1001=80\n"));
+        QVERIFY(content.contains("\n1087= 9o =x \n"));
+        QVERIFY(content.endsWith("\nmode=校核\narrangement=1017\n"));
+
+        // Ctrl+O from a button, in a fresh dialog, brings everything back.
+        m_dialog.reset();
+        init();
+        m_chosen = saved;
+        m_dialog->control(1094)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(texts(), before);
+        QCOMPARE(m_dialog->selectedMode(), second::Mode::Rating);
+        QVERIFY(radio(1017)->isChecked() && !radio(1016)->isChecked());
+        QVERIFY(!edit(1020)->isReadOnly() && edit(1002)->isReadOnly());  // the rating locks
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("first.scase - second"));
+        QVERIFY(m_messages.isEmpty());
+
+        // Ctrl+S saves to the open case without asking.
+        edit(1003)->setText(QStringLiteral("15000"));
+        m_chosen.clear();
+        QTest::keyClick(edit(1003), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(readAll(saved).contains("\n1003=15000\n"));
+    }
+
+    void badCaseFileChangesNothing()
+    {
+        fill(kDesignCase);
+        const std::map<int, QString> before = texts();
+        const QString bad = path("bad.scase");
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# second case 1\n1001=99\narrangement=顺流\n");
+        f.close();
+        QVERIFY(!m_dialog->openCaseFile(bad));
+        QCOMPARE(texts(), before);
+        QVERIFY(radio(1016)->isChecked());
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("second"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("第 3 行")), qPrintable(m_messages.first()));
+        QVERIFY(!m_dialog->openCaseFile(path("missing.scase")));
+        QCOMPARE(m_messages.size(), 2);
+    }
+
+    void recordOfANoSolutionClick()
+    {
+        // Neither arrangement (as a case file can say): no shell coefficients, no solution.
+        second::Case c;
+        for (const auto& [id, text] : kDesignCase)
+            c.fields[id] = text.toStdString();
+        c.arrangement = second::Arrangement::None;
+        const QString casePath = path("none.scase");
+        QFile file(casePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(std::get<std::string>(second::formatCase(c))));
+        file.close();
+        clickCalculate();  // a click of other inputs (empty ones), forgotten when the case opens
+        m_messages.clear();
+        QVERIFY(m_dialog->lastReport());
+        QVERIFY(m_dialog->openCaseFile(casePath));
+        QVERIFY(!m_dialog->lastReport());
+        QVERIFY(!radio(1016)->isChecked() && !radio(1017)->isChecked());
+        QCOMPARE(m_dialog->selectedArrangement(), second::Arrangement::None);
+        clickCalculate();
+        QCOMPARE(m_messages, QStringList{QString::fromUtf8(second::noSolutionMessage())});
+
+        m_chosen = path("record.html");
+        action("exportRecord")->trigger();
+        const QString html = QString::fromUtf8(readAll(m_chosen));
+        QVERIFY(html.contains(QString::fromUtf8(second::noSolutionMessage())));
+        // Each result row holds exactly the field's text.
+        static const QRegularExpression row(QStringLiteral("<tr><td>(\\d+)</td><td>[^<]*</td><td>([^<]*)</td>"));
+        const QString results = html.section(QStringLiteral("<table id=\"results\">"), 1).section(QStringLiteral("</table>"), 0, 0);
+        int rows = 0;
+        for (auto it = row.globalMatch(results); it.hasNext(); ++rows) {
+            const auto m = it.next();
+            QCOMPARE(m.captured(2), edit(m.captured(1).toInt())->text());
+        }
+        QCOMPARE(rows, int(m_dialog->lastReport()->outcome.writes.size()));
+
+        QProcess lint;
+        lint.start(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), m_chosen});
+        QVERIFY(lint.waitForFinished(30000));
+        QCOMPARE(lint.exitCode(), 0);
+    }
+
+    void recordAsPdfKeepsTheChineseText()
+    {
+        fill(kDesignCase);
+        clickCalculate();
+        m_chosen = path("record.pdf");
+        action("exportRecord")->trigger();
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(readAll(m_chosen).startsWith("%PDF"));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {m_chosen, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        QCOMPARE(text.exitCode(), 0);
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("管壳式换热器计算书")), qPrintable(out.left(400)));
+        QVERIFY(out.contains(QStringLiteral("备选方案")));
+        QVERIFY(out.contains(edit(1025)->text()));
+
+        // Without a click there is nothing to export.
+        m_dialog.reset();
+        init();
+        QVERIFY(!m_dialog->exportRecordFile(path("none.html")));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(!QFile::exists(path("none.html")));
+    }
+
+    void applyingARunnerUpRunsARatingClick()
+    {
+        fill(kDesignCase);
+        clickCalculate();
+        action("runnersUp")->trigger();
+        second_app::RunnersUpWindow* window = m_dialog->runnersUpWindow();
+        QVERIFY(window && window->isVisible());
+        QTableWidget* table = window->table();
+        QCOMPARE(table->rowCount(), 10);
+        // The first row is the point the fields show.
+        QCOMPARE(table->item(0, 1)->text(), edit(1020)->text());
+        QCOMPARE(table->item(0, 2)->text(), edit(1021)->text());
+        QCOMPARE(table->item(0, 3)->text(), edit(1044)->text());
+        QVERIFY(!window->applyButton()->isEnabled());
+
+        const QString di = table->item(2, 1)->text(), dout = table->item(2, 2)->text();
+        table->selectRow(2);
+        QVERIFY(window->applyButton()->isEnabled());
+        second::FieldTexts expectedInputs = m_dialog->fieldTexts();
+        expectedInputs[1020] = di.toStdString();
+        expectedInputs[1021] = dout.toStdString();
+        const second::Outcome expected =
+            second::calculate(expectedInputs, second::Mode::Rating, second::Arrangement::Aligned, 726);
+        QTest::mouseClick(window->applyButton(), Qt::LeftButton);
+
+        QCOMPARE(edit(1020)->text(), di);
+        QCOMPARE(edit(1021)->text(), dout);
+        QCOMPARE(m_dialog->selectedMode(), second::Mode::Rating);
+        QVERIFY(!edit(1020)->isReadOnly());
+        for (const second::FieldWrite& w : expected.writes)
+            QCOMPARE(edit(w.id)->text(), QString::fromStdString(w.text));
+        QCOMPARE(table->rowCount(), 10);  // the design's list stays for another try
+        QCOMPARE(table->item(2, 1)->text(), di);
+    }
+
+    void copyAllResults()
+    {
+        fill(kDesignCase);
+        clickCalculate();
+        action("copyAllResults")->trigger();
+        const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 26);
+        QCOMPARE(lines.first(), QStringLiteral("1000\t热流量\t") + edit(1000)->text());
+        QVERIFY(lines.contains(QStringLiteral("1044\t壁温\t33")));
+    }
+
+    void fieldLook()
+    {
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        const QColor base = QApplication::palette().color(QPalette::Base);
+        QCOMPARE(edit(1006)->palette().color(QPalette::Base), window);  // read-only result
+        QCOMPARE(edit(1000)->palette().color(QPalette::Base), window);  // locked at start-up
+        QCOMPARE(edit(1001)->palette().color(QPalette::Base), base);
+        QTest::mouseClick(qobject_cast<QPushButton*>(m_dialog->control(1095)), Qt::LeftButton);
+        QCOMPARE(edit(1000)->palette().color(QPalette::Base), base);  // unlocked by 校核
+        QCOMPARE(edit(1002)->palette().color(QPalette::Base), window);
+        QTest::mouseClick(qobject_cast<QPushButton*>(m_dialog->control(1094)), Qt::LeftButton);
+
+        // A design input that is not wholly a number: warning colour, "按 X 计算".
+        fill(kDesignCase);
+        edit(1001)->setText(QStringLiteral("9o"));
+        edit(1026)->setText(QStringLiteral("９０"));
+        edit(1000)->setText(QStringLiteral("abc"));  // design does not read it
+        QVERIFY(edit(1001)->palette().color(QPalette::Base) != base);
+        QVERIFY(edit(1001)->palette().color(QPalette::Base) != window);
+        QCOMPARE(edit(1001)->toolTip(), QStringLiteral("按 9 计算"));
+        QCOMPARE(edit(1026)->toolTip(), QStringLiteral("按 0 计算"));
+        QCOMPARE(edit(1000)->toolTip(), QString());
+        modeBox()->setCurrentIndex(1);  // rating reads 1000
+        QCOMPARE(edit(1000)->toolTip(), QStringLiteral("按 0 计算"));
+        modeBox()->setCurrentIndex(0);
+        edit(1001)->setText(QStringLiteral("80"));
+        edit(1026)->setText(QStringLiteral("5"));
+        QCOMPARE(edit(1001)->toolTip(), QString());
+        QCOMPARE(edit(1001)->palette().color(QPalette::Base), base);
+
+        // A result that does not fit shows whole in the tooltip; a short one needs none.
+        clickCalculate();
+        QCOMPARE(edit(1006)->text(), QStringLiteral("466666.6667"));
+        QCOMPARE(edit(1006)->toolTip(), edit(1006)->text());
+        QCOMPARE(edit(1044)->text(), QStringLiteral("33"));
+        QCOMPARE(edit(1044)->toolTip(), QString());
+    }
+};
+
+QTEST_MAIN(DialogFilesTest)
+#include "dialog_files_test.moc"

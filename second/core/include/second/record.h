@@ -1,0 +1,26 @@
+#pragma once
+// The calculation record (计算书) of one click: a self-contained HTML page in
+// Chinese with the mode, the inputs as typed, the water properties, the film
+// coefficients and wall check at the best point, the search's counts, every
+// result exactly as its field shows it, the runners-up and, after a design,
+// the tube sheet as SVG made from the same drawing calls the dialog paints.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "second/calculation.h"
+#include "second/report.h"
+
+namespace second {
+
+// The page; `date` is printed as given (e.g. "2026-12-16 20:15").
+std::string recordHtml(const Report& report, std::string_view date);
+
+// The drawing as an inline <svg>: the column x = Rx − 250 … Rx of the client
+// area, from the top down to the lowest thing drawn (at least the 250 px
+// square, at most the client height). Boxes keep their exclusive right and
+// bottom edges: a 1 px stroke covers the pixels left … right − 1.
+std::string tubeSheetSvg(const std::vector<DrawPrimitive>& drawing, int clientWidth);
+
+}  // namespace second

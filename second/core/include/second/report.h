@@ -1,0 +1,57 @@
+#pragma once
+// Everything one click of "计算" can tell besides its field writes, for the
+// calculation record, the runners-up window and the batch tool: how each field
+// was read, the water properties and film coefficients at the best point, the
+// wall check there, the counts of the search and its ten best candidates. It is
+// collected beside the click's own calculation; the outcome is the same bits as
+// calculate() gives.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "second/calculation.h"
+#include "second/exchanger.h"
+#include "second/field_text.h"
+
+namespace second {
+
+// A field the click read: its text as typed and how it was read.
+struct FieldRead {
+    int id;
+    std::string text;
+    FieldReading reading;
+};
+
+// The two sides at the best point.
+struct BestPointDetail {
+    double Thm = 0, Tcm = 0, tw = 0;  // stream means and wall, °C
+    HotProperties hot;                // at Thm
+    ColdProperties cold;              // at Tcm
+    WallProperties wall;              // at tw
+    double Ret = 0, Nut = 0, ht = 0;  // tube side; ht in W/(m²·K)
+    double Res = 0, Nus = 0, hs = 0;  // shell side
+    double twc = 0;                   // wall temperature from the film coefficients, °C
+    double wallDeviation = 0;         // |(tw − twc)/twc|, below 0.05 when the point passed
+};
+
+struct Report {
+    FieldTexts fields;
+    Mode mode = Mode::None;
+    Arrangement arrangement = Arrangement::Aligned;
+    int clientWidth = 0;
+
+    Outcome outcome;                        // what the click writes and draws
+    std::vector<FieldRead> reads;           // the fields the mode reads, in reading order
+    SearchStats stats;                      // counts of the search
+    std::optional<DesignRecord> designBest; // design mode
+    std::optional<RatingRecord> ratingBest; // rating mode
+    std::optional<BestPointDetail> detail;  // when a best point was found
+    std::vector<Ranked<DesignRecord>> designRunnersUp;
+    std::vector<Ranked<RatingRecord>> ratingRunnersUp;
+};
+
+// One click of "计算" with everything above collected.
+Report calculateReport(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth);
+
+}  // namespace second

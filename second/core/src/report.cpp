@@ -1,0 +1,98 @@
+#include "second/report.h"
+
+#include <cmath>
+
+#include "second/fields.h"
+
+namespace second {
+namespace {
+
+void readFields(Report& r) {
+    for (int id : fieldsRead(r.mode)) {
+        const auto it = r.fields.find(id);
+        const std::string text = it == r.fields.end() ? std::string() : it->second;
+        r.reads.push_back({id, text, readingOf(text)});
+    }
+}
+
+// Film coefficients and the wall check at a point, with the search's formulas.
+void filmsAndWall(const CaseConstants& c, double di, double do_, BestPointDetail& d) {
+    const double dim = di * 0.001, dom = do_ * 0.001;
+    d.ht = d.Nut * c.hot.lambda / dim;
+    d.hs = d.Nus * c.cold.lambda / dom;
+    d.twc = c.Thm + (c.Tcm - c.Thm) * d.hs / (d.ht * di / do_ + d.hs);
+    d.wallDeviation = std::fabs((d.tw - d.twc) / d.twc);
+}
+
+// The wall row the search used at tw: the lookups from 20 °C up to tw.
+WallProperties wallAt(double tw) {
+    WallProperties w;
+    for (int t = 20; t <= tw; ++t) lookupWall(t, w);
+    return w;
+}
+
+void design(Report& r) {
+    const CaseConstants c = designCase(r.fields, r.arrangement);
+    CalculationState state;
+    RunnersUp<DesignRecord> runnersUp(kDesignStartDeviation);
+    r.designBest = designSearch(c, state, DesignSearch::Fast, &r.stats, &runnersUp);
+    r.designRunnersUp = runnersUp.rows();
+    r.outcome = designOutcome(c, r.designBest, r.clientWidth);
+    if (!r.designBest) return;
+    const DesignRecord& b = *r.designBest;
+    BestPointDetail d;
+    d.Thm = c.Thm;
+    d.Tcm = c.Tcm;
+    d.tw = b.tw;
+    d.hot = c.hot;
+    d.cold = c.cold;
+    d.wall = wallAt(b.tw);
+    d.Ret = b.Ret;
+    d.Nut = b.Nut;
+    d.Res = b.Res;
+    d.Nus = b.Nus;
+    filmsAndWall(c, b.di, b.do_, d);
+    r.detail = d;
+}
+
+void rating(Report& r) {
+    const RatingInputs in = ratingInputs(r.fields, r.arrangement);
+    RunnersUp<RatingRecord> runnersUp(kRatingStartDeviation);
+    r.ratingBest = ratingSearch(in, &r.stats, &runnersUp);
+    r.ratingRunnersUp = runnersUp.rows();
+    r.outcome = ratingOutcome(r.ratingBest);
+    if (!r.ratingBest) return;
+    const RatingRecord& b = *r.ratingBest;
+    // The hot and cold lookups keep earlier values outside the table: replay them.
+    CaseConstants c;
+    for (int Tho = 20; Tho <= b.Tho; ++Tho) ratingStep(in, Tho, c);
+    BestPointDetail d;
+    d.Thm = c.Thm;
+    d.Tcm = c.Tcm;
+    d.tw = b.tw;
+    d.hot = c.hot;
+    d.cold = c.cold;
+    d.wall = wallAt(b.tw);
+    d.Ret = b.Ret;
+    d.Nut = b.Nut;
+    d.Res = b.Res;
+    d.Nus = b.Nus;
+    filmsAndWall(c, in.di, in.do_, d);
+    r.detail = d;
+}
+
+}  // namespace
+
+Report calculateReport(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth) {
+    Report r;
+    r.fields = fields;
+    r.mode = mode;
+    r.arrangement = arrangement;
+    r.clientWidth = clientWidth;
+    readFields(r);
+    if (mode == Mode::Design) design(r);
+    else if (mode == Mode::Rating) rating(r);
+    return r;
+}
+
+}  // namespace second

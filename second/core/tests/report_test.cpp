@@ -1,0 +1,343 @@
+// The field table, how fields are read, the runners-up and statistics collected
+// beside a click, case files and the calculation record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <unistd.h>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "second/case_file.h"
+#include "second/exchanger.h"
+#include "second/fields.h"
+#include "second/record.h"
+#include "second/report.h"
+
+namespace {
+
+using namespace second;
+
+FieldTexts engineersCase() {
+    // Water 80 -> 50 °C in 100 tubes of 3 m, 20000 kg/h of water 20 -> 40 °C
+    // in the shell, 5 baffles, steel wall.
+    return {{1001, "80"},   {1002, "50"},  {1003, "20000"}, {1004, "20"}, {1005, "40"},
+            {1022, "3000"}, {1023, "100"}, {1026, "5"},     {1028, "45"}};
+}
+FieldTexts ratingCase() {
+    return {{1000, "13333"}, {1001, "80"},  {1003, "20000"}, {1004, "20"}, {1020, "25"},
+            {1021, "32"},    {1022, "3000"}, {1023, "100"},  {1026, "5"},  {1028, "45"}};
+}
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+std::string text(const Outcome& o, int id) {
+    for (const FieldWrite& w : o.writes)
+        if (w.id == id) return w.text;
+    return "(not written)";
+}
+
+// ------------------------------------------------------------- field table
+
+TEST(Fields, EachNumberCaptionAndUnitOnce) {
+    static_assert(fieldInfo(1006).unitId == 1076);  // looked up at compile time
+    std::set<int> ids, buttons;
+    for (const FieldInfo& f : kFields) {
+        EXPECT_TRUE(ids.insert(f.id).second) << f.id;
+        EXPECT_TRUE(buttons.insert(f.captionId).second) << f.captionId;
+        EXPECT_STREQ(captionOfButton(f.captionId), f.caption);
+        if (f.unitId != 0) {
+            EXPECT_TRUE(buttons.insert(f.unitId).second) << f.unitId;
+            EXPECT_STREQ(captionOfButton(f.unitId), f.unit);
+            EXPECT_STREQ(f.recordUnit, f.unit);
+        } else {
+            EXPECT_STREQ(f.unit, "");
+        }
+    }
+    EXPECT_EQ(ids, (std::set<int>{1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1020, 1021, 1022, 1023, 1024,
+                                  1025, 1026, 1028, 1029, 1030, 1031, 1032, 1033, 1044, 1085, 1086, 1087, 1089}));
+    EXPECT_EQ(captionOfButton(1045), nullptr);  // the heading of the hot stream belongs to no field
+    for (Mode m : {Mode::Design, Mode::Rating, Mode::None}) EXPECT_EQ(modeFromWord(modeWord(m)), m);
+    for (Arrangement a : {Arrangement::Aligned, Arrangement::Staggered, Arrangement::None})
+        EXPECT_EQ(arrangementFromWord(arrangementWord(a)), a);
+    EXPECT_FALSE(modeFromWord("design"));
+    EXPECT_FALSE(arrangementFromWord("顺流"));
+    for (Mode m : {Mode::Design, Mode::Rating})
+        for (int id : fieldsRead(m)) EXPECT_TRUE(isEditField(id)) << id;
+}
+
+TEST(Fields, WrittenFieldsAreWhatBothModesWrite) {
+    std::set<int> written;
+    for (Mode m : {Mode::Design, Mode::Rating})
+        for (const FieldWrite& w : calculate(engineersCase(), m, Arrangement::Aligned, 726).writes) written.insert(w.id);
+    const auto listed = fieldsWritten();
+    EXPECT_EQ(std::set<int>(listed.begin(), listed.end()), written);
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+}
+
+TEST(Fields, ReadingSaysWhetherTheTextIsWhollyANumber) {
+    const struct {
+        const char* text;
+        double value;
+        bool whole;
+    } cases[] = {
+        {"", 0, true},          {"   ", 0, true},        {"80", 80, true},       {" 12.5 ", 12.5, true},
+        {"1e5", 1e5, true},     {"-3", -3, true},        {"9o", 9, false},       {"９０", 0, false},
+        {"abc", 0, false},      {"1e", 1, false},        {"12 34", 12, false},   {"nan", 0, false},
+        {"-1234567890", -12345678, false},               {"123456789", 123456789, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const FieldReading r = readingOf(c.text);
+        EXPECT_EQ(r.value, c.value);
+        EXPECT_EQ(r.wholeNumber, c.whole);
+    }
+}
+
+// -------------------------------------------------------------- runners-up
+
+TEST(RunnersUp, KeepTheTenSmallestBelowTheStartEarlierFirstOnTies) {
+    RunnersUp<int> r(1.0);
+    r.offer(1.0, 0);  // the start value itself does not count
+    r.offer(std::nan(""), 1);
+    for (int i = 0; i < 12; ++i) r.offer(0.5, 10 + i);  // ties keep arrival order
+    r.offer(0.25, 30);
+    r.offer(0.5, 31);  // a tie with the last of a full list does not enter
+    ASSERT_EQ(r.rows().size(), kRunnersUpCount);
+    EXPECT_EQ(r.rows()[0].record, 30);
+    for (std::size_t i = 1; i < r.rows().size(); ++i) EXPECT_EQ(r.rows()[i].record, 10 + int(i) - 1);
+}
+
+struct SearchCase {
+    const char* name;
+    FieldTexts fields;
+    Arrangement arrangement;
+};
+
+std::vector<SearchCase> searchCases() {
+    auto with = [](std::initializer_list<std::pair<const int, std::string>> changes) {
+        FieldTexts f = engineersCase();
+        for (const auto& [id, t] : changes) f[id] = t;
+        return f;
+    };
+    return {
+        {"engineer's case, aligned", engineersCase(), Arrangement::Aligned},
+        {"engineer's case, staggered", engineersCase(), Arrangement::Staggered},
+        {"Res at the 300 edge", with({{1003, "2173.5"}}), Arrangement::Aligned},
+        {"wall at 100 °C", with({{1001, "99.9"}, {1002, "99"}, {1004, "95"}, {1005, "99"}}), Arrangement::Aligned},
+        {"no arrangement", engineersCase(), Arrangement::None},
+    };
+}
+
+TEST(RunnersUp, FastAndLiteralSearchesRankTheSamePairsAndTheFirstIsShown) {
+    for (const SearchCase& c : searchCases()) {
+        SCOPED_TRACE(c.name);
+        const CaseConstants k = designCase(c.fields, c.arrangement);
+        CalculationState s1, s2;
+        RunnersUp<DesignRecord> literal(kDesignStartDeviation), fast(kDesignStartDeviation);
+        const auto best = designSearch(k, s1, DesignSearch::Literal, nullptr, &literal);
+        designSearch(k, s2, DesignSearch::Fast, nullptr, &fast);
+        ASSERT_EQ(literal.rows().size(), fast.rows().size());
+        for (std::size_t i = 0; i < fast.rows().size(); ++i) {
+            EXPECT_TRUE(sameBits(literal.rows()[i].deviation, fast.rows()[i].deviation)) << i;
+            EXPECT_TRUE(sameBits(literal.rows()[i].record.Ucal, fast.rows()[i].record.Ucal)) << i;
+            EXPECT_EQ(literal.rows()[i].record.di, fast.rows()[i].record.di) << i;
+            EXPECT_EQ(literal.rows()[i].record.do_, fast.rows()[i].record.do_) << i;
+            EXPECT_EQ(literal.rows()[i].record.tw, fast.rows()[i].record.tw) << i;
+            EXPECT_LT(fast.rows()[i].deviation, kDesignStartDeviation);
+            if (i > 0) {
+                EXPECT_LE(fast.rows()[i - 1].deviation, fast.rows()[i].deviation);
+            }
+        }
+        ASSERT_EQ(best.has_value(), !fast.rows().empty());
+
+        // The click with everything collected writes what the plain click writes,
+        // and its first runner-up is the point the fields show.
+        const Report report = calculateReport(c.fields, Mode::Design, c.arrangement, 726);
+        const Outcome plain = calculate(c.fields, Mode::Design, c.arrangement, 726);
+        ASSERT_EQ(report.outcome.writes.size(), plain.writes.size());
+        for (std::size_t i = 0; i < plain.writes.size(); ++i) {
+            EXPECT_EQ(report.outcome.writes[i].id, plain.writes[i].id);
+            EXPECT_EQ(report.outcome.writes[i].text, plain.writes[i].text);
+        }
+        EXPECT_EQ(report.outcome.drawing, plain.drawing);
+        EXPECT_EQ(report.outcome.noSolution, plain.noSolution);
+        if (!best) continue;
+        const DesignRecord& first = report.designRunnersUp.front().record;
+        EXPECT_EQ(writeField(first.di), text(plain, 1020));
+        EXPECT_EQ(writeField(first.do_), text(plain, 1021));
+        EXPECT_EQ(writeField(first.tw), text(plain, 1044));
+        EXPECT_EQ(writeField(first.Ucal), text(plain, 1025));
+        EXPECT_EQ(writeField(first.Ureq), text(plain, 1033));
+        EXPECT_TRUE(sameBits(report.designRunnersUp.front().deviation, report.stats.bestDeviation));
+        // The wall check holds at the best point.
+        ASSERT_TRUE(report.detail);
+        EXPECT_LT(report.detail->wallDeviation, kWallCheckTolerance);
+    }
+}
+
+TEST(RunnersUp, RatingRanksHotOutletsAndTheFirstIsShown) {
+    const Report report = calculateReport(ratingCase(), Mode::Rating, Arrangement::Aligned, 726);
+    const Outcome plain = calculate(ratingCase(), Mode::Rating, Arrangement::Aligned, 726);
+    ASSERT_FALSE(plain.noSolution);
+    ASSERT_FALSE(report.ratingRunnersUp.empty());
+    EXPECT_LE(report.ratingRunnersUp.size(), kRunnersUpCount);
+    for (std::size_t i = 0; i < plain.writes.size(); ++i) EXPECT_EQ(report.outcome.writes[i].text, plain.writes[i].text);
+    const RatingRecord& first = report.ratingRunnersUp.front().record;
+    EXPECT_EQ(writeField(first.Tho), text(plain, 1002));
+    EXPECT_EQ(writeField(first.Qcal), text(plain, 1006));
+    std::set<double> thos;
+    for (const auto& row : report.ratingRunnersUp) EXPECT_TRUE(thos.insert(row.record.Tho).second);
+    EXPECT_EQ(report.stats.points, 4941);
+    ASSERT_TRUE(report.detail);
+    EXPECT_LT(report.detail->wallDeviation, kWallCheckTolerance);
+    // The hot side at Thm = (80 + Tho)/2 uses the row of its band.
+    EXPECT_EQ(report.detail->Thm, (80 + first.Tho) / 2);
+    EXPECT_EQ(report.reads.size(), fieldsRead(Mode::Rating).size());
+}
+
+// --------------------------------------------------------------- case files
+
+TEST(CaseFile, KeepsTextsModeAndArrangementByteForByte) {
+    Case c;
+    c.fields = engineersCase();
+    c.fields[1087] = " 9o =x ";
+    c.fields[1000] = "９０";
+    c.mode = Mode::Rating;
+    c.arrangement = Arrangement::None;
+    const auto file = formatCase(c);
+    ASSERT_TRUE(std::holds_alternative<std::string>(file));
+    const std::string& content = std::get<std::string>(file);
+    EXPECT_EQ(content.rfind("# second case 1\n1000=９０\n1001=80\n", 0), 0u);
+    EXPECT_NE(content.find("\n1087= 9o =x \n"), std::string::npos);
+    EXPECT_NE(content.find("\nmode=校核\narrangement=none\n"), std::string::npos);
+    const auto back = parseCase(content);
+    ASSERT_TRUE(std::holds_alternative<Case>(back));
+    const Case& read = std::get<Case>(back);
+    for (const FieldInfo& f : kFields) EXPECT_EQ(read.fields.at(f.id), c.fields.count(f.id) ? c.fields.at(f.id) : "");
+    EXPECT_EQ(read.mode, Mode::Rating);
+    EXPECT_EQ(read.arrangement, Arrangement::None);
+
+    c.fields[1001] = "a\nb";
+    const auto bad = formatCase(c);
+    ASSERT_TRUE(std::holds_alternative<CaseWriteError>(bad));
+    EXPECT_EQ(std::get<CaseWriteError>(bad).id, 1001);
+}
+
+TEST(CaseFile, ErrorsNameTheirLine) {
+    const struct {
+        const char* content;
+        std::size_t line;
+        const char* says;
+    } cases[] = {
+        {"# second case 2\n", 1, "# second case 1"},
+        {"# second case 1\n1001=80\n\nmode=design\n", 4, "mode"},
+        {"# second case 1\narrangement=顺流\n", 2, "arrangement"},
+        {"# second case 1\n1027=1\n", 2, "1027"},
+        {"# second case 1\n1001=1\n1001=2\n", 3, "1001"},
+        {"# second case 1\n1001\n", 2, "="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        const auto r = parseCase(c.content);
+        ASSERT_TRUE(std::holds_alternative<common::casefile::ReadError>(r));
+        const auto& e = std::get<common::casefile::ReadError>(r);
+        EXPECT_EQ(e.line, c.line);
+        EXPECT_NE(e.message.find(c.says), std::string::npos) << e.message;
+    }
+}
+
+// ------------------------------------------------------------------ record
+
+// The cells of the record's results table: field number -> text. Each row reads
+// <tr><td>NUMBER</td><td>CAPTION</td><td>TEXT</td><td>UNIT</td></tr>.
+std::map<int, std::string> resultCells(const std::string& html) {
+    std::map<int, std::string> cells;
+    const std::size_t from = html.find("<table id=\"results\">");
+    const std::size_t to = html.find("</table>", from);
+    const std::string table = html.substr(from, to - from);
+    auto cell = [&](std::size_t& at) {
+        const std::size_t open = table.find("<td>", at) + 4;
+        const std::size_t close = table.find("</td>", open);
+        at = close + 5;
+        return table.substr(open, close - open);
+    };
+    for (std::size_t row = table.find("<tr><td>"); row != std::string::npos; row = table.find("<tr><td>", row + 1)) {
+        std::size_t at = row;
+        const std::string number = cell(at);
+        cell(at);  // caption
+        cells[std::stoi(number)] = cell(at);
+    }
+    return cells;
+}
+
+// xmllint's HTML parser knows no SVG elements; anything else it reports is a fault.
+void expectWellFormed(const std::string& html) {
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto page = dir / ("second_record_" + std::to_string(::getpid()) + ".html");
+    const auto log = dir / ("second_record_" + std::to_string(::getpid()) + ".log");
+    std::ofstream(page) << html;
+    const std::string command = "xmllint --html --noout '" + page.string() + "' 2>'" + log.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("HTML parser error") == std::string::npos) continue;
+        bool svgTag = false;
+        for (const char* tag : {"Tag svg invalid", "Tag rect invalid", "Tag ellipse invalid", "Tag path invalid"})
+            svgTag = svgTag || line.find(tag) != std::string::npos;
+        EXPECT_TRUE(svgTag) << line;
+    }
+    std::filesystem::remove(page);
+    std::filesystem::remove(log);
+}
+
+TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing) {
+    FieldTexts fields = engineersCase();
+    fields[1026] = "5块";  // read as 5, listed as not wholly a number
+    const Report report = calculateReport(fields, Mode::Design, Arrangement::Staggered, 726);
+    const std::string html = recordHtml(report, "2026-12-16");
+    const auto cells = resultCells(html);
+    ASSERT_EQ(cells.size(), report.outcome.writes.size());
+    for (const FieldWrite& w : report.outcome.writes) EXPECT_EQ(cells.at(w.id), w.text) << w.id;
+    EXPECT_NE(html.find("拆流板数（1026）按 5 计算"), std::string::npos);
+    EXPECT_NE(html.find("叉流（1017）"), std::string::npos);
+    EXPECT_NE(html.find("<td>" + std::to_string(report.stats.points) + "</td>"), std::string::npos);
+    EXPECT_NE(html.find("<table id=\"runners-up\">"), std::string::npos);
+
+    // Every ellipse of the drawing is in the SVG, with the dialog's colours.
+    const std::string svg = tubeSheetSvg(*report.outcome.drawing, 726);
+    std::size_t ellipses = 0, drawn = 0;
+    for (std::size_t p = svg.find("<ellipse"); p != std::string::npos; p = svg.find("<ellipse", p + 1)) ++ellipses;
+    for (const DrawPrimitive& p : *report.outcome.drawing) drawn += p.kind == DrawPrimitive::Kind::Ellipse;
+    EXPECT_EQ(ellipses, drawn);
+    EXPECT_NE(svg.find("<rect x=\"476.5\" y=\"0.5\" width=\"249\" height=\"249\" fill=\"#ffffff\" stroke=\"#000000\""),
+              std::string::npos);
+    EXPECT_NE(svg.find("stroke=\"#ff0000\""), std::string::npos);
+    EXPECT_NE(html.find(svg), std::string::npos);
+    expectWellFormed(html);
+}
+
+TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
+    const Report report = calculateReport(engineersCase(), Mode::Design, Arrangement::None, 726);
+    ASSERT_TRUE(report.outcome.noSolution);
+    const std::string html = recordHtml(report, "2026-12-16");
+    EXPECT_NE(html.find(noSolutionMessage()), std::string::npos);
+    const auto cells = resultCells(html);
+    ASSERT_EQ(cells.size(), report.outcome.writes.size());
+    for (const FieldWrite& w : report.outcome.writes) EXPECT_EQ(cells.at(w.id), w.text) << w.id;
+    EXPECT_EQ(cells.at(1006), "466666.6667");
+    EXPECT_EQ(cells.at(1020), "");
+    expectWellFormed(html);
+
+    const std::string none = recordHtml(calculateReport({}, Mode::None, Arrangement::Aligned, 726), "d");
+    EXPECT_EQ(none.find("<table id=\"results\">"), std::string::npos);
+    expectWellFormed(none);
+}
+
+}  // namespace
