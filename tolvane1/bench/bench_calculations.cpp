@@ -5,6 +5,9 @@
 
 #include "tolvane1/calculation.h"
 #include "tolvane1/heat_loss.h"
+#include "tolvane1/sizing.h"
+
+#include "common/parallel.h"
 
 namespace {
 
@@ -53,6 +56,37 @@ void BM_CoolingPipe_Realistic100m(benchmark::State& s) { runCase(s, realisticCas
 void BM_EqualTemperature_WarmAmbient(benchmark::State& s) { runCase(s, worstCase(), equal); }
 void BM_CoolingPipe_WarmAmbient20m(benchmark::State& s) { runCase(s, worstCase(), cooling); }
 
+// Sizing the asbestos over 20 mm of silicate on the everyday 100 m pipe so that the
+// inlet surface stays at or below 40 °C: the default 1 mm grid up to 200 mm, 201
+// cooling-pipe calculations, on one thread and on every core.
+void BM_CoolingSizing_Realistic(benchmark::State& state)
+{
+    SizingRequest request;
+    request.calculation = CalculationKind::CoolingPipe;
+    request.layer = "txtb2";
+    request.criterion = "txtt03";
+    request.limit = 40;
+    request.step = "0.001";
+    request.max = "0.2";
+    request.inputs = realisticCase();
+    request.inputs.txtb1 = "0.02";
+    const unsigned jobs = state.range(0) == 0 ? common::defaultJobs() : static_cast<unsigned>(state.range(0));
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const auto result = runSizing(request, SizingControl{jobs, nullptr, {}});
+        const auto* done = std::get_if<SizingResult>(&result);
+        if (!done || !done->answer) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        points = done->points.size();
+        benchmark::DoNotOptimize(done);
+    }
+    state.counters["threads"] = jobs;
+    state.counters["grid_points"] = static_cast<double>(points);
+}
+
+BENCHMARK(BM_CoolingSizing_Realistic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EqualTemperature_Realistic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CoolingPipe_Realistic100m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EqualTemperature_WarmAmbient)->Unit(benchmark::kMillisecond);
