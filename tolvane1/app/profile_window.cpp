@@ -111,6 +111,7 @@ void ProfileWindow::setProfile(std::shared_ptr<const ProfileStore> store)
 {
     store_ = std::move(store);
     model_->setStore(store_);
+    table_->resizeColumnsToContents();
     chart_->removeAllSeries();
     for (QAbstractAxis* axis : chart_->axes())
         chart_->removeAxis(axis);

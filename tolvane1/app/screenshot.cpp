@@ -1,7 +1,10 @@
-// Renders the main window offscreen with a realistic cooling-pipe case and
-// saves it as a PNG: tolvane1_screenshot [output.png]
+// Renders the main window offscreen with a realistic cooling-pipe case, then the
+// profile window of that case and the sizing dialog with a worked sizing, and saves
+// them as PNGs: tolvane1_screenshot [window.png [profile.png [sizing.png]]]
 #include "form1.h"
 #include "form1_layout.h"
+#include "profile_window.h"
+#include "sizing_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,12 +37,40 @@ int main(int argc, char** argv)
     window.calculateCoolingPipe();
     QApplication::processEvents();
 
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(TOLVANE1_SCREENSHOT_PATH);
-    if (!window.grab().save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+    const QString docs = QStringLiteral(TOLVANE1_DOCS_DIR);
+    auto pathOf = [&](int i, const char* name) {
+        return argc > i ? QString::fromLocal8Bit(argv[i]) : docs + QLatin1Char('/') + QString::fromUtf8(name);
+    };
+    auto save = [](QWidget& w, const QString& path) {
+        if (!w.grab().save(path, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+            return false;
+        }
+        std::printf("%s\n", path.toLocal8Bit().constData());
+        return true;
+    };
+    if (!save(window, pathOf(1, "tolvane1-window.png")))
         return 1;
-    }
-    std::printf("%s\n", path.toLocal8Bit().constData());
-    return 0;
+
+    window.showProfile();
+    tolvane1::ProfileWindow* profile = window.profileWindow();
+    profile->resize(1000, 680);
+    QApplication::processEvents();
+    if (!save(*profile, pathOf(2, "tolvane1-profile.png")))
+        return 1;
+    profile->close();
+
+    // How much asbestos over 20 mm of silicate keeps the inlet surface at 40 °C?
+    window.findChild<QLineEdit*>(QStringLiteral("txtb1"))->setText(QStringLiteral("0.02"));
+    window.showSizing();
+    tolvane1::SizingDialog* sizing = window.sizingDialog();
+    sizing->findChild<QComboBox*>(QStringLiteral("sizingCriterion"))->setCurrentIndex(0);  // txtt03
+    sizing->findChild<QLineEdit*>(QStringLiteral("sizingLimit"))->setText(QStringLiteral("40"));
+    sizing->findChild<QLineEdit*>(QStringLiteral("sizingStep"))->setText(QStringLiteral("0.002"));
+    sizing->findChild<QLineEdit*>(QStringLiteral("sizingMax"))->setText(QStringLiteral("0.2"));
+    sizing->start();
+    while (sizing->running())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+    return save(*sizing, pathOf(3, "tolvane1-sizing.png")) ? 0 : 1;
 }

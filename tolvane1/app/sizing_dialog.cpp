@@ -254,7 +254,7 @@ void SizingDialog::showResult()
     auto* xAxis = new QValueAxis;
     xAxis->setTitleText(QStringLiteral("保温层厚度（m）"));
     auto* yAxis = new QValueAxis;
-    yAxis->setTitleText(q(f->caption) + QStringLiteral("（") + q(f->unit) + QStringLiteral("）"));
+    yAxis->setTitleText(q(f->name) + QStringLiteral("（") + q(f->unit) + QStringLiteral("）"));
     chart_->addAxis(xAxis, Qt::AlignBottom);
     chart_->addAxis(yAxis, Qt::AlignLeft);
     for (QLineSeries* s : {curve, limit}) {
