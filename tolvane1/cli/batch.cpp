@@ -93,7 +93,7 @@ const char* const kUsage =
     "--case FILE      Takes the inputs from a case file (first line\n"
     "                 '# Tolvane1 case 1', then NAME=TEXT lines); NAME=TEXT\n"
     "                 arguments override the file's texts. Not with --csv.\n"
-    "--profile FILE   cooling only: also writes the segments along the pipe to FILE\n"
+    "--profile FILE   cooling only: also writes every segment along the pipe to FILE\n"
     "                 as CSV (UTF-8 with byte-order mark; k, x, t_s, t1c, t2, t3,\n"
     "                 lambda1m, lambda2m, K, t_end, q_seg, q_sum with Chinese\n"
     "                 headings and units; numbers that read back to the same bits).\n"
@@ -421,20 +421,40 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return runSize(command, inputs, out, err);
 
     const CalculationKind kind = kindOf(*command.calculation);
+    // The profile goes to its file segment by segment, every one of them; the record
+    // keeps its own bounded store.
+    std::ofstream profileFile;
+    if (!command.profilePath.empty()) {
+        profileFile.open(command.profilePath, std::ios::binary | std::ios::trunc);
+        profileFile << profileCsvHeader();
+        if (!profileFile) {
+            err << "tolvane1-calc: cannot write " << command.profilePath << "\n";
+            return 2;
+        }
+    }
     ProfileStore profile;
     RecordData record;
-    const bool wantProfile = !command.profilePath.empty() || !command.recordPath.empty();
-    const Outcome outcome =
-        kind == CalculationKind::CoolingPipe
-            ? runCoolingPipe(inputs, CoolingHooks{{},
-                                                  wantProfile ? SegmentFn([&](const SegmentRow& r) { profile.add(r); })
-                                                              : SegmentFn(),
-                                                  nullptr, &record.details})
-            : runEqualTemperature(inputs, &record.details);
+    const bool keepProfile = !command.recordPath.empty();
+    SegmentFn segment;
+    if (profileFile.is_open() || keepProfile)
+        segment = [&](const SegmentRow& r) {
+            if (profileFile.is_open())
+                profileFile << profileCsvRecord(r);
+            if (keepProfile)
+                profile.add(r);
+        };
+    const Outcome outcome = kind == CalculationKind::CoolingPipe
+                                ? runCoolingPipe(inputs, CoolingHooks{{}, segment, nullptr, &record.details})
+                                : runEqualTemperature(inputs, &record.details);
     out << outcomeLines(outcome);
     out.flush();
-    if (!command.profilePath.empty() && !writeFile(command.profilePath, profileCsv(profile), err))
-        return 2;
+    if (profileFile.is_open()) {
+        profileFile.close();
+        if (!profileFile) {
+            err << "tolvane1-calc: cannot write " << command.profilePath << "\n";
+            return 2;
+        }
+    }
     if (!command.recordPath.empty()) {
         record.calculation = kind;
         record.inputs = inputs;

@@ -47,20 +47,25 @@ double profileValue(const SegmentRow& r, std::size_t column)
     }
 }
 
-template <class Rows>
-std::string profileCsv(const Rows& rows)
+std::string profileCsvHeader()
 {
-    std::string out = "\xEF\xBB\xBF";
     std::vector<std::string> header;
     for (const ProfileColumn& c : kProfileColumns)
         header.push_back(profileHeading(c));
-    out += common::csv::formatRecord(header);
-    std::vector<std::string> cells(kProfileColumns.size());
-    auto emit = [&](const SegmentRow& row) {
-        const auto texts = profileCells(row);
-        cells.assign(texts.begin(), texts.end());
-        out += common::csv::formatRecord(cells);
-    };
+    return "\xEF\xBB\xBF" + common::csv::formatRecord(header);
+}
+
+std::string profileCsvRecord(const SegmentRow& row)
+{
+    const auto texts = profileCells(row);
+    return common::csv::formatRecord(std::vector<std::string>(texts.begin(), texts.end()));
+}
+
+template <class Rows>
+std::string profileCsv(const Rows& rows)
+{
+    std::string out = profileCsvHeader();
+    auto emit = [&](const SegmentRow& row) { out += profileCsvRecord(row); };
     if constexpr (std::is_same_v<Rows, ProfileStore>) {
         for (std::size_t i = 0; i < rows.size(); ++i)
             emit(rows.at(i));

@@ -44,6 +44,11 @@ std::array<std::string, 12> profileCells(const SegmentRow& row);
 // The row's value in column i (0..11), as a double.
 double profileValue(const SegmentRow& row, std::size_t column);
 
+// The CSV text of a table, written piece by piece: the UTF-8 byte-order mark with the
+// headings, then one record per row (ended by LF).
+std::string profileCsvHeader();
+std::string profileCsvRecord(const SegmentRow& row);
+
 // The whole table as CSV: a UTF-8 byte-order mark, the headings, one record per row.
 template <class Rows>
 std::string profileCsv(const Rows& rows);
