@@ -469,6 +469,8 @@ bool Form1::saveCaseAs(const QString& path)
 
 void Form1::openCaseFromMenu()
 {
+    if (busy_)
+        return;  // a shortcut during a calculation
     const QString path = askPath ? askPath(PathPurpose::OpenCase) : QString();
     if (!path.isEmpty())
         openCase(path);
@@ -476,6 +478,8 @@ void Form1::openCaseFromMenu()
 
 void Form1::saveCase()
 {
+    if (busy_)
+        return;  // a shortcut during a calculation
     if (casePath_.isEmpty())
         saveCaseAsFromMenu();
     else
@@ -484,6 +488,8 @@ void Form1::saveCase()
 
 void Form1::saveCaseAsFromMenu()
 {
+    if (busy_)
+        return;  // a shortcut during a calculation
     const QString path = askPath ? askPath(PathPurpose::SaveCase) : QString();
     if (!path.isEmpty())
         saveCaseAs(path);
@@ -535,6 +541,8 @@ bool Form1::exportRecord(const QString& path)
 
 void Form1::exportRecordFromMenu()
 {
+    if (busy_)
+        return;  // a shortcut during a calculation
     if (!last_) {
         showMessage(QStringLiteral("还没有计算结果：请先计算，再导出计算书。"));
         return;
@@ -575,6 +583,8 @@ SizingDialog* Form1::sizingDialog()
 
 void Form1::showProfile()
 {
+    if (busy_)
+        return;  // a shortcut during a calculation
     ProfileWindow* w = profileWindow();
     w->setProfile(last_ ? last_->profile : nullptr);
     w->show();
@@ -584,6 +594,8 @@ void Form1::showProfile()
 
 void Form1::showSizing()
 {
+    if (busy_)
+        return;  // a shortcut during a calculation
     SizingDialog* d = sizingDialog();
     d->show();
     d->raise();

@@ -1,6 +1,7 @@
 // The main window driven as a user drives it, offscreen: start state, focus
 // order, layout, the two calculations, fault messages, exit, progress.
 #include "caption_widgets.h"
+#include "chart_thinning.h"
 #include "form1.h"
 #include "form1_layout.h"
 #include "profile_window.h"
@@ -460,8 +461,14 @@ private slots:
     void exitButtonEndsProgram()
     {
         QTimer::singleShot(0, this, [this] { QTest::mouseClick(child("cmdCommand4"), Qt::LeftButton); });
-        QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(2); });  // not ended
+        // Not ended after 10 s: fail. The guard is stopped afterwards, so it cannot end
+        // an event loop of a later test.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+        guard.start(10000);
         QCOMPARE(QApplication::exec(), 0);
+        guard.stop();
         QVERIFY(!form->isVisible());
         QVERIFY(messages.isEmpty());
     }
@@ -776,19 +783,45 @@ private slots:
         d->close();
     }
 
+    // A long curve thinned for the chart keeps each column's extremes.
+    void chartThinningKeepsExtremes()
+    {
+        std::vector<tolvane1::ChartPoint> points;
+        for (int i = 0; i < 100000; ++i)
+            points.push_back({double(i), i == 54321 ? 500.0 : i == 7777 ? -80.0 : double(i % 10)});
+        const auto thin = tolvane1::thinForChart(points, 100);
+        QVERIFY(thin.size() <= 400);
+        auto has = [&](double x, double y) {
+            return std::any_of(thin.begin(), thin.end(), [&](const auto& p) { return p.x == x && p.y == y; });
+        };
+        QVERIFY(has(54321, 500));
+        QVERIFY(has(7777, -80));
+        QVERIFY(has(0, 0) && has(99999, 9));
+        QVERIFY(std::is_sorted(thin.begin(), thin.end(), [](const auto& a, const auto& b) { return a.x < b.x; }));
+        QCOMPARE(tolvane1::thinForChart({{0, 1}, {1, 2}}, 100).size(), std::size_t(2));
+    }
+
     // "计算已取消" comes as an information box whose title fits.
     void cancelIsAnInformationBox()
     {
         form->messageSink = boxSink;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         int width = 0;
-        QTimer::singleShot(0, this, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                icon = box->icon();
-                width = box->width();
-                box->accept();
+        // The calculation waits in an event loop of its own: look for the box
+        // until it opens.
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    icon = box->icon();
+                    width = box->width();
+                    box->accept();
+                    closer.stop();
+                }
             }
         });
+        closer.start();
         form->coolingPipe = [](const InputTexts&, const tolvane1::CoolingHooks&) {
             Outcome o;
             o.fault = tolvane1::Fault{tolvane1::FaultKind::Cancelled, "", "计算已取消", {}};
