@@ -504,6 +504,8 @@ std::string Form1::recordHtml() const
         data.outcome = last_->outcome;
         data.details = last_->details;
         data.profile = last_->profile.get();
+        data.sizing = last_->sizingRequest.get();
+        data.sizingResult = last_->sizingResult.get();
         // The record's extras of an equal-temperature click: the core's own run of
         // the same inputs, made only when a record is asked for.
         if (last_->calculation == CalculationKind::EqualTemperature)
@@ -576,6 +578,10 @@ SizingDialog* Form1::sizingDialog()
                 calculateCoolingPipe();
             else
                 calculateEqualTemperature();
+            if (last_ && sizingDialog_->result()) {
+                last_->sizingRequest = std::make_shared<SizingRequest>(sizingDialog_->lastRequest());
+                last_->sizingResult = std::make_shared<SizingResult>(*sizingDialog_->result());
+            }
         };
     }
     return sizingDialog_;

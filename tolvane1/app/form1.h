@@ -115,6 +115,10 @@ private:
         Outcome outcome;
         CalculationDetails details;
         std::shared_ptr<ProfileStore> profile;
+        // Set when the click came from 应用 in the sizing dialog: the record shows
+        // the sizing beside the calculation at its answer.
+        std::shared_ptr<const SizingRequest> sizingRequest;
+        std::shared_ptr<const SizingResult> sizingResult;
     };
     std::optional<LastRun> last_;
 

@@ -41,6 +41,7 @@ public:
 
     bool running() const { return running_; }
     const std::optional<SizingResult>& result() const { return result_; }
+    const SizingRequest& lastRequest() const { return lastRequest_; }
 
     QLabel* answerLabel() const { return answer_; }
     QPushButton* applyButton() const { return apply_; }

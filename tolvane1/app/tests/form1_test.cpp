@@ -762,6 +762,8 @@ private slots:
         QCOMPARE(field("txtb2")->text(), answer);
         QVERIFY(field("txtt03")->text().toDouble() <= 40.0);
         QCOMPARE(field("txtt_out")->text(), "");  // the equal-temperature calculation ran
+        // The record of that click tells the sizing too.
+        QVERIFY(QString::fromStdString(form->recordHtml()).contains("满足判据的最小厚度：txtb2 = " + answer));
 
         // Cancel a long cooling sizing at once.
         set("sizingCalculation", int(tolvane1::CalculationKind::CoolingPipe));
