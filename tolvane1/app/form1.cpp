@@ -193,9 +193,16 @@ Form1::Form1(QWidget* parent)
                 path += QString::fromUtf8(kCaseSuffix.data(), int(kCaseSuffix.size()));
             return path;
         }
-        case PathPurpose::ExportRecord:
-            return QFileDialog::getSaveFileName(this, QStringLiteral("导出计算书"), QString(),
-                                                QStringLiteral("HTML 网页 (*.html);;PDF 文件 (*.pdf)"));
+        case PathPurpose::ExportRecord: {
+            const QString pdf = QStringLiteral("PDF 文件 (*.pdf)");
+            QString filter;
+            QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出计算书"), QString(),
+                                                        QStringLiteral("HTML 网页 (*.html);;") + pdf, &filter);
+            // A name without suffix takes the one of the chosen kind.
+            if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+                path += filter == pdf ? QStringLiteral(".pdf") : QStringLiteral(".html");
+            return path;
+        }
         }
         return QString();
     };
