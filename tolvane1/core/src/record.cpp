@@ -199,7 +199,7 @@ std::string buildRecord(const RecordData& d)
     out += record::keyValueTable(
         {
             {"内保温层", std::string(kInnerMaterialText) +
-                             "：t ≤ 400 ℃ 时 λ1 = 0.056 + 0.0002·(t_m − 70)，t > 400 ℃ 时 λ1 = 0.122 + "
+                             "：t_m ≤ 400 ℃ 时 λ1 = 0.056 + 0.0002·(t_m − 70)，t_m > 400 ℃ 时 λ1 = 0.122 + "
                              "0.00036·(t_m − 400)"},
             {"外保温层", std::string(kOuterMaterialTexts[code - 1]) + "（代号 " + std::to_string(code) +
                              "，列表文本“" + d.inputs.Combo2 + "”）：" + outerLawText(code)},
