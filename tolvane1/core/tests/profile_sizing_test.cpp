@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -263,7 +262,7 @@ TEST(Sizing, RefusesBeforeRunning)
         {"mean temperature with equal", [](SizingRequest& r) { r.criterion = "txtt3p"; }},
         {"not a criterion", [](SizingRequest& r) { r.criterion = "txtQ1"; }},
         {"not a layer", [](SizingRequest& r) { r.layer = "txtb"; }},
-        {"zero step", [](SizingRequest& r) { r.step = "0"; }},
+        {"zero step", [](SizingRequest& r) { r.step = "0.000"; }},
         {"step with exponent", [](SizingRequest& r) { r.step = "1e-3"; }},
         {"negative end", [](SizingRequest& r) { r.max = "-1"; }},
         {"too many points", [](SizingRequest& r) { r.step = "0.0000001"; }},
@@ -419,10 +418,27 @@ bool wellFormed(const std::string& html)
         std::remove(path);
         // libxml2's HTML parser knows the elements of HTML 4 only and names each SVG
         // element it meets; anything else it says is a fault of the page.
-        const std::regex svgTag(R"(^.*HTML parser error : Tag (svg|rect|line|polyline|text) invalid\n.*\n.*\n)");
-        std::string rest = output;
-        for (std::smatch m; std::regex_search(rest, m, svgTag);)
-            rest = m.suffix();
+        std::string rest;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < output.size();) {
+            const std::size_t end = output.find('\n', at);
+            lines.push_back(output.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            at = end == std::string::npos ? output.size() : end + 1;
+        }
+        constexpr std::string_view head = "HTML parser error : Tag ", tail = " invalid";
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view line = lines[i];
+            const std::size_t h = line.find(head);
+            std::string_view tag;
+            if (h != std::string_view::npos && line.ends_with(tail))
+                tag = line.substr(h + head.size(), line.size() - tail.size() - h - head.size());
+            if (tag == "svg" || tag == "rect" || tag == "line" || tag == "polyline" || tag == "text") {
+                i += 2;  // the excerpt and the caret line that follow
+            } else {
+                rest += line;
+                rest += '\n';
+            }
+        }
         EXPECT_EQ(rest, "");
         return status == 0 && rest.empty();
     }
