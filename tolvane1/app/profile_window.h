@@ -43,7 +43,7 @@ public:
     void setProfile(std::shared_ptr<const ProfileStore> store);
 
     // Points a chart series holds at most.
-    static constexpr std::size_t kChartColumns = 1000;  // x 4 points a column
+    static constexpr std::size_t kChartColumns = 500;  // x 4 points a column at most
 
     // Asks for the CSV file name; a file dialog by default.
     std::function<QString()> askPath;
