@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ ninja-build
-  qt6-base-dev qt6-svg-dev qt6-charts-dev
+  qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
   libxml2-utils poppler-utils parallel
   libgtest-dev libgmock-dev libbenchmark-dev
   fontconfig fonts-arphic-uming fonts-arphic-ukai

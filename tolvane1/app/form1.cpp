@@ -2,8 +2,30 @@
 
 #include "caption_widgets.h"
 #include "form1_layout.h"
+#include "profile_window.h"
+#include "sizing_dialog.h"
 
+#include "common/record_pdf.h"
+#include "common/version.h"
+#include "tolvane1/case.h"
+#include "tolvane1/fields.h"
+#include "tolvane1/materials.h"
+#include "tolvane1/record.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -15,6 +37,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -39,38 +62,47 @@ QFont fontOf(const FontSpec& entry)
 
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
-// The progress dialog of a long cooling calculation: built only once the
-// calculation has outlasted the delay, refreshed at most every kRefreshMs.
+// What the worker thread of a cooling calculation reports, and the Cancel that the
+// window hands back to it.
+struct CoolingShared {
+    std::atomic<long long> done{0};
+    std::atomic<long long> total{0};
+    std::atomic<bool> cancel{false};
+};
+
+// The progress dialog of a long cooling calculation: opened once the calculation
+// has outlasted the delay, refreshed from the shared counts by a timer.
 class CoolingProgress {
 public:
-    CoolingProgress(QWidget* window, std::chrono::milliseconds delay)
-        : window_(window), delay_(delay)
+    CoolingProgress(QWidget* window, std::chrono::milliseconds delay, CoolingShared& shared)
+        : window_(window), delay_(delay), shared_(shared)
     {
         clock_.start();
     }
 
-    bool operator()(long long done, long long total)
+    void poll()
     {
         if (!dialog_) {
             if (clock_.elapsed() < delay_.count())
-                return true;
+                return;
             open();
-        } else if (sinceRefresh_.elapsed() < kRefreshMs && done < total) {
-            return !dialog_->wasCanceled();
         }
-        refresh(done, total);
-        return !dialog_->wasCanceled();
+        const long long done = shared_.done.load();
+        const long long total = shared_.total.load();
+        dialog_->setLabelText(QStringLiteral("正在逐段计算管道散热：已完成 %1 段，共 %2 段").arg(done).arg(total));
+        dialog_->setValue(total > 0 ? int(done * kSteps / total) : 0);
+        if (dialog_->wasCanceled())
+            shared_.cancel = true;
     }
 
 private:
-    static constexpr qint64 kRefreshMs = 40;
     static constexpr int kSteps = 1000;  // bar resolution; the label gives the counts
 
     void open()
     {
         dialog_ = std::make_unique<QProgressDialog>(window_);
         dialog_->setObjectName(QStringLiteral("coolingProgress"));
-        dialog_->setWindowTitle(window_->windowTitle());
+        dialog_->setWindowTitle(QString::fromUtf8(kCaption));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setCancelButtonText(QStringLiteral("取消"));
         dialog_->setRange(0, kSteps);
@@ -80,22 +112,40 @@ private:
         dialog_->show();
     }
 
-    void refresh(long long done, long long total)
-    {
-        dialog_->setLabelText(QStringLiteral("正在逐段计算管道散热：已完成 %1 段，共 %2 段")
-                                  .arg(done)
-                                  .arg(total));
-        dialog_->setValue(total > 0 ? int(done * kSteps / total) : kSteps);
-        QCoreApplication::processEvents();
-        sinceRefresh_.start();
-    }
-
     QWidget* window_;
     std::chrono::milliseconds delay_;
+    CoolingShared& shared_;
     QElapsedTimer clock_;
-    QElapsedTimer sinceRefresh_;
     std::unique_ptr<QProgressDialog> dialog_;
 };
+
+// A message box whose title is never clipped: its text is at least as wide as the
+// title needs.
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& message)
+{
+    QMessageBox box(icon, title, message, QMessageBox::Ok, parent);
+    const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title);
+    box.setStyleSheet(QStringLiteral("QLabel { min-width: %1px; }").arg(titleWidth + 120));
+    box.exec();
+}
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -106,18 +156,57 @@ Form1::Form1(QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kCaption));
-    setFixedSize(px(kClientWidthTwips), px(kClientHeightTwips));
 
+    // The menu bar on top, the client area below it exactly as laid out.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("menuBar"));
+    layout->setMenuBar(menuBar_);
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("clientArea"));
+    client_->setFixedSize(px(kClientWidthTwips), px(kClientHeightTwips));
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor::fromRgb(kBackgroundRgb));
     setPalette(background);
     setAutoFillBackground(true);
+    client_->setAutoFillBackground(true);
+    layout->addWidget(client_);
 
     buildControls();
+    buildMenu();
 
     messageSink = [this](const QString& title, const QString& message) {
-        QMessageBox::critical(this, title, message);
+        const bool cancelled = message == QString::fromStdString(faultMessage(FaultKind::Cancelled));
+        showBox(this, cancelled ? QMessageBox::Information : QMessageBox::Critical, title, message);
     };
+    askPath = [this](PathPurpose purpose) {
+        const QString cases = QStringLiteral("算例 (*.t1case);;所有文件 (*)");
+        switch (purpose) {
+        case PathPurpose::OpenCase:
+            return QFileDialog::getOpenFileName(this, QStringLiteral("打开算例"), QString(), cases);
+        case PathPurpose::SaveCase: {
+            QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存算例"), casePath_, cases);
+            if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+                path += QString::fromUtf8(kCaseSuffix.data(), int(kCaseSuffix.size()));
+            return path;
+        }
+        case PathPurpose::ExportRecord: {
+            const QString pdf = QStringLiteral("PDF 文件 (*.pdf)");
+            QString filter;
+            QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出计算书"), QString(),
+                                                        QStringLiteral("HTML 网页 (*.html);;") + pdf, &filter);
+            // A name without suffix takes the one of the chosen kind.
+            if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+                path += filter == pdf ? QStringLiteral(".pdf") : QStringLiteral(".html");
+            return path;
+        }
+        }
+        return QString();
+    };
+    updateTitle();
 
     if (const QScreen* screen = this->screen())
         move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
@@ -143,10 +232,11 @@ void Form1::buildControls()
         const QString name = QString::fromUtf8(entry.name);
         const QString caption = QString::fromUtf8(entry.caption);
         QWidget* widget = nullptr;
+        QWidget* const parent = client_;
         switch (entry.kind) {
         case Kind::Label:
         case Kind::StackedLabel: {
-            QLabel* label = entry.kind == Kind::Label ? new QLabel(this) : new StackedLabel(this);
+            QLabel* label = entry.kind == Kind::Label ? new QLabel(parent) : new StackedLabel(parent);
             // Plain text keeps the leading blanks that push a caption onto its
             // second line; rich text would collapse them.
             label->setTextFormat(Qt::PlainText);
@@ -162,19 +252,21 @@ void Form1::buildControls()
             break;
         }
         case Kind::Field: {
-            auto* field = new QLineEdit(this);
+            auto* field = new QLineEdit(parent);
             if (entry.background == FieldBackground::White) {
                 QPalette pal = field->palette();
                 pal.setColor(QPalette::Base, QColor::fromRgb(kFieldWhiteRgb));
                 field->setPalette(pal);
             }
             fields_.insert(name, field);
+            if (findResultField(entry.name))
+                resultPalettes_.insert(name, field->palette());
             focusOrder[entry.tabIndex] = field;
             widget = field;
             break;
         }
         case Kind::List: {
-            auto* list = new QComboBox(this);
+            auto* list = new QComboBox(parent);
             list->setEditable(true);
             // A typed text is what the calculation reads: it is neither added to
             // the list nor completed from it.
@@ -185,7 +277,7 @@ void Form1::buildControls()
             break;
         }
         case Kind::Button: {
-            auto* button = new WrappingButton(caption, this);
+            auto* button = new WrappingButton(caption, parent);
             button->setAutoDefault(false);
             button->setDefault(false);
             focusOrder[entry.tabIndex] = button;
@@ -200,7 +292,7 @@ void Form1::buildControls()
     }
 
     for (const LineSpec& entry : lines()) {
-        auto* line = new QFrame(this);
+        auto* line = new QFrame(client_);
         line->setObjectName(QString::fromUtf8(entry.name));
         line->setFrameShape(QFrame::NoFrame);
         line->setAutoFillBackground(true);
@@ -241,52 +333,401 @@ void Form1::buildControls()
     connect(cooling, &QPushButton::clicked, this, &Form1::calculateCoolingPipe);
     connect(equal, &QPushButton::clicked, this, &Form1::calculateEqualTemperature);
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    // Enter on a focused button presses it, as Space does.
+    for (QPushButton* button : {cooling, equal, exit})
+        button->installEventFilter(this);
+    // The title marks inputs changed since the case was opened or saved.
+    for (const InputFieldInfo& f : kInputFields) {
+        const QString name = QString::fromUtf8(f.name.data(), int(f.name.size()));
+        if (QLineEdit* field = fields_.value(name))
+            connect(field, &QLineEdit::textChanged, this, &Form1::updateTitle);
+    }
+    for (QComboBox* list : {innerMaterial_, outerMaterial_})
+        connect(list, &QComboBox::editTextChanged, this, &Form1::updateTitle);
     cooling->setFocus();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildMenu()
+{
+    QMenu* file = menuBar_->addMenu(QStringLiteral("文件(&F)"));
+    file->setObjectName(QStringLiteral("menuFile"));
+    auto add = [this](QMenu* menu, const char* name, const QString& text, auto slot,
+                      QKeySequence keys = {}) {
+        QAction* action = menu->addAction(text, this, slot);
+        action->setObjectName(QString::fromUtf8(name));
+        action->setShortcut(keys);
+        return action;
+    };
+    add(file, "actionOpenCase", QStringLiteral("打开算例(&O)…"), &Form1::openCaseFromMenu, QKeySequence::Open);
+    add(file, "actionSaveCase", QStringLiteral("保存算例(&S)"), &Form1::saveCase, QKeySequence::Save);
+    add(file, "actionSaveCaseAs", QStringLiteral("另存为(&A)…"), &Form1::saveCaseAsFromMenu);
+    file->addSeparator();
+    add(file, "actionExportRecord", QStringLiteral("导出计算书(&E)…"), &Form1::exportRecordFromMenu);
+    file->addSeparator();
+    add(file, "actionExit", QStringLiteral("退出(&X)"), &QWidget::close);
+
+    QMenu* tools = menuBar_->addMenu(QStringLiteral("工具(&T)"));
+    tools->setObjectName(QStringLiteral("menuTools"));
+    add(tools, "actionProfile", QStringLiteral("沿程分布(&P)"), &Form1::showProfile);
+    add(tools, "actionSizing", QStringLiteral("保温厚度反算(&S)…"), &Form1::showSizing);
+
+    QMenu* help = menuBar_->addMenu(QStringLiteral("帮助(&H)"));
+    help->setObjectName(QStringLiteral("menuHelp"));
+    add(help, "actionAbout", QStringLiteral("关于(&A)"), &Form1::showAbout);
 }
 
 InputTexts Form1::inputTexts() const
 {
-    auto field = [this](const char* name) { return utf8(fields_.value(QString::fromUtf8(name))->text()); };
     InputTexts in;
-    in.Txttin = field("Txttin");
-    in.txtTw = field("txtTw");
-    in.txtu = field("txtu");
-    in.txtw = field("txtw");
-    in.txtL1 = field("txtL1");
-    in.txtd1 = field("txtd1");
-    in.txtb = field("txtb");
-    in.txtb1 = field("txtb1");
-    in.txtb2 = field("txtb2");
+    for (const InputFieldInfo& f : kInputFields) {
+        const QString name = QString::fromUtf8(f.name.data(), int(f.name.size()));
+        if (const QLineEdit* field = fields_.value(name))
+            in.*(f.text) = utf8(field->text());
+    }
     in.Combo1 = utf8(innerMaterial_->currentText());
     in.Combo2 = utf8(outerMaterial_->currentText());
     return in;
 }
 
+void Form1::setInputTexts(const InputTexts& in)
+{
+    for (const InputFieldInfo& f : kInputFields) {
+        const QString name = QString::fromUtf8(f.name.data(), int(f.name.size()));
+        if (QLineEdit* field = fields_.value(name))
+            field->setText(QString::fromStdString(in.*(f.text)));
+    }
+    innerMaterial_->setEditText(QString::fromStdString(in.Combo1));
+    outerMaterial_->setEditText(QString::fromStdString(in.Combo2));
+}
+
+bool Form1::inputsChanged() const
+{
+    const InputTexts now = inputTexts();
+    for (const InputFieldInfo& f : kInputFields)
+        if (now.*(f.text) != savedInputs_.*(f.text))
+            return true;
+    return false;
+}
+
+void Form1::updateTitle()
+{
+    const QString caption = QString::fromUtf8(kCaption);
+    const bool changed = inputsChanged();
+    if (casePath_.isEmpty() && !changed) {
+        setWindowTitle(caption);
+        return;
+    }
+    const QString name = casePath_.isEmpty() ? QStringLiteral("未命名") : QFileInfo(casePath_).fileName();
+    setWindowTitle(name + (changed ? QStringLiteral(" *") : QString()) + QStringLiteral(" - ") + caption);
+}
+
+void Form1::showMessage(const QString& message)
+{
+    if (messageSink)
+        messageSink(QString::fromUtf8(kCaption), message);
+}
+
+bool Form1::openCase(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(QStringLiteral("无法打开算例“%1”：%2").arg(path, file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const auto read = readCase(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (const auto* error = std::get_if<common::casefile::ReadError>(&read)) {
+        // The fields stay as they were.
+        showMessage(QStringLiteral("算例“%1”有误，未打开。\n%2")
+                        .arg(QFileInfo(path).fileName(), QString::fromStdString(common::casefile::describe(*error))));
+        return false;
+    }
+    setInputTexts(std::get<InputTexts>(read));
+    savedInputs_ = std::get<InputTexts>(read);
+    casePath_ = path;
+    updateTitle();
+    return true;
+}
+
+bool Form1::saveCaseAs(const QString& path)
+{
+    const InputTexts in = inputTexts();
+    const auto written = writeCase(in);
+    if (const auto* bad = std::get_if<UnstorableText>(&written)) {
+        const InputFieldInfo* f = findInputField(bad->field);
+        showMessage(QStringLiteral("“%1”的文本含有换行或无效字符，不能保存。")
+                        .arg(QString::fromUtf8(f->caption.data(), int(f->caption.size()))));
+        return false;
+    }
+    const std::string& content = std::get<std::string>(written);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content.data(), qint64(content.size())) != qint64(content.size()) ||
+        !file.commit()) {
+        showMessage(QStringLiteral("无法保存算例“%1”：%2").arg(path, file.errorString()));
+        return false;
+    }
+    savedInputs_ = in;
+    casePath_ = path;
+    updateTitle();
+    return true;
+}
+
+void Form1::openCaseFromMenu()
+{
+    if (busy_)
+        return;  // a shortcut during a calculation
+    const QString path = askPath ? askPath(PathPurpose::OpenCase) : QString();
+    if (!path.isEmpty())
+        openCase(path);
+}
+
+void Form1::saveCase()
+{
+    if (busy_)
+        return;  // a shortcut during a calculation
+    if (casePath_.isEmpty())
+        saveCaseAsFromMenu();
+    else
+        saveCaseAs(casePath_);
+}
+
+void Form1::saveCaseAsFromMenu()
+{
+    if (busy_)
+        return;  // a shortcut during a calculation
+    const QString path = askPath ? askPath(PathPurpose::SaveCase) : QString();
+    if (!path.isEmpty())
+        saveCaseAs(path);
+}
+
+std::string Form1::recordHtml() const
+{
+    RecordData data;
+    if (last_) {
+        data.calculation = last_->calculation;
+        data.inputs = last_->inputs;
+        data.outcome = last_->outcome;
+        data.details = last_->details;
+        data.profile = last_->profile.get();
+        data.sizing = last_->sizingRequest.get();
+        data.sizingResult = last_->sizingResult.get();
+        // The record's extras of an equal-temperature click: the core's own run of
+        // the same inputs, made only when a record is asked for.
+        if (last_->calculation == CalculationKind::EqualTemperature)
+            runEqualTemperature(last_->inputs, &data.details);
+    } else {
+        data.inputs = inputTexts();
+    }
+    data.date = todayText();
+    return buildRecord(data);
+}
+
+bool Form1::exportRecord(const QString& path)
+{
+    if (!last_) {
+        showMessage(QStringLiteral("还没有计算结果：请先计算，再导出计算书。"));
+        return false;
+    }
+    const QString html = QString::fromStdString(recordHtml());
+    if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        QString error;
+        if (!common::writeRecordPdf(html, path, &error)) {
+            showMessage(QStringLiteral("无法写出计算书“%1”：%2").arg(path, error));
+            return false;
+        }
+        return true;
+    }
+    QSaveFile file(path);
+    const QByteArray bytes = html.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        showMessage(QStringLiteral("无法写出计算书“%1”：%2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void Form1::exportRecordFromMenu()
+{
+    if (busy_)
+        return;  // a shortcut during a calculation
+    if (!last_) {
+        showMessage(QStringLiteral("还没有计算结果：请先计算，再导出计算书。"));
+        return;
+    }
+    const QString path = askPath ? askPath(PathPurpose::ExportRecord) : QString();
+    if (!path.isEmpty())
+        exportRecord(path);
+}
+
+std::shared_ptr<const ProfileStore> Form1::profile() const
+{
+    return last_ ? last_->profile : nullptr;
+}
+
+ProfileWindow* Form1::profileWindow()
+{
+    if (!profileWindow_)
+        profileWindow_ = new ProfileWindow(this);
+    return profileWindow_;
+}
+
+SizingDialog* Form1::sizingDialog()
+{
+    if (!sizingDialog_) {
+        sizingDialog_ = new SizingDialog(this);
+        sizingDialog_->inputs = [this] { return inputTexts(); };
+        sizingDialog_->apply = [this](const QString& layer, const QString& thickness, CalculationKind calculation) {
+            if (QLineEdit* field = fields_.value(layer))
+                field->setText(thickness);
+            if (calculation == CalculationKind::CoolingPipe)
+                calculateCoolingPipe();
+            else
+                calculateEqualTemperature();
+            if (last_ && sizingDialog_->result()) {
+                last_->sizingRequest = std::make_shared<SizingRequest>(sizingDialog_->lastRequest());
+                last_->sizingResult = std::make_shared<SizingResult>(*sizingDialog_->result());
+            }
+        };
+    }
+    return sizingDialog_;
+}
+
+void Form1::showProfile()
+{
+    if (busy_)
+        return;  // a shortcut during a calculation
+    ProfileWindow* w = profileWindow();
+    w->setProfile(last_ ? last_->profile : nullptr);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void Form1::showSizing()
+{
+    if (busy_)
+        return;  // a shortcut during a calculation
+    SizingDialog* d = sizingDialog();
+    d->show();
+    d->raise();
+    d->activateWindow();
+}
+
+void Form1::showAbout()
+{
+    showBox(this, QMessageBox::Information, QStringLiteral("关于"),
+            QStringLiteral("%1\n版本 %2\n\n管道保温散热计算：进出口温度相同与不同两种计算、沿程分布、"
+                           "保温厚度反算、计算书与算例文件。")
+                .arg(QString::fromUtf8(kCaption), QString::fromUtf8(common::kVersion)));
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (busy_ && isUserInput(event->type())) {
+        // While a calculation runs nothing typed or clicked reaches the window.
+        if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == this)
+            return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void Form1::calculateEqualTemperature()
 {
-    applyOutcome(equalTemperature(inputTexts()));
+    if (busy_)
+        return;
+    LastRun run;
+    run.calculation = CalculationKind::EqualTemperature;
+    run.inputs = inputTexts();
+    run.outcome = equalTemperature(run.inputs);
+    last_ = run;
+    applyOutcome(run.outcome);
 }
 
 void Form1::calculateCoolingPipe()
 {
-    Outcome outcome;
+    if (busy_)
+        return;
+    LastRun run;
+    run.calculation = CalculationKind::CoolingPipe;
+    run.inputs = inputTexts();
+    run.profile = std::make_shared<ProfileStore>();
+
+    auto shared = std::make_shared<CoolingShared>();
+    auto details = std::make_shared<CalculationDetails>();
+    const CoolingHooks hooks{
+        [shared](long long done, long long total) {
+            shared->done = done;
+            shared->total = total;
+            return !shared->cancel.load();
+        },
+        [store = run.profile](const SegmentRow& row) { store->add(row); },
+        nullptr,
+        details.get(),
+    };
+
+    busy_ = true;
+    qApp->installEventFilter(this);
+    QFutureWatcher<Outcome> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<Outcome>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([calc = coolingPipe, in = run.inputs, hooks, shared, details] {
+        return calc(in, hooks);
+    }));
     {
-        CoolingProgress progress(this, progressDelay);
-        outcome = coolingPipe(inputTexts(), std::ref(progress));
+        CoolingProgress progress(this, progressDelay, *shared);
+        QTimer poll;
+        poll.setInterval(40);
+        connect(&poll, &QTimer::timeout, &loop, [&progress] { progress.poll(); });
+        poll.start();
+        if (!watcher.isFinished())
+            loop.exec();
     }  // the progress dialog, if any, closes here
-    applyOutcome(outcome);
+    qApp->removeEventFilter(this);
+    busy_ = false;
+
+    run.outcome = watcher.result();
+    run.details = *details;
+    last_ = run;
+    applyOutcome(run.outcome);
+    if (profileWindow_ && profileWindow_->isVisible())
+        showProfile();
 }
 
 void Form1::applyOutcome(const Outcome& outcome)
 {
+    QSet<QString> written;
     for (const FieldWrite& write : outcome.writes) {
         QLineEdit* field = fields_.value(QString::fromStdString(write.field));
         Q_ASSERT_X(field, "Form1", "a calculation wrote to a field the window lacks");
-        if (field)
+        if (field) {
             field->setText(QString::fromStdString(write.text));
+            written.insert(field->objectName());
+        }
     }
-    if (outcome.fault && messageSink)
-        messageSink(windowTitle(), QString::fromStdString(outcome.fault->message));
+    // A result this click did not write still shows an earlier click's text: grey,
+    // with a note, until a click writes it.
+    for (auto it = resultPalettes_.cbegin(); it != resultPalettes_.cend(); ++it) {
+        QLineEdit* field = fields_.value(it.key());
+        QPalette pal = it.value();
+        const bool stale = !written.contains(it.key()) && !field->text().isEmpty();
+        if (stale)
+            pal.setColor(QPalette::Text, QColor(0x80, 0x80, 0x80));
+        field->setPalette(pal);
+        field->setToolTip(stale ? QStringLiteral("上一次计算的结果") : QString());
+    }
+    if (outcome.fault)
+        showMessage(QString::fromStdString(fullMessage(*outcome.fault)));
 }
 
 }  // namespace tolvane1

@@ -1,43 +1,63 @@
 #pragma once
 
 #include "tolvane1/calculation.h"
+#include "tolvane1/profile.h"
+#include "tolvane1/sizing.h"
 
 #include <QHash>
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
+class QMenuBar;
 
 namespace tolvane1 {
+
+class ProfileWindow;
+class SizingDialog;
 
 // Form1: the program's one window.
 //
 // How data flows: a click on a calculation button reads the nine input fields
 // and the two list texts into InputTexts, hands them to one calculation of the
-// core, applies the returned field writes in their order (field name -> the edit
-// field of that objectName) and passes the fault message, if any, to the message
-// sink. The window keeps no state between clicks and computes nothing itself.
-// The controls and their look come from the layout table (form1_layout.h).
+// core (the cooling-pipe calculation on a worker thread, the window taking no
+// input meanwhile), applies the returned field writes in their order (field name
+// -> the edit field of that objectName) and passes the fault message, if any, to
+// the message sink. The latest run (inputs, outcome, profile) is kept for the
+// record, the profile window and nothing else. The menu bar sits above the client
+// area, whose controls come from the layout table (form1_layout.h). Case files
+// move the eleven input texts between the fields and a file.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
     explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
 
-    // Shows a fault message. The default opens a message box titled with the
-    // window caption; tests put a recorder here.
+    // Shows a message. The default opens a message box titled with the program's
+    // caption: an information box for a cancel, an error box otherwise; tests put a
+    // recorder here.
     using MessageSink = std::function<void(const QString& title, const QString& message)>;
     MessageSink messageSink;
 
-    // The two calculations the buttons run; the core's by default.
+    // Asks for a file name (open or save); the default is a file dialog. An empty
+    // text means the user gave up.
+    enum class PathPurpose { OpenCase, SaveCase, ExportRecord };
+    std::function<QString(PathPurpose)> askPath;
+
+    // The two calculations the buttons run; the core's by default. The cooling-pipe
+    // calculation runs on a worker thread: its hooks are called there.
     std::function<Outcome(const InputTexts&)> equalTemperature = [](const InputTexts& in) {
         return runEqualTemperature(in);
     };
-    std::function<Outcome(const InputTexts&, const ProgressFn&)> coolingPipe =
-        [](const InputTexts& in, const ProgressFn& progress) { return runCoolingPipe(in, progress); };
+    std::function<Outcome(const InputTexts&, const CoolingHooks&)> coolingPipe =
+        [](const InputTexts& in, const CoolingHooks& hooks) { return runCoolingPipe(in, hooks); };
 
     // A cooling calculation still running after this long shows a progress
     // dialog with a Cancel button.
@@ -45,18 +65,74 @@ public:
 
     // The texts a calculation reads, as the widgets hold them now.
     InputTexts inputTexts() const;
+    // Types the texts into the fields (the lists' text parts included).
+    void setInputTexts(const InputTexts& in);
+
+    // The client area: the form as laid out, below the menu bar.
+    QWidget* clientArea() const { return client_; }
+    QMenuBar* menuBar() const { return menuBar_; }
+
+    // Case files. Each returns false after showing the message of a failure.
+    bool openCase(const QString& path);
+    bool saveCaseAs(const QString& path);
+    QString casePath() const { return casePath_; }
+    bool inputsChanged() const;
+
+    // The calculation record of the latest click, as HTML or (suffix .pdf) PDF.
+    bool exportRecord(const QString& path);
+    std::string recordHtml() const;
+
+    // The latest cooling run's profile; nullptr before any.
+    std::shared_ptr<const ProfileStore> profile() const;
+
+    ProfileWindow* profileWindow();  // created on first use
+    SizingDialog* sizingDialog();    // created on first use
 
 public slots:
     void calculateEqualTemperature();  // cmdCommand3
     void calculateCoolingPipe();       // cmdCommand1
+    void openCaseFromMenu();
+    void saveCase();
+    void saveCaseAsFromMenu();
+    void exportRecordFromMenu();
+    void showProfile();
+    void showSizing();
+    void showAbout();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
+    void buildMenu();
     void applyOutcome(const Outcome& outcome);
+    void showMessage(const QString& message);
+    void updateTitle();
 
+    struct LastRun {
+        CalculationKind calculation = CalculationKind::CoolingPipe;
+        InputTexts inputs;
+        Outcome outcome;
+        CalculationDetails details;
+        std::shared_ptr<ProfileStore> profile;
+        // Set when the click came from 应用 in the sizing dialog: the record shows
+        // the sizing beside the calculation at its answer.
+        std::shared_ptr<const SizingRequest> sizingRequest;
+        std::shared_ptr<const SizingResult> sizingResult;
+    };
+    std::optional<LastRun> last_;
+
+    QWidget* client_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
     QHash<QString, QLineEdit*> fields_;
+    QHash<QString, QPalette> resultPalettes_;  // each result field's own look
     QComboBox* innerMaterial_ = nullptr;  // Combo1
     QComboBox* outerMaterial_ = nullptr;  // Combo2
+    QString casePath_;
+    InputTexts savedInputs_;  // as last opened or saved; all empty for a new window
+    bool busy_ = false;       // a calculation runs: the window takes no input
+    ProfileWindow* profileWindow_ = nullptr;
+    SizingDialog* sizingDialog_ = nullptr;
 };
 
 }  // namespace tolvane1

@@ -2,6 +2,8 @@
 // tab position, caption, font and colours. Behaviour lives in form1.cpp.
 #include "form1_layout.h"
 
+#include "tolvane1/materials.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QString>
@@ -97,11 +99,12 @@ constexpr LineSpec kLines[] = {
     {"Line5", 4080, 0, 4080, 7920},
 };
 
-constexpr const char* kInnerMaterials[] = {"保温材料硅酸铝"};
+// The material texts are the core's, which compares them.
+constexpr const char* kInnerMaterials[] = {kInnerMaterialText.data()};
 constexpr const char* kOuterMaterials[] = {
-    "保温材料石棉(700)",
-    "保温材料石棉(580)",
-    "保温材料石棉(470)",
+    kOuterMaterialTexts[0].data(),
+    kOuterMaterialTexts[1].data(),
+    kOuterMaterialTexts[2].data(),
 };
 constexpr ListItems kListItems[] = {
     {"Combo1", kInnerMaterials},

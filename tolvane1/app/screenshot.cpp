@@ -1,8 +1,12 @@
-// Renders the main window offscreen with a realistic cooling-pipe case and
-// saves it as a PNG: tolvane1_screenshot [FILE], by default tolvane1-window.png
-// in the current folder.
+// Renders the main window offscreen with a realistic cooling-pipe case, then the
+// profile window of that case and the sizing dialog with a worked sizing, and saves
+// them as PNGs: tolvane1_screenshot [window.png [profile.png [sizing.png]]], by
+// default tolvane1-window.png, tolvane1-profile.png and tolvane1-sizing.png in the
+// current folder.
 #include "form1.h"
 #include "form1_layout.h"
+#include "profile_window.h"
+#include "sizing_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,18 +19,20 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: tolvane1_screenshot [FILE]\n"
+    "Usage: tolvane1_screenshot [WINDOW.png [PROFILE.png [SIZING.png]]]\n"
     "\n"
     "Works out a cooling-pipe case in the Tolvane1 window, offscreen, and saves a\n"
-    "picture of the window as PNG to FILE, or to tolvane1-window.png in the current\n"
-    "folder when no FILE is given. Prints the path written.\n";
+    "picture of the window, of that case's profile window and of the sizing dialog\n"
+    "with a worked sizing as PNGs to the paths given, or to tolvane1-window.png,\n"
+    "tolvane1-profile.png and tolvane1-sizing.png in the current folder for those not\n"
+    "given. Prints each path written.\n";
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
-    if (help || argc > 2) {
+    if (help || argc > 4) {
         std::fputs(kUsage, help ? stdout : stderr);
         return help ? 0 : 2;
     }
@@ -52,12 +58,39 @@ int main(int argc, char** argv)
     window.calculateCoolingPipe();
     QApplication::processEvents();
 
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral("tolvane1-window.png");
-    if (!window.grab().save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+    auto pathOf = [&](int i, const char* name) {
+        return argc > i ? QString::fromLocal8Bit(argv[i]) : QString::fromUtf8(name);
+    };
+    auto save = [](QWidget& w, const QString& path) {
+        if (!w.grab().save(path, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+            return false;
+        }
+        std::printf("%s\n", path.toLocal8Bit().constData());
+        return true;
+    };
+    if (!save(window, pathOf(1, "tolvane1-window.png")))
         return 1;
-    }
-    std::printf("%s\n", path.toLocal8Bit().constData());
-    return 0;
+
+    window.showProfile();
+    tolvane1::ProfileWindow* profile = window.profileWindow();
+    profile->resize(1000, 680);
+    QApplication::processEvents();
+    if (!save(*profile, pathOf(2, "tolvane1-profile.png")))
+        return 1;
+    profile->close();
+
+    // How much asbestos over 20 mm of silicate keeps the inlet surface at 40 °C?
+    window.findChild<QLineEdit*>(QStringLiteral("txtb1"))->setText(QStringLiteral("0.02"));
+    window.showSizing();
+    tolvane1::SizingDialog* sizing = window.sizingDialog();
+    sizing->findChild<QComboBox*>(QStringLiteral("sizingCriterion"))->setCurrentIndex(0);  // txtt03
+    sizing->findChild<QLineEdit*>(QStringLiteral("sizingLimit"))->setText(QStringLiteral("40"));
+    sizing->findChild<QLineEdit*>(QStringLiteral("sizingStep"))->setText(QStringLiteral("0.002"));
+    sizing->findChild<QLineEdit*>(QStringLiteral("sizingMax"))->setText(QStringLiteral("0.2"));
+    sizing->start();
+    while (sizing->running())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+    return save(*sizing, pathOf(3, "tolvane1-sizing.png")) ? 0 : 1;
 }

@@ -20,6 +20,7 @@
 #include "common/parallel.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/heat_loss.h"
+#include "tolvane1/sizing.h"
 
 namespace {
 
@@ -67,6 +68,37 @@ Outcome cooling(const InputTexts& in, MarchStatistics* stats) { return runCoolin
 void BM_EqualTemperature_Everyday(benchmark::State& s) { runCase(s, everydayCase(), equal); }
 void BM_EqualTemperature_WarmAmbient(benchmark::State& s) { runCase(s, warmAmbientCase(), equal); }
 
+// Sizing the asbestos over 20 mm of silicate on the everyday 100 m pipe so that the
+// inlet surface stays at or below 40 °C: the default 1 mm grid up to 200 mm, 201
+// cooling-pipe calculations, on one thread and on every core.
+void BM_CoolingSizing_Realistic(benchmark::State& state)
+{
+    SizingRequest request;
+    request.calculation = CalculationKind::CoolingPipe;
+    request.layer = "txtb2";
+    request.criterion = "txtt03";
+    request.limit = 40;
+    request.step = "0.001";
+    request.max = "0.2";
+    request.inputs = everydayCase();
+    request.inputs.txtb1 = "0.02";
+    const unsigned jobs = state.range(0) == 0 ? common::defaultJobs() : static_cast<unsigned>(state.range(0));
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const auto result = runSizing(request, SizingControl{jobs, nullptr, {}});
+        const auto* done = std::get_if<SizingResult>(&result);
+        if (!done || !done->answer) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        points = done->points.size();
+        benchmark::DoNotOptimize(done);
+    }
+    state.counters["threads"] = jobs;
+    state.counters["grid_points"] = static_cast<double>(points);
+}
+
+BENCHMARK(BM_CoolingSizing_Realistic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EqualTemperature_Everyday)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EqualTemperature_WarmAmbient)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,15 @@
 #include "common/csv.h"
 #include "common/parallel.h"
 #include "common/version.h"
+#include "tolvane1/case.h"
+#include "tolvane1/fields.h"
+#include "tolvane1/number_text.h"
+#include "tolvane1/profile.h"
+#include "tolvane1/record.h"
+#include "tolvane1/sizing.h"
+
+#include <fstream>
+#include <sstream>
 
 #include <algorithm>
 #include <iostream>
@@ -13,23 +22,29 @@ namespace tolvane1::batch {
 
 namespace csv = common::csv;
 
-const std::array<std::string_view, 11> kInputNames = {
-    "Txttin", "txtTw", "txtu", "txtw", "txtL1", "txtd1",
-    "txtb",   "txtb1", "txtb2", "Combo1", "Combo2",
-};
+// The window's field table gives the names.
+const std::array<std::string_view, 11> kInputNames = [] {
+    std::array<std::string_view, 11> names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = kInputFields[i].name;
+    return names;
+}();
 
-const std::array<std::string_view, 15> kResultNames = {
-    "txtR1_ping", "txtR2_ping", "txtQ1",  "txtQ_lv", "txtQ_rate",
-    "txtt_out",   "txtt01",     "Txtt02", "txtt03",  "txtt1",
-    "txtt2",      "txtt3",      "txtt1p", "txtt2p",  "txtt3p",
-};
+const std::array<std::string_view, 15> kResultNames = [] {
+    std::array<std::string_view, 15> names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = kResultFields[i].name;
+    return names;
+}();
 
 namespace {
 
 const char* const kUsage =
     "Usage: tolvane1-calc equal|cooling [NAME=TEXT]...\n"
     "       tolvane1-calc --csv [--jobs N] [NAME=TEXT]... < cases.csv > results.csv\n"
+    "       tolvane1-calc size equal|cooling LAYER FIELD<=LIMIT [--step S] [--max M] [NAME=TEXT]...\n"
     "       tolvane1-calc --help|--version\n"
+    "Options of one case: --case FILE, --profile FILE.csv (cooling), --record FILE.html\n"
     "\n"
     "Runs the equal-temperature calculation (equal) or the cooling-pipe calculation\n"
     "(cooling) of the pipe insulation calculator on one case, as a click in a freshly\n"
@@ -43,7 +58,8 @@ const char* const kUsage =
     "Output: one line NAME=TEXT per field write, in the window's order (TEXT empty for a\n"
     "cleared field). A calculation that stops prints, after the writes made before the\n"
     "stop, error=KIND: MESSAGE with KIND one of type-mismatch, division-by-zero,\n"
-    "overflow, invalid-operation.\n"
+    "overflow, invalid-operation, and MESSAGE the window's message (the fault, then\n"
+    "the step that failed and the inputs it involves).\n"
     "\n"
     "--csv  Reads cases from standard input as comma-separated text (UTF-8; double\n"
     "       quotes around fields holding commas, quotes or line breaks, inner quotes\n"
@@ -67,11 +83,66 @@ const char* const kUsage =
     "--jobs N  With --csv: run the cases on N threads (default: one per processor\n"
     "       core). The output is the same for every N.\n"
     "\n"
-    "Exit status: 0 done; 1 a calculation stopped (with --csv: any case); 2 usage error.\n";
+    "size   Insulation sizing: the thinnest LAYER (txtb1 or txtb2) on the grid 0, S, 2S,\n"
+    "       ... up to M (defaults 0.001 and 0.5 m) whose calculation ends without a fault\n"
+    "       and whose FIELD (txtt03, txtt3, txtt3p, txtQ_rate, txtQ_lv; txtt3 and\n"
+    "       txtt3p with cooling only) is at or below LIMIT, compared on the computed\n"
+    "       value. Each grid thickness is given to the calculation as the text with\n"
+    "       S's decimals (0.037). Prints LAYER=TEXT, then the field lines of the\n"
+    "       calculation at that thickness; with no such thickness prints\n"
+    "       error=no-thickness: MESSAGE and exits with 1. Grid points whose\n"
+    "       calculation stopped are listed on standard error. Quote the criterion\n"
+    "       for the shell: 'txtt03<=50'. Runs the grid on every core.\n"
+    "\n"
+    "--case FILE      Takes the inputs from a case file (first line\n"
+    "                 '# Tolvane1 case 1', then NAME=TEXT lines); NAME=TEXT\n"
+    "                 arguments override the file's texts. Not with --csv.\n"
+    "--profile FILE   cooling only: also writes every segment along the pipe to FILE\n"
+    "                 as CSV (UTF-8 with byte-order mark; k, x, t_s, t1c, t2, t3,\n"
+    "                 lambda1m, lambda2m, K, t_end, q_seg, q_sum with Chinese\n"
+    "                 headings and units; numbers that read back to the same bits).\n"
+    "                 Standard output is the same as without it.\n"
+    "--record FILE    equal, cooling and size: also writes the calculation record\n"
+    "                 (HTML, UTF-8, self-contained, for A4).\n"
+    "\n"
+    "Exit status: 0 done; 1 a calculation stopped (with --csv: any case; with size: no\n"
+    "thickness found); 2 usage error, or a file that cannot be read or written.\n";
 
 bool isInputName(std::string_view name)
 {
     return std::find(kInputNames.begin(), kInputNames.end(), name) != kInputNames.end();
+}
+
+CalculationKind kindOf(Calculation c)
+{
+    return c == Calculation::CoolingPipe ? CalculationKind::CoolingPipe : CalculationKind::EqualTemperature;
+}
+
+bool readFile(const std::string& path, std::string& content, std::ostream& err)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in)
+        text << in.rdbuf();
+    if (!in) {
+        err << "tolvane1-calc: cannot read " << path << "\n";
+        return false;
+    }
+    content = text.str();
+    return true;
+}
+
+// Writes the whole file; a file that cannot be written is reported and left out.
+bool writeFile(const std::string& path, const std::string& content, std::ostream& err)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << content;
+    file.close();
+    if (!file) {
+        err << "tolvane1-calc: cannot write " << path << "\n";
+        return false;
+    }
+    return true;
 }
 
 constexpr unsigned kMaxJobs = 4096;
@@ -110,21 +181,7 @@ std::optional<Calculation> calculationFromWord(std::string_view word)
     return std::nullopt;
 }
 
-std::string* inputField(InputTexts& in, std::string_view name)
-{
-    if (name == "Txttin") return &in.Txttin;
-    if (name == "txtTw") return &in.txtTw;
-    if (name == "txtu") return &in.txtu;
-    if (name == "txtw") return &in.txtw;
-    if (name == "txtL1") return &in.txtL1;
-    if (name == "txtd1") return &in.txtd1;
-    if (name == "txtb") return &in.txtb;
-    if (name == "txtb1") return &in.txtb1;
-    if (name == "txtb2") return &in.txtb2;
-    if (name == "Combo1") return &in.Combo1;
-    if (name == "Combo2") return &in.Combo2;
-    return nullptr;
-}
+std::string* inputField(InputTexts& in, std::string_view name) { return inputText(in, name); }
 
 std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
 {
@@ -135,8 +192,9 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         command.help = true;  // help wins over anything else on the line
         return command;
     }
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+    int sizePositionals = 0;  // words still expected after "size"
+    for (std::size_t a = 0; a < args.size(); ++a) {
+        const std::string& arg = args[a];
         if (arg == "--csv") {
             command.csv = true;
             continue;
@@ -144,9 +202,9 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         if (arg == "--jobs" || arg.starts_with("--jobs=")) {
             std::string count;
             if (arg == "--jobs") {
-                if (++i == args.size())
+                if (++a == args.size())
                     return UsageError{"--jobs needs a number of threads"};
-                count = args[i];
+                count = args[a];
             } else {
                 count = arg.substr(7);
             }
@@ -155,6 +213,45 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                 return UsageError{"--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
                                   ", not " + quoted(count)};
             command.jobs = *jobs;
+            continue;
+        }
+        if (arg == "--case" || arg == "--profile" || arg == "--record" || arg == "--step" || arg == "--max") {
+            if (a + 1 == args.size() || args[a + 1].empty())
+                return UsageError{arg + " needs a value"};
+            const std::string& value = args[++a];
+            if ((arg == "--step" || arg == "--max") && !command.size)
+                return UsageError{arg + " belongs to size"};
+            if (arg == "--case") command.casePath = value;
+            else if (arg == "--profile") command.profilePath = value;
+            else if (arg == "--record") command.recordPath = value;
+            else if (arg == "--step") command.size->step = value;
+            else command.size->max = value;
+            continue;
+        }
+        if (arg == "size" && !command.size && !command.calculation) {
+            command.size = SizeArguments{};
+            sizePositionals = 3;
+            continue;
+        }
+        if (sizePositionals > 0) {
+            if (sizePositionals == 3) {
+                const auto calculation = calculationFromWord(arg);
+                if (!calculation)
+                    return UsageError{"size needs the calculation first (equal or cooling), not " + quoted(arg)};
+                command.calculation = calculation;
+            } else if (sizePositionals == 2) {
+                command.size->layer = arg;
+            } else {
+                const std::size_t le = arg.find("<=");
+                if (le == std::string::npos)
+                    return UsageError{"the criterion " + quoted(arg) + " is not FIELD<=LIMIT"};
+                command.size->criterion = arg.substr(0, le);
+                const NumberRead limit = readDoubleText(std::string_view(arg).substr(le + 2));
+                if (!limit.ok)
+                    return UsageError{"the limit of " + quoted(arg) + " is not a number"};
+                command.size->limit = limit.value;
+            }
+            --sizePositionals;
             continue;
         }
         if (arg.starts_with("-") && arg.find('=') == std::string::npos)
@@ -177,9 +274,15 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         std::erase_if(command.settings, [&](const Setting& s) { return s.first == name; });
         command.settings.emplace_back(std::move(name), arg.substr(eq + 1));
     }
-    if (command.csv && command.calculation)
+    if (sizePositionals > 0)
+        return UsageError{"size needs equal|cooling LAYER FIELD<=LIMIT"};
+    if (command.csv && (command.calculation || command.size))
         return UsageError{"--csv takes the calculation from the mode column, not from "
                           "the command line"};
+    if (command.csv && (!command.casePath.empty() || !command.profilePath.empty() || !command.recordPath.empty()))
+        return UsageError{"--case, --profile and --record apply to one case, not to --csv"};
+    if (!command.profilePath.empty() && (command.size || command.calculation != Calculation::CoolingPipe))
+        return UsageError{"--profile needs the cooling calculation"};
     if (!command.csv && !command.calculation)
         return UsageError{"no calculation given (equal or cooling)"};
     if (!command.csv && command.jobs)
@@ -200,10 +303,12 @@ Outcome runCalculation(Calculation calculation, const InputTexts& in)
 
 std::string faultText(const Fault& fault)
 {
+    // The message as the window shows it: the fault, then its step and inputs.
+    const std::string message = fullMessage(fault);
     std::string text = std::string(faultKindName(fault.kind)) + ": ";
-    for (std::size_t i = 0; i < fault.message.size(); ++i) {
-        const char c = fault.message[i];
-        if (c == '\r' && i + 1 < fault.message.size() && fault.message[i + 1] == '\n')
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const char c = message[i];
+        if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n')
             continue;  // CRLF is one break
         text += (c == '\r' || c == '\n') ? ' ' : c;
     }
@@ -244,12 +349,118 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return runSweep(in, out, err, command.settings, command.jobs.value_or(common::defaultJobs()));
 
     InputTexts inputs;
+    if (!command.casePath.empty()) {
+        std::string content;
+        if (!readFile(command.casePath, content, err))
+            return 2;
+        auto read = readCase(content);
+        if (const auto* e = std::get_if<common::casefile::ReadError>(&read)) {
+            err << "tolvane1-calc: " << command.casePath << ": " << common::casefile::describe(*e) << "\n";
+            return 2;
+        }
+        inputs = std::get<InputTexts>(read);
+    }
     for (const Setting& s : command.settings)
         *inputField(inputs, s.first) = s.second;
-    const Outcome outcome = runCalculation(*command.calculation, inputs);
+    if (command.size)
+        return runSize(command, inputs, out, err);
+
+    const CalculationKind kind = kindOf(*command.calculation);
+    // The profile goes to its file segment by segment, every one of them; the record
+    // keeps its own bounded store.
+    std::ofstream profileFile;
+    if (!command.profilePath.empty()) {
+        profileFile.open(command.profilePath, std::ios::binary | std::ios::trunc);
+        profileFile << profileCsvHeader();
+        if (!profileFile) {
+            err << "tolvane1-calc: cannot write " << command.profilePath << "\n";
+            return 2;
+        }
+    }
+    ProfileStore profile;
+    RecordData record;
+    const bool keepProfile = !command.recordPath.empty();
+    SegmentFn segment;
+    if (profileFile.is_open() || keepProfile)
+        segment = [&](const SegmentRow& r) {
+            if (profileFile.is_open())
+                profileFile << profileCsvRecord(r);
+            if (keepProfile)
+                profile.add(r);
+        };
+    const Outcome outcome = kind == CalculationKind::CoolingPipe
+                                ? runCoolingPipe(inputs, CoolingHooks{{}, segment, nullptr, &record.details})
+                                : runEqualTemperature(inputs, &record.details);
     out << outcomeLines(outcome);
     out.flush();
+    if (profileFile.is_open()) {
+        profileFile.close();
+        if (!profileFile) {
+            err << "tolvane1-calc: cannot write " << command.profilePath << "\n";
+            return 2;
+        }
+    }
+    if (!command.recordPath.empty()) {
+        record.calculation = kind;
+        record.inputs = inputs;
+        record.outcome = outcome;
+        record.profile = kind == CalculationKind::CoolingPipe ? &profile : nullptr;
+        record.date = todayText();
+        if (!writeFile(command.recordPath, buildRecord(record), err))
+            return 2;
+    }
     return outcome.fault ? 1 : 0;
+}
+
+int runSize(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err)
+{
+    SizingRequest request;
+    request.calculation = kindOf(*command.calculation);
+    request.layer = command.size->layer;
+    request.criterion = command.size->criterion;
+    request.limit = command.size->limit;
+    request.step = command.size->step;
+    request.max = command.size->max;
+    request.inputs = inputs;
+
+    auto ran = runSizing(request);
+    if (const auto* refusal = std::get_if<SizingRefusal>(&ran)) {
+        err << "tolvane1-calc: " << refusal->message << "\n\n" << kUsage;
+        return 2;
+    }
+    const SizingResult& result = std::get<SizingResult>(ran);
+    for (const SizingPoint& p : result.points)
+        if (p.fault)
+            err << "tolvane1-calc: " << request.layer << "=" << p.thickness << " stopped: " << faultText(*p.fault)
+                << "\n";
+
+    RecordData record;
+    record.calculation = request.calculation;
+    record.inputs = inputs;
+    record.sizing = &request;
+    record.sizingResult = &result;
+    record.date = todayText();
+    ProfileStore profile;
+    int status = 1;
+    if (result.answer) {
+        const std::string& thickness = result.points[*result.answer].thickness;
+        *inputText(record.inputs, request.layer) = thickness;
+        record.outcome = request.calculation == CalculationKind::CoolingPipe
+                             ? runCoolingPipe(record.inputs,
+                                              CoolingHooks{{}, [&](const SegmentRow& r) { profile.add(r); }, nullptr,
+                                                           &record.details})
+                             : runEqualTemperature(record.inputs, &record.details);
+        if (request.calculation == CalculationKind::CoolingPipe)
+            record.profile = &profile;
+        out << request.layer << "=" << thickness << "\n" << outcomeLines(record.outcome);
+        status = record.outcome.fault ? 1 : 0;
+    } else {
+        out << "error=no-thickness: " << noThicknessMessage(request) << "\n";
+    }
+    out.flush();
+    if (!command.recordPath.empty() && !writeFile(command.recordPath, buildRecord(record), err))
+        return 2;
+    return status;
 }
 
 }  // namespace tolvane1::batch

@@ -32,12 +32,25 @@ std::string* inputField(InputTexts& in, std::string_view name);
 
 using Setting = std::pair<std::string, std::string>;  // input name, text
 
+// `size equal|cooling LAYER FIELD<=LIMIT [--step S] [--max M]`
+struct SizeArguments {
+    std::string layer;
+    std::string criterion;
+    double limit = 0;
+    std::string step = "0.001";
+    std::string max = "0.5";
+};
+
 struct Command {
     bool help = false;
     bool csv = false;
     std::optional<Calculation> calculation;  // set for a single case
     std::vector<Setting> settings;           // NAME=TEXT in the order given
     std::optional<unsigned> jobs;            // --jobs N (with --csv)
+    std::optional<SizeArguments> size;       // a sizing of `calculation`
+    std::string casePath;                    // --case FILE: the inputs, under the NAME=TEXT
+    std::string profilePath;                 // --profile FILE.csv (cooling)
+    std::string recordPath;                  // --record FILE.html
 };
 
 struct UsageError {
@@ -50,8 +63,13 @@ const char* usageText();
 
 Outcome runCalculation(Calculation calculation, const InputTexts& in);
 
-// "KIND: MESSAGE", on one line (line breaks of the message become blanks).
+// "KIND: MESSAGE", on one line (line breaks of the message become blanks); MESSAGE
+// is the fault's full message, its step and inputs included.
 std::string faultText(const Fault& fault);
+
+// The sizing of the command (`command.size` set): prints LAYER=TEXT and the field
+// lines at the answer, or error=no-thickness: MESSAGE. Returns the exit status.
+int runSize(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err);
 
 // One "NAME=TEXT" line per field write, then "error=KIND: MESSAGE" for a stop.
 std::string outcomeLines(const Outcome& outcome);

@@ -1,12 +1,24 @@
 // The main window driven as a user drives it, offscreen: start state, focus
 // order, layout, the two calculations, fault messages, exit, progress.
 #include "caption_widgets.h"
+#include "chart_thinning.h"
 #include "form1.h"
 #include "form1_layout.h"
+#include "profile_window.h"
+#include "sizing_dialog.h"
 
 #include "common/qt_translations.h"
 
+#include "tolvane1/case.h"
+#include "tolvane1/fields.h"
+#include "tolvane1/number_text.h"
+
+#include <QChart>
 #include <QComboBox>
+#include <QLineSeries>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +31,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -149,6 +162,8 @@ private slots:
                 if (auto* progress = qobject_cast<QProgressDialog*>(w)) {
                     if (!progressSeen.contains(progress))
                         progressSeen << progress;
+                } else if (qobject_cast<tolvane1::SizingDialog*>(w)) {
+                    continue;  // opened on purpose from the menu
                 } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
                     unexpectedDialogs << dialog->windowTitle();
                     dialog->reject();
@@ -169,7 +184,7 @@ private slots:
     void startState()
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("管道保温计算软件"));
-        QCOMPARE(form->size(), QSize(1066, 527));
+        QCOMPARE(form->clientArea()->size(), QSize(1066, 527));
         QCOMPARE(form->minimumSize(), form->maximumSize());
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -351,7 +366,7 @@ private slots:
             QCOMPARE(field(name)->text(), inputs.count(name) ? inputs.at(name) : QString());
 
         if (expected.fault) {
-            QCOMPARE(messages, QStringList{QString::fromStdString(expected.fault->message)});
+            QCOMPARE(messages, QStringList{QString::fromStdString(tolvane1::fullMessage(*expected.fault))});
             QCOMPARE(titles, QStringList{"管道保温计算软件"});
         } else {
             QVERIFY(messages.isEmpty());
@@ -417,7 +432,7 @@ private slots:
         form->equalTemperature = [](const InputTexts&) {
             Outcome o;
             o.writes = {{"txtR1_ping", ".0563"}, {"txtR2_ping", ""}};
-            o.fault = tolvane1::Fault{tolvane1::FaultKind::Overflow, "", "计算中出现溢出"};
+            o.fault = tolvane1::Fault{tolvane1::FaultKind::Overflow, "", "计算中出现溢出", {}};
             return o;
         };
         field("txtR2_ping")->setText("old");
@@ -455,7 +470,7 @@ private slots:
 
         form->equalTemperature = [](const InputTexts&) {
             Outcome o;
-            o.fault = tolvane1::Fault{tolvane1::FaultKind::Overflow, "", "计算中出现溢出"};
+            o.fault = tolvane1::Fault{tolvane1::FaultKind::Overflow, "", "计算中出现溢出", ""};
             return o;
         };
         form->messageSink = boxSink;
@@ -475,8 +490,14 @@ private slots:
     void exitButtonEndsProgram()
     {
         QTimer::singleShot(0, this, [this] { QTest::mouseClick(child("cmdCommand4"), Qt::LeftButton); });
-        QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(2); });  // not ended
+        // Not ended after 10 s: fail. The guard is stopped afterwards, so it cannot end
+        // an event loop of a later test.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+        guard.start(10000);
         QCOMPARE(QApplication::exec(), 0);
+        guard.stop();
         QVERIFY(!form->isVisible());
         QVERIFY(messages.isEmpty());
     }
@@ -495,7 +516,7 @@ private slots:
     {
         QFETCH(QString, typed);
         std::vector<InputTexts> seen;
-        form->coolingPipe = [&](const InputTexts& in, const tolvane1::ProgressFn&) {
+        form->coolingPipe = [&](const InputTexts& in, const tolvane1::CoolingHooks&) {
             seen.push_back(in);
             return Outcome{};
         };
@@ -520,33 +541,31 @@ private slots:
         QCOMPARE(child<QComboBox>("Combo2")->count(), 3);
     }
 
-    // Only a calculation that outlasts the delay shows the progress dialog.
+    // Only a calculation that outlasts the delay shows the progress dialog; the
+    // calculation runs on a worker thread while the window waits for it.
     void progressOnlyWhenLong()
     {
         form->progressDelay = std::chrono::milliseconds(100);
-        QStringList labelsSeen;
-        bool shownEarly = false;
-        form->coolingPipe = [&](const InputTexts&, const tolvane1::ProgressFn& progress) {
-            auto dialog = [&] { return form->findChild<QProgressDialog*>(); };
-            progress(1, 4);
-            shownEarly = dialog() && dialog()->isVisible();
-            QThread::msleep(150);
-            progress(2, 4);
-            if (dialog() && dialog()->isVisible())
-                labelsSeen << dialog()->labelText();
-            progress(4, 4);
+        std::atomic<bool> otherThread{false};
+        QThread* uiThread = QThread::currentThread();
+        form->coolingPipe = [&](const InputTexts&, const tolvane1::CoolingHooks& hooks) {
+            otherThread = QThread::currentThread() != uiThread;
+            hooks.progress(1, 4);
+            QThread::msleep(400);
+            hooks.progress(2, 4);
+            QThread::msleep(200);
+            hooks.progress(4, 4);
             return Outcome{{{"txtt_out", "20.5"}}, std::nullopt};
         };
         QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
-        QVERIFY(!shownEarly);
-        QCOMPARE(labelsSeen.size(), 1);
-        QVERIFY2(labelsSeen[0].contains("2") && labelsSeen[0].contains("4"), qPrintable(labelsSeen[0]));
+        QVERIFY(otherThread);
+        QCOMPARE(progressSeen.size(), 1);
         QVERIFY(!form->findChild<QProgressDialog*>());  // gone once the calculation ends
         QCOMPARE(field("txtt_out")->text(), "20.5");
 
         // The realistic case stays below the delay and shows nothing.
-        form->coolingPipe = [](const InputTexts& in, const tolvane1::ProgressFn& progress) {
-            return tolvane1::runCoolingPipe(in, progress);
+        form->coolingPipe = [](const InputTexts& in, const tolvane1::CoolingHooks& hooks) {
+            return tolvane1::runCoolingPipe(in, hooks);
         };
         form->progressDelay = std::chrono::milliseconds(500);
         progressSeen.clear();
@@ -592,6 +611,256 @@ private slots:
             QCOMPARE(field(name)->text(), "old");
         QVERIFY(!form->findChild<QProgressDialog*>());
         QVERIFY(form->isVisible());
+    }
+    // The menu bar sits above the client area, which keeps the form's size.
+    void menuBarAboveTheClientArea()
+    {
+        QMenuBar* bar = form->menuBar();
+        QStringList menus;
+        for (QAction* a : bar->actions())
+            menus << a->text();
+        QCOMPARE(menus, QStringList({"文件(&F)", "工具(&T)", "帮助(&H)"}));
+        QCOMPARE(form->clientArea()->geometry(), QRect(QPoint(0, bar->height()), QSize(1066, 527)));
+        QCOMPARE(form->size(), QSize(1066, 527 + bar->height()));
+        auto action = [&](const char* name) { return form->findChild<QAction*>(name); };
+        QCOMPARE(action("actionOpenCase")->shortcut(), QKeySequence(QKeySequence::Open));
+        QCOMPARE(action("actionSaveCase")->shortcut(), QKeySequence(QKeySequence::Save));
+        for (const char* name : {"actionSaveCaseAs", "actionExportRecord", "actionExit", "actionProfile",
+                                 "actionSizing", "actionAbout"})
+            QVERIFY2(action(name), name);
+    }
+
+    // Save, the title's mark, open; a bad file leaves every field as it was.
+    void caseFiles()
+    {
+        QTemporaryDir dir;
+        enter(with(kRealisticCase, "txtu", " 10 "));
+        const QString path = dir.filePath("pipe.t1case");
+        form->askPath = [&](Form1::PathPurpose) { return path; };
+        QCOMPARE(form->windowTitle(), QStringLiteral("未命名 * - 管道保温计算软件"));
+        form->findChild<QAction*>("actionSaveCase")->trigger();
+        QCOMPARE(form->windowTitle(), QStringLiteral("pipe.t1case - 管道保温计算软件"));
+        field("txtL1")->setText("50");
+        QCOMPARE(form->windowTitle(), QStringLiteral("pipe.t1case * - 管道保温计算软件"));
+        field("txtL1")->setText("100");
+        QCOMPARE(form->windowTitle(), QStringLiteral("pipe.t1case - 管道保温计算软件"));
+
+        QFile bad(dir.filePath("bad.t1case"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("# Tolvane1 case 1\nTxttin=500\ntxtQ1=3\n");
+        bad.close();
+        field("Txttin")->setText("250");
+        QVERIFY(!form->openCase(bad.fileName()));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains("第 3 行：") && messages[0].contains("txtQ1"), qPrintable(messages[0]));
+        QCOMPARE(field("Txttin")->text(), "250");
+
+        QVERIFY(form->openCase(path));
+        QCOMPARE(field("Txttin")->text(), "300");
+        QCOMPARE(field("txtu")->text(), " 10 ");
+        QCOMPARE(child<QComboBox>("Combo2")->currentText(), "保温材料石棉(580)");
+        QCOMPARE(form->windowTitle(), QStringLiteral("pipe.t1case - 管道保温计算软件"));
+
+        QVERIFY(!form->saveCaseAs(dir.filePath("missing/dir/x.t1case")));
+        QCOMPARE(messages.size(), 2);
+    }
+
+    // Results the latest click did not write turn grey with a note until written.
+    void staleResultsAreGrey()
+    {
+        enter(kRealisticCase);
+        QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
+        enter(with(kRealisticCase, "txtL1", "0"));
+        QTest::mouseClick(child("cmdCommand3"), Qt::LeftButton);  // stops after txtQ1
+        const QColor grey(0x80, 0x80, 0x80);
+        for (const char* name : {"txtR1_ping", "txtR2_ping", "txtQ1"}) {
+            QVERIFY2(field(name)->palette().color(QPalette::Text) != grey, name);
+            QVERIFY(field(name)->toolTip().isEmpty());
+        }
+        QCOMPARE(field("txtQ1")->palette().color(QPalette::Base), QColor(Qt::white));
+        for (const char* name : {"txtt01", "txtQ_lv", "txtt_out"}) {
+            QCOMPARE(field(name)->palette().color(QPalette::Text), grey);
+            QCOMPARE(field(name)->toolTip(), QStringLiteral("上一次计算的结果"));
+        }
+        enter(kRealisticCase);
+        QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
+        QVERIFY(field("txtt_out")->toolTip().isEmpty());
+    }
+
+    void enterPressesTheFocusedButton()
+    {
+        int equal = 0;
+        form->equalTemperature = [&](const InputTexts&) {
+            ++equal;
+            return Outcome{};
+        };
+        child("cmdCommand3")->setFocus();
+        QTest::keyClick(child("cmdCommand3"), Qt::Key_Return);
+        QTest::keyClick(child("cmdCommand3"), Qt::Key_Enter);
+        QCOMPARE(equal, 2);
+    }
+
+    // The record as HTML and PDF: the fields' texts in it, Chinese text in the PDF.
+    void exportRecord()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!form->exportRecord(dir.filePath("none.html")));  // nothing computed yet
+        messages.clear();
+        enter(kRealisticCase);
+        QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
+        QVERIFY(form->exportRecord(dir.filePath("r.html")));
+        QFile html(dir.filePath("r.html"));
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(html.readAll());
+        for (const QString& name : kResultFields)
+            QVERIFY2(page.contains("<td>" + name + "</td><td>" + field(name)->text() + "</td>"), qPrintable(name));
+
+        QVERIFY(form->exportRecord(dir.filePath("r.pdf")));
+        QProcess pdftotext;
+        pdftotext.start("pdftotext", {"-enc", "UTF-8", dir.filePath("r.pdf"), "-"});
+        QVERIFY(pdftotext.waitForFinished(30000));
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        QVERIFY2(text.contains("管道保温计算书"), qPrintable(text.left(200)));
+        QVERIFY(text.contains(field("txtQ1")->text()));
+        QVERIFY(messages.isEmpty());
+    }
+
+    // The profile window: the table holds every segment, its last end temperature
+    // is the outlet air's, the chart has four thinned series, CSV as the core writes it.
+    void profileWindow()
+    {
+        enter(kRealisticCase);
+        QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
+        form->findChild<QAction*>("actionProfile")->trigger();
+        tolvane1::ProfileWindow* w = form->profileWindow();
+        QVERIFY(w->isVisible());
+        QAbstractItemModel* model = w->table()->model();
+        QCOMPARE(model->rowCount(), 200);
+        QCOMPARE(model->headerData(5, Qt::Horizontal).toString(), QStringLiteral("外表面温度 t3（℃）"));
+        const double tEnd = model->index(199, 9).data().toString().toDouble();
+        QCOMPARE(QString::fromStdString(tolvane1::formatNumber(float(tEnd), tolvane1::kPattern2)),
+                 field("txtt_out")->text());
+        QCOMPARE(w->chart()->series().size(), 4);
+        w->close();
+
+        // A million-segment store: the chart keeps a few thousand points a series,
+        // the note says the table is thinned.
+        auto big = std::make_shared<tolvane1::ProfileStore>();
+        for (long long k = 1; k <= 1000000; ++k) {
+            tolvane1::SegmentRow r;
+            r.k = k;
+            r.x = 0.5 * double(k);
+            r.ts = float(300.0 - 1e-4 * double(k) + (k % 7));
+            big->add(r);
+        }
+        w->setProfile(big);
+        QVERIFY2(w->note()->text().contains("均匀保留"), qPrintable(w->note()->text()));
+        for (QAbstractSeries* s : w->chart()->series())
+            QVERIFY(static_cast<QLineSeries*>(s)->count() <= int(4 * tolvane1::ProfileWindow::kChartColumns));
+        QCOMPARE(w->table()->model()->rowCount(), int(big->size()));
+
+        QTemporaryDir dir;
+        QVERIFY(w->exportCsv(dir.filePath("p.csv")));
+        QFile csv(dir.filePath("p.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll().toStdString(), tolvane1::profileCsv(*big));
+    }
+
+    // Sizing from the dialog: answer, 应用 into the main window, cancel, refusal.
+    void sizingDialog()
+    {
+        enter(with(kRealisticCase, "txtb1", "0.02"));
+        form->findChild<QAction*>("actionSizing")->trigger();
+        tolvane1::SizingDialog* d = form->sizingDialog();
+        QVERIFY(d->isVisible());
+        auto set = [&](const char* name, const QVariant& data) {
+            auto* box = d->findChild<QComboBox*>(name);
+            box->setCurrentIndex(box->findData(data));
+        };
+        set("sizingCalculation", int(tolvane1::CalculationKind::EqualTemperature));
+        set("sizingCriterion", "txtt03");
+        d->findChild<QLineEdit*>("sizingLimit")->setText("40");
+        d->findChild<QLineEdit*>("sizingStep")->setText("0.005");
+        QTest::mouseClick(d->findChild<QPushButton*>("sizingStart"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->running(), 30000);
+        QVERIFY(d->result() && d->result()->answer);
+        const QString answer = QString::fromStdString(d->result()->points[*d->result()->answer].thickness);
+        QVERIFY2(d->answerLabel()->text().contains(answer), qPrintable(d->answerLabel()->text()));
+        QCOMPARE(d->chart()->series().size(), 3);  // curve, limit, answer
+        QTest::mouseClick(d->applyButton(), Qt::LeftButton);
+        QCOMPARE(field("txtb2")->text(), answer);
+        QVERIFY(field("txtt03")->text().toDouble() <= 40.0);
+        QCOMPARE(field("txtt_out")->text(), "");  // the equal-temperature calculation ran
+        // The record of that click tells the sizing too.
+        QVERIFY(QString::fromStdString(form->recordHtml()).contains("满足判据的最小厚度：txtb2 = " + answer));
+
+        // Cancel a long cooling sizing at once.
+        set("sizingCalculation", int(tolvane1::CalculationKind::CoolingPipe));
+        d->findChild<QLineEdit*>("sizingStep")->setText("0.001");
+        QTest::mouseClick(d->findChild<QPushButton*>("sizingStart"), Qt::LeftButton);
+        QVERIFY(d->running());
+        QTest::mouseClick(d->findChild<QPushButton*>("sizingCancel"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->running(), 30000);
+        QVERIFY(d->result() && d->result()->cancelled);
+        QCOMPARE(d->answerLabel()->text(), QStringLiteral("计算已取消"));
+        QVERIFY(!d->applyButton()->isEnabled());
+
+        // A criterion the equal-temperature calculation does not write: refused.
+        set("sizingCalculation", int(tolvane1::CalculationKind::EqualTemperature));
+        set("sizingCriterion", "txtt3");
+        QTest::mouseClick(d->findChild<QPushButton*>("sizingStart"), Qt::LeftButton);
+        QVERIFY(!d->running());
+        QVERIFY2(d->answerLabel()->text().contains("txtt3"), qPrintable(d->answerLabel()->text()));
+        d->close();
+    }
+
+    // A long curve thinned for the chart keeps each column's extremes.
+    void chartThinningKeepsExtremes()
+    {
+        std::vector<tolvane1::ChartPoint> points;
+        for (int i = 0; i < 100000; ++i)
+            points.push_back({double(i), i == 54321 ? 500.0 : i == 7777 ? -80.0 : double(i % 10)});
+        const auto thin = tolvane1::thinForChart(points, 100);
+        QVERIFY(thin.size() <= 400);
+        auto has = [&](double x, double y) {
+            return std::any_of(thin.begin(), thin.end(), [&](const auto& p) { return p.x == x && p.y == y; });
+        };
+        QVERIFY(has(54321, 500));
+        QVERIFY(has(7777, -80));
+        QVERIFY(has(0, 0) && has(99999, 9));
+        QVERIFY(std::is_sorted(thin.begin(), thin.end(), [](const auto& a, const auto& b) { return a.x < b.x; }));
+        QCOMPARE(tolvane1::thinForChart({{0, 1}, {1, 2}}, 100).size(), std::size_t(2));
+    }
+
+    // "计算已取消" comes as an information box whose title fits.
+    void cancelIsAnInformationBox()
+    {
+        form->messageSink = boxSink;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int width = 0;
+        // The calculation waits in an event loop of its own: look for the box
+        // until it opens.
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    icon = box->icon();
+                    width = box->width();
+                    box->accept();
+                    closer.stop();
+                }
+            }
+        });
+        closer.start();
+        form->coolingPipe = [](const InputTexts&, const tolvane1::CoolingHooks&) {
+            Outcome o;
+            o.fault = tolvane1::Fault{tolvane1::FaultKind::Cancelled, "", "计算已取消", {}};
+            return o;
+        };
+        QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
+        QCOMPARE(icon, QMessageBox::Information);
+        QVERIFY(width > QFontMetrics(QApplication::font()).horizontalAdvance("管道保温计算软件") + 100);
     }
 };
 

@@ -3,6 +3,13 @@
 #include "batch.h"
 #include "common/version.h"
 #include "run_tool.h"
+#include "tolvane1/case.h"
+#include "tolvane1/profile.h"
+#include "tolvane1/sizing.h"
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +78,15 @@ TEST(BatchCommandLine, RejectsMalformedLines)
         {"equal", "--bogus"},                 // unknown option
         {"--csv", "equal"},                   // sweep takes modes from its column
         {"--csv", "mode=equal"},              // mode is no input field
+        {"size", "equal", "txtb2"},           // no criterion
+        {"size", "equal", "txtb2", "txtt03"}, // no limit
+        {"size", "equal", "txtb2", "txtt03<=x"},  // limit not a number
+        {"size", "warm", "txtb2", "txtt03<=1"},   // no calculation
+        {"equal", "--step", "0.01"},          // --step without size
+        {"equal", "--profile", "p.csv"},      // profile needs cooling
+        {"size", "cooling", "txtb2", "txtt03<=1", "--profile", "p.csv"},
+        {"--csv", "--case", "a.t1case"},      // one case only
+        {"cooling", "--record"},              // no file
     };
     for (const Args& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -94,9 +110,12 @@ TEST(BatchOutput, FaultStaysOnOneLine)
 {
     Outcome outcome;
     outcome.writes = {{"txtR1_ping", ".04"}, {"txtt1", ""}};
-    outcome.fault = Fault{FaultKind::DivisionByZero, "", "除数为零\r\n第二行\n完"};
+    outcome.fault = Fault{FaultKind::DivisionByZero, "", "除数为零\r\n第二行\n完", {}};
     EXPECT_EQ(batch::outcomeLines(outcome),
               "txtR1_ping=.04\ntxtt1=\nerror=division-by-zero: 除数为零 第二行 完\n");
+    outcome.fault->detail = "单位管长散热损失 Q/L，管道的长度为 0";
+    EXPECT_EQ(batch::faultText(*outcome.fault),
+              "division-by-zero: 除数为零 第二行 完：单位管长散热损失 Q/L，管道的长度为 0");
 }
 
 // --- sweep input checks (in process) ----------------------------------------
@@ -230,10 +249,12 @@ TEST(BatchProgram, PrintsTheWritesAndStopOfTheCalculation)
         {"equal, empty inlet temperature", Calculation::EqualTemperature,
          [](InputTexts& in) { in.Txttin = ""; },
          "error=type-mismatch: 类型不匹配：热空气进口温度（℃）\n", 1},
-        {"equal, zero length", Calculation::EqualTemperature, [](InputTexts& in) { in.txtL1 = "0"; },
-         "txtR1_ping=.07756\ntxtR2_ping=.20011\ntxtQ1=.\nerror=invalid-operation: 计算中出现无效的运算\n", 1},
-        {"cooling, inlet at 0 degrees", Calculation::CoolingPipe, [](InputTexts& in) { in.Txttin = "0"; },
-         "txtR1_ping=.02603\ntxtR2_ping=.16073\ntxtQ1=-35.6\nerror=division-by-zero: 计算中出现除数为零\n", 1},
+        {"equal, zero length", Calculation::EqualTemperature, [](InputTexts& in) { in.txtL1 = std::string("0"); },
+         "txtR1_ping=.07756\ntxtR2_ping=.20011\ntxtQ1=.\n"
+         "error=invalid-operation: 计算中出现无效的运算：单位管长散热损失 Q/L，管道的长度为 0\n", 1},
+        {"cooling, inlet at 0 degrees", Calculation::CoolingPipe, [](InputTexts& in) { in.Txttin = std::string("0"); },
+         "txtR1_ping=.02603\ntxtR2_ping=.16073\ntxtQ1=-35.6\nerror=division-by-zero: 计算中出现除数为零："
+         "散热损失率 Q/H，热空气进口温度为 0，管内热空气流速为 10，管道内直径为 0.2\n", 1},
         {"cooling, velocity not a number", Calculation::CoolingPipe, [](InputTexts& in) { in.txtu = "ten"; },
          "error=type-mismatch: 类型不匹配：管内热空气流速（m/s）\n", 1},
     };
@@ -310,7 +331,7 @@ TEST(BatchProgram, SweepWritesOneRecordPerCase)
         "0.1,cooling,保温材料石棉(700),10.3,300,20,10,3,0.2,0.005,0.05,.08039,.24072,1121.09,1.847,108.84,"
         "288.84,283.16,107.57,31.74,274.47,103.72,31.24,278.82,105.65,31.49,\n"
         "0.2,equal,\"a,b\",0,300,20,10,3,0.2,0.005,0.05,.08742,.16075,.,,,,,,,,,,,,,"
-        "invalid-operation: 计算中出现无效的运算\n"
+        "invalid-operation: 计算中出现无效的运算：单位管长散热损失 Q/L，管道的长度为 0\n"
         ",cooling,,2,300,20,10,3,0.2,0.005,0.05,,,,,,,,,,,,,,,,type-mismatch: 类型不匹配：外保温层厚度（m）\n";
 
     Args args{"--csv"};
@@ -324,6 +345,134 @@ TEST(BatchProgram, SweepWritesOneRecordPerCase)
     const ToolRun bad = runTool(kTool, {"--csv"}, "mode\nequal\nwarm\n");
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_EQ(bad.out, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A scratch directory for the files the tool writes, removed with its files.
+struct Scratch {
+    std::string dir;
+    Scratch()
+    {
+        char templ[] = "/tmp/tolvane1-batch-XXXXXX";
+        dir = mkdtemp(templ);
+    }
+    ~Scratch() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Args withPipe(Args args, InputTexts in)
+{
+    for (auto name : batch::kInputNames)
+        args.push_back(std::string(name) + "=" + *batch::inputField(in, name));
+    return args;
+}
+
+TEST(BatchProgram, ProfileFileLeavesStandardOutputAlone)
+{
+    Scratch scratch;
+    const InputTexts in = realisticPipe();
+    const ToolRun plain = runTool(kTool, argumentsFor("cooling", in));
+    const ToolRun withProfile =
+        runTool(kTool, withPipe({"cooling", "--profile", scratch.path("p.csv")}, in));
+    EXPECT_EQ(withProfile.out, plain.out);
+    EXPECT_EQ(withProfile.exitCode, 0);
+
+    std::vector<SegmentRow> rows;
+    runCoolingPipe(in, CoolingHooks{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
+    EXPECT_EQ(slurp(scratch.path("p.csv")), profileCsv(rows));
+
+    const ToolRun unwritable = runTool(kTool, withPipe({"cooling", "--profile", scratch.path("no/p.csv")}, in));
+    EXPECT_EQ(unwritable.exitCode, 2);
+    EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos);
+}
+
+TEST(BatchProgram, SizeAnswersRefusesAndFindsNothing)
+{
+    // 20 mm of silicate: how much asbestos keeps the inlet surface at 40 °C?
+    InputTexts in = realisticPipe();
+    in.txtb1 = "0.02";
+    SizingRequest request;
+    request.calculation = CalculationKind::EqualTemperature;
+    request.layer = "txtb2";
+    request.criterion = "txtt03";
+    request.limit = 40;
+    request.step = "0.005";
+    request.inputs = in;
+    const SizingResult expected = std::get<SizingResult>(runSizing(request));
+    ASSERT_TRUE(expected.answer);
+    const std::string thickness = expected.points[*expected.answer].thickness;
+    InputTexts atAnswer = in;
+    atAnswer.txtb2 = thickness;
+
+    const ToolRun run = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.005"}, in));
+    EXPECT_EQ(run.out, "txtb2=" + thickness + "\n" + batch::outcomeLines(runEqualTemperature(atAnswer)));
+    EXPECT_EQ(run.exitCode, 0);
+
+    const ToolRun none = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=1", "--step", "0.05"}, in));
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.out.rfind("error=no-thickness: ", 0), 0u) << none.out;
+
+    const ToolRun refused = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt3<=40"}, in));
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.out, "");
+
+    // A bare pipe at b2 = 0 stops; the point is listed on standard error.
+    InputTexts single = in;
+    single.txtb1 = "0";
+    const ToolRun listed = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.01"}, single));
+    EXPECT_NE(listed.err.find("txtb2=0.00 stopped: division-by-zero: "), std::string::npos) << listed.err;
+}
+
+TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
+{
+    Scratch scratch;
+    InputTexts in = realisticPipe();
+    {
+        std::ofstream(scratch.path("a.t1case"), std::ios::binary) << std::get<std::string>(writeCase(in));
+    }
+    InputTexts shorter = in;
+    shorter.txtL1 = "5";
+    const ToolRun run = runTool(kTool, {"cooling", "--case", scratch.path("a.t1case"), "txtL1=5", "--record",
+                                        scratch.path("r.html")});
+    EXPECT_EQ(run.out, batch::outcomeLines(runCoolingPipe(shorter)));
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string html = slurp(scratch.path("r.html"));
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(html.find("<td>txtt_out</td><td>"), std::string::npos);
+
+    // A record of a stopped run and of a sizing.
+    const ToolRun stopped =
+        runTool(kTool, withPipe({"equal", "--record", scratch.path("s.html")}, [&] {
+                    InputTexts z = in;
+                    z.txtL1 = "0";
+                    return z;
+                }()));
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_NE(slurp(scratch.path("s.html")).find("计算中途停止：计算中出现无效的运算：单位管长散热损失 Q/L"),
+              std::string::npos);
+    const ToolRun sized = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.01",
+                                                   "--record", scratch.path("z.html")}, in));
+    EXPECT_NE(slurp(scratch.path("z.html")).find("满足判据的最小厚度"), std::string::npos);
+
+    // A bad case file names its line; nothing runs.
+    {
+        std::ofstream(scratch.path("bad.t1case"), std::ios::binary) << "# Tolvane1 case 1\ntxtu=1\ntxtu=2\n";
+    }
+    const ToolRun bad = runTool(kTool, {"equal", "--case", scratch.path("bad.t1case")});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("第 3 行："), std::string::npos) << bad.err;
+    const ToolRun missing = runTool(kTool, {"equal", "--case", scratch.path("none.t1case")});
+    EXPECT_EQ(missing.exitCode, 2);
 }
 
 }  // namespace

@@ -133,6 +133,8 @@ void recordStatistics(MarchStatistics* stats, const MarchCounts& n)
     stats->passes += n.C1;
     stats->innerSteps += n.C2 < kStepBudget ? n.C2 : kStepBudget;
     stats->outerSteps += n.C3 < kStepBudget ? n.C3 : kStepBudget;
+    if (n.C1 > kStepBudget || n.C2 >= kStepBudget || n.C3 >= kStepBudget)
+        ++stats->atBudget;
 }
 
 }  // namespace march

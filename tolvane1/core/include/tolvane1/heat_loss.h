@@ -73,6 +73,7 @@ struct MarchStatistics {
     long long passes = 0;      // passes run (at most 88889 per march)
     long long innerSteps = 0;  // inner-layer steps that computed (at most 88888 per march)
     long long outerSteps = 0;  // outer-layer steps that computed (at most 88888 per march)
+    long long atBudget = 0;    // marches that spent any of their three budgets
 };
 
 // The surface-temperature march. Allocates nothing and takes both logarithms once.

@@ -1,0 +1,193 @@
+#include "profile_window.h"
+
+#include "chart_thinning.h"
+#include "form1_layout.h"
+
+#include "common/round_trip.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace tolvane1 {
+
+void ProfileModel::setStore(std::shared_ptr<const ProfileStore> store)
+{
+    beginResetModel();
+    store_ = std::move(store);
+    endResetModel();
+}
+
+int ProfileModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !store_ ? 0 : int(store_->size());
+}
+
+int ProfileModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(kProfileColumns.size());
+}
+
+QVariant ProfileModel::data(const QModelIndex& index, int role) const
+{
+    if (!store_ || !index.isValid())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    const auto cells = profileCells(store_->at(std::size_t(index.row())));
+    return QString::fromStdString(cells[std::size_t(index.column())]);
+}
+
+QVariant ProfileModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    return QString::fromStdString(profileHeading(kProfileColumns[std::size_t(section)]));
+}
+
+ProfileWindow::ProfileWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("profileWindow"));
+    setWindowTitle(QStringLiteral("沿程分布 - ") + QString::fromUtf8(form1::kCaption));
+    resize(900, 640);
+
+    auto* layout = new QVBoxLayout(this);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("profileNote"));
+    note_->setWordWrap(true);
+    layout->addWidget(note_);
+
+    chart_ = new QChart();
+    chart_->legend()->setAlignment(Qt::AlignBottom);
+    chartView_ = new QChartView(chart_, this);
+    chartView_->setObjectName(QStringLiteral("profileChart"));
+    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setMinimumHeight(300);
+    layout->addWidget(chartView_, 3);
+
+    model_ = new ProfileModel(this);
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("profileTable"));
+    table_->setModel(model_);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table_->horizontalHeader()->setDefaultSectionSize(110);
+    table_->verticalHeader()->setDefaultSectionSize(18);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    layout->addWidget(table_, 2);
+
+    export_ = new QPushButton(QStringLiteral("导出 CSV"), this);
+    export_->setObjectName(QStringLiteral("exportCsv"));
+    layout->addWidget(export_, 0, Qt::AlignRight);
+
+    askPath = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("导出 CSV"), QString(),
+                                            QStringLiteral("CSV 文件 (*.csv)"));
+    };
+    messageSink = [this](const QString& message) {
+        QMessageBox::critical(this, windowTitle(), message);
+    };
+    connect(export_, &QPushButton::clicked, this, [this] {
+        const QString path = askPath ? askPath() : QString();
+        if (!path.isEmpty())
+            exportCsv(path);
+    });
+    setProfile(nullptr);
+}
+
+void ProfileWindow::setProfile(std::shared_ptr<const ProfileStore> store)
+{
+    store_ = std::move(store);
+    model_->setStore(store_);
+    table_->resizeColumnsToContents();
+    chart_->removeAllSeries();
+    for (QAbstractAxis* axis : chart_->axes())
+        chart_->removeAxis(axis);
+    export_->setEnabled(store_ && store_->size() > 0);
+
+    if (!store_) {
+        note_->setText(QStringLiteral("请先进行进出口温度不同的计算（逐段计算），再查看沿程分布。"));
+        return;
+    }
+    if (store_->size() == 0) {
+        note_->setText(QStringLiteral("管道短于一个分段（0.5 m），没有分段。"));
+        return;
+    }
+    QString note = QStringLiteral("共 %1 段（每段 0.5 m）。温度为各段起点的值。").arg(store_->segments());
+    if (store_->thinned())
+        note += QStringLiteral("分段过多，为限制内存，表中均匀保留每 %1 段中的一段（另加最后一段），共 %2 行。")
+                    .arg(store_->stride())
+                    .arg(store_->size());
+    note_->setText(note);
+
+    auto* xAxis = new QValueAxis;
+    xAxis->setTitleText(QStringLiteral("管长 x（m）"));
+    auto* yAxis = new QValueAxis;
+    yAxis->setTitleText(QStringLiteral("温度（℃）"));
+    chart_->addAxis(xAxis, Qt::AlignBottom);
+    chart_->addAxis(yAxis, Qt::AlignLeft);
+    const struct {
+        const char* name;
+        std::size_t column;
+        QColor colour;
+    } lines[] = {{"空气 t_s", 2, QColor(0xc0, 0x39, 0x2b)},
+                 {"内壁 t1c", 3, QColor(0xd3, 0x54, 0x00)},
+                 {"分界面 t2", 4, QColor(0x24, 0x71, 0xa3)},
+                 {"外表面 t3", 5, QColor(0x1e, 0x84, 0x49)}};
+    double lo = 1e300, hi = -1e300;
+    std::vector<ChartPoint> points(store_->size());
+    for (const auto& line : lines) {
+        for (std::size_t i = 0; i < store_->size(); ++i) {
+            const SegmentRow& r = store_->at(i);
+            points[i] = {r.x - 0.5, profileValue(r, line.column)};
+        }
+        const std::vector<ChartPoint> shown = thinForChart(points, kChartColumns);
+        QList<QPointF> qpoints;
+        qpoints.reserve(qsizetype(shown.size()));
+        for (const ChartPoint& p : shown) {
+            qpoints.append(QPointF(p.x, p.y));
+            lo = std::min(lo, p.y);
+            hi = std::max(hi, p.y);
+        }
+        auto* series = new QLineSeries;
+        series->setName(QString::fromUtf8(line.name));
+        series->setColor(line.colour);
+        series->replace(qpoints);
+        chart_->addSeries(series);
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+    }
+    xAxis->setRange(0, std::max(0.5, store_->at(store_->size() - 1).x - 0.5));
+    const double pad = std::max(1.0, (hi - lo) * 0.05);
+    yAxis->setRange(lo - pad, hi + pad);
+    yAxis->applyNiceNumbers();
+}
+
+bool ProfileWindow::exportCsv(const QString& path)
+{
+    if (!store_)
+        return false;
+    const std::string csv = profileCsv(*store_);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv.data(), qint64(csv.size())) != qint64(csv.size()) ||
+        !file.commit()) {
+        if (messageSink)
+            messageSink(QStringLiteral("无法写出“%1”：%2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tolvane1

@@ -1,0 +1,299 @@
+#include "sizing_dialog.h"
+
+#include "form1_layout.h"
+
+#include "common/round_trip.h"
+#include "tolvane1/fields.h"
+#include "tolvane1/number_text.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace tolvane1 {
+
+// One sizing in flight: the worker thread writes the counts, the dialog reads them.
+struct SizingDialog::Run {
+    std::atomic<bool> cancel{false};
+    std::atomic<std::size_t> done{0};
+    std::atomic<std::size_t> total{0};
+    QFutureWatcher<std::variant<SizingResult, SizingRefusal>> watcher;
+};
+
+namespace {
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
+
+}  // namespace
+
+SizingDialog::SizingDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("sizingDialog"));
+    setWindowTitle(QStringLiteral("保温厚度反算 - ") + QString::fromUtf8(form1::kCaption));
+    resize(760, 620);
+
+    auto* form = new QFormLayout;
+    layer_ = new QComboBox(this);
+    layer_->setObjectName(QStringLiteral("sizingLayer"));
+    for (std::string_view name : {field::txtb2, field::txtb1}) {
+        const InputFieldInfo* f = findInputField(name);
+        layer_->addItem(q(f->caption) + QStringLiteral("（") + q(name) + QStringLiteral("）"), q(name));
+    }
+    calculation_ = new QComboBox(this);
+    calculation_->setObjectName(QStringLiteral("sizingCalculation"));
+    calculation_->addItem(QStringLiteral("进出口温度不同（逐段计算）"), int(CalculationKind::CoolingPipe));
+    calculation_->addItem(QStringLiteral("进出口温度相同"), int(CalculationKind::EqualTemperature));
+    criterion_ = new QComboBox(this);
+    criterion_->setObjectName(QStringLiteral("sizingCriterion"));
+    for (std::string_view name : kSizingCriteria) {
+        const FieldInfo* f = findResultField(name);
+        criterion_->addItem(q(f->caption) + QStringLiteral("（") + q(f->unit) + QStringLiteral("） ") + q(name),
+                            q(name));
+    }
+    limit_ = new QLineEdit(QStringLiteral("50"), this);
+    limit_->setObjectName(QStringLiteral("sizingLimit"));
+    step_ = new QLineEdit(QStringLiteral("0.001"), this);
+    step_->setObjectName(QStringLiteral("sizingStep"));
+    max_ = new QLineEdit(QStringLiteral("0.5"), this);
+    max_->setObjectName(QStringLiteral("sizingMax"));
+    form->addRow(QStringLiteral("反算的保温层"), layer_);
+    form->addRow(QStringLiteral("计算"), calculation_);
+    form->addRow(QStringLiteral("判据"), criterion_);
+    form->addRow(QStringLiteral("限值（不超过）"), limit_);
+    form->addRow(QStringLiteral("厚度步长（m）"), step_);
+    form->addRow(QStringLiteral("厚度上限（m）"), max_);
+
+    start_ = new QPushButton(QStringLiteral("开始反算"), this);
+    start_->setObjectName(QStringLiteral("sizingStart"));
+    cancel_ = new QPushButton(QStringLiteral("取消"), this);
+    cancel_->setObjectName(QStringLiteral("sizingCancel"));
+    cancel_->setEnabled(false);
+    apply_ = new QPushButton(QStringLiteral("应用"), this);
+    apply_->setObjectName(QStringLiteral("sizingApply"));
+    apply_->setEnabled(false);
+    for (QPushButton* b : {start_, cancel_, apply_})
+        b->setAutoDefault(false);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("sizingProgress"));
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(start_);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(progress_, 1);
+    buttons->addWidget(apply_);
+
+    answer_ = new QLabel(QStringLiteral("选择判据与限值后开始反算。主窗口中的其他输入照常使用。"), this);
+    answer_->setObjectName(QStringLiteral("sizingAnswer"));
+    answer_->setWordWrap(true);
+    answer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    chart_ = new QChart();
+    chart_->legend()->setAlignment(Qt::AlignBottom);
+    auto* view = new QChartView(chart_, this);
+    view->setObjectName(QStringLiteral("sizingChart"));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(260);
+
+    faults_ = new QPlainTextEdit(this);
+    faults_->setObjectName(QStringLiteral("sizingFaults"));
+    faults_->setReadOnly(true);
+    faults_->setMaximumHeight(70);
+    faults_->setPlaceholderText(QStringLiteral("计算中途停止的网格点列在这里。"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(answer_);
+    layout->addWidget(view, 1);
+    layout->addWidget(faults_);
+
+    poll_ = new QTimer(this);
+    poll_->setInterval(50);
+    connect(poll_, &QTimer::timeout, this, [this] {
+        if (run_) {
+            progress_->setRange(0, int(std::max<std::size_t>(1, run_->total.load())));
+            progress_->setValue(int(run_->done.load()));
+        }
+    });
+    connect(start_, &QPushButton::clicked, this, &SizingDialog::start);
+    connect(cancel_, &QPushButton::clicked, this, &SizingDialog::cancel);
+    connect(apply_, &QPushButton::clicked, this, &SizingDialog::applyAnswer);
+}
+
+SizingDialog::~SizingDialog()
+{
+    if (run_) {
+        run_->cancel = true;
+        run_->watcher.waitForFinished();
+    }
+}
+
+SizingRequest SizingDialog::request() const
+{
+    SizingRequest r;
+    r.calculation = static_cast<CalculationKind>(calculation_->currentData().toInt());
+    r.layer = layer_->currentData().toString().toStdString();
+    r.criterion = criterion_->currentData().toString().toStdString();
+    const NumberRead limit = readDoubleText(limit_->text().toStdString());
+    r.limit = limit.ok ? limit.value : std::numeric_limits<double>::quiet_NaN();
+    r.step = step_->text().trimmed().toStdString();
+    r.max = max_->text().trimmed().toStdString();
+    if (inputs)
+        r.inputs = inputs();
+    return r;
+}
+
+void SizingDialog::start()
+{
+    if (running_)
+        return;
+    lastRequest_ = request();
+    result_.reset();
+    apply_->setEnabled(false);
+    faults_->clear();
+    chart_->removeAllSeries();
+    for (QAbstractAxis* axis : chart_->axes())
+        chart_->removeAxis(axis);
+    if (!(lastRequest_.limit == lastRequest_.limit)) {
+        answer_->setText(QStringLiteral("限值“%1”不是数值。").arg(limit_->text()));
+        return;
+    }
+    const auto grid = sizingGrid(lastRequest_);
+    if (const auto* refusal = std::get_if<SizingRefusal>(&grid)) {
+        answer_->setText(QString::fromStdString(refusal->message));
+        return;
+    }
+    run_ = std::make_shared<Run>();
+    running_ = true;
+    start_->setEnabled(false);
+    cancel_->setEnabled(true);
+    answer_->setText(QStringLiteral("正在反算…"));
+    connect(&run_->watcher, &QFutureWatcherBase::finished, this, &SizingDialog::finish);
+    const std::shared_ptr<Run> run = run_;
+    const SizingRequest request = lastRequest_;
+    const unsigned threads = jobs;
+    run_->watcher.setFuture(QtConcurrent::run([run, request, threads] {
+        SizingControl control{threads, &run->cancel,
+                              [run](std::size_t done, std::size_t total, const SizingPoint&) {
+                                  run->done = done;
+                                  run->total = total;
+                              }};
+        return runSizing(request, control);
+    }));
+    poll_->start();
+}
+
+void SizingDialog::cancel()
+{
+    if (run_)
+        run_->cancel = true;
+}
+
+void SizingDialog::finish()
+{
+    poll_->stop();
+    const auto outcome = run_->watcher.result();
+    run_.reset();
+    running_ = false;
+    start_->setEnabled(true);
+    cancel_->setEnabled(false);
+    if (const auto* refusal = std::get_if<SizingRefusal>(&outcome)) {
+        answer_->setText(QString::fromStdString(refusal->message));
+        return;
+    }
+    result_ = std::get<SizingResult>(outcome);
+    showResult();
+}
+
+void SizingDialog::showResult()
+{
+    const SizingResult& res = *result_;
+    const SizingRequest& req = lastRequest_;
+    progress_->setRange(0, 1);
+    progress_->setValue(res.cancelled ? 0 : 1);
+
+    QStringList faults;
+    auto* curve = new QLineSeries;
+    const FieldInfo* f = findResultField(req.criterion);
+    curve->setName(q(f->caption));
+    double lo = req.limit, hi = req.limit, xmax = 0;
+    for (const SizingPoint& p : res.points) {
+        const double x = std::strtod(p.thickness.c_str(), nullptr);
+        xmax = std::max(xmax, x);
+        if (p.fault) {
+            faults << QString::fromStdString(p.thickness + "：" + fullMessage(*p.fault));
+            continue;
+        }
+        curve->append(x, p.value);
+        lo = std::min(lo, p.value);
+        hi = std::max(hi, p.value);
+    }
+    faults_->setPlainText(faults.isEmpty() ? QString()
+                                           : QStringLiteral("以下网格点计算中途停止，不参与判断：\n") +
+                                                 faults.join('\n'));
+    auto* limit = new QLineSeries;
+    limit->setName(QStringLiteral("限值 %1").arg(QString::fromStdString(common::roundTripText(req.limit))));
+    limit->setPen(QPen(QColor(0xc0, 0, 0), 1.5, Qt::DashLine));
+    limit->append(0, req.limit);
+    limit->append(std::max(xmax, 1e-3), req.limit);
+    auto* xAxis = new QValueAxis;
+    xAxis->setTitleText(QStringLiteral("保温层厚度（m）"));
+    auto* yAxis = new QValueAxis;
+    yAxis->setTitleText(q(f->name) + QStringLiteral("（") + q(f->unit) + QStringLiteral("）"));
+    chart_->addAxis(xAxis, Qt::AlignBottom);
+    chart_->addAxis(yAxis, Qt::AlignLeft);
+    for (QLineSeries* s : {curve, limit}) {
+        chart_->addSeries(s);
+        s->attachAxis(xAxis);
+        s->attachAxis(yAxis);
+    }
+    if (res.answer) {
+        auto* mark = new QScatterSeries;
+        mark->setName(QStringLiteral("答案"));
+        mark->setMarkerSize(9);
+        mark->append(std::strtod(res.points[*res.answer].thickness.c_str(), nullptr), res.points[*res.answer].value);
+        chart_->addSeries(mark);
+        mark->attachAxis(xAxis);
+        mark->attachAxis(yAxis);
+    }
+    xAxis->setRange(0, std::max(xmax, 1e-3));
+    const double pad = std::max(1e-6, (hi - lo) * 0.05);
+    yAxis->setRange(lo - pad, hi + pad);
+
+    if (res.cancelled) {
+        answer_->setText(QStringLiteral("计算已取消"));
+    } else if (res.answer) {
+        const SizingPoint& p = res.points[*res.answer];
+        answer_->setText(QStringLiteral("满足判据的最小厚度：%1 = %2 m（%3 = %4）")
+                             .arg(QString::fromStdString(req.layer), QString::fromStdString(p.thickness), q(f->caption),
+                                  QString::fromStdString(formatNumber(p.value, kPattern3))));
+        apply_->setEnabled(true);
+    } else {
+        answer_->setText(QString::fromStdString(noThicknessMessage(req)));
+    }
+}
+
+void SizingDialog::applyAnswer()
+{
+    if (!result_ || !result_->answer || !apply)
+        return;
+    apply(QString::fromStdString(lastRequest_.layer), QString::fromStdString(result_->points[*result_->answer].thickness),
+          lastRequest_.calculation);
+}
+
+}  // namespace tolvane1

@@ -1,0 +1,81 @@
+#pragma once
+// 保温厚度反算: the thinnest insulation layer that keeps a result within a limit.
+// The grid runs on every core off the user-interface thread; a timer shows its
+// progress, Cancel stops it. The chart draws the criterion against the thickness
+// with the limit; 应用 types the answer into the layer's field and runs the
+// calculation in the main window.
+
+#include "tolvane1/sizing.h"
+
+#include <QDialog>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QChart;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace tolvane1 {
+
+class SizingDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SizingDialog(QWidget* parent = nullptr);
+    ~SizingDialog() override;
+
+    // The main window's inputs now, and the 应用 action.
+    std::function<InputTexts()> inputs;
+    std::function<void(const QString& layer, const QString& thickness, CalculationKind)> apply;
+    unsigned jobs = 0;  // threads; 0 for every core
+
+    // The request the controls describe (inputs from the main window).
+    SizingRequest request() const;
+
+    bool running() const { return running_; }
+    const std::optional<SizingResult>& result() const { return result_; }
+    const SizingRequest& lastRequest() const { return lastRequest_; }
+
+    QLabel* answerLabel() const { return answer_; }
+    QPushButton* applyButton() const { return apply_; }
+    QChart* chart() const { return chart_; }
+
+public slots:
+    void start();
+    void cancel();
+    void applyAnswer();
+
+private:
+    void finish();
+    void showResult();
+
+    struct Run;
+    std::shared_ptr<Run> run_;
+    bool running_ = false;
+    SizingRequest lastRequest_;
+    std::optional<SizingResult> result_;
+
+    QComboBox* layer_;
+    QComboBox* calculation_;
+    QComboBox* criterion_;
+    QLineEdit* limit_;
+    QLineEdit* step_;
+    QLineEdit* max_;
+    QPushButton* start_;
+    QPushButton* cancel_;
+    QPushButton* apply_;
+    QProgressBar* progress_;
+    QLabel* answer_;
+    QPlainTextEdit* faults_;
+    QChart* chart_;
+    QTimer* poll_;
+};
+
+}  // namespace tolvane1

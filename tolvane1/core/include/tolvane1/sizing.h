@@ -1,0 +1,75 @@
+#pragma once
+// Insulation sizing: the thinnest layer on a grid of thicknesses that keeps one
+// result within a limit. Each grid thickness k·step is handed to the calculation as
+// the decimal text with the step's decimals ("0.037"), exactly as if typed, so an
+// answer is reproduced by typing it. The criterion compares the computed value, not
+// its rounded text. Grid points are independent and run on several threads.
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "tolvane1/calculation.h"
+
+namespace tolvane1 {
+
+enum class CalculationKind { EqualTemperature, CoolingPipe };
+
+struct SizingRequest {
+    CalculationKind calculation = CalculationKind::CoolingPipe;
+    std::string layer = "txtb2";      // txtb1 or txtb2
+    std::string criterion = "txtt03"; // txtt03, txtt3, txtt3p, txtQ_rate or txtQ_lv
+    double limit = 0;                 // the criterion value must be at or below it
+    std::string step = "0.001";       // m, a plain decimal text
+    std::string max = "0.5";          // m, the grid's upper end, a plain decimal text
+    InputTexts inputs;                // the layer's own text is replaced at each point
+};
+
+// The criteria a sizing may use; the second list says which of them the
+// equal-temperature calculation writes (it empties the outlet-end and mean fields).
+inline constexpr std::string_view kSizingCriteria[] = {"txtt03", "txtt3", "txtt3p", "txtQ_rate", "txtQ_lv"};
+bool criterionWritten(CalculationKind calculation, std::string_view criterion);
+
+struct SizingPoint {
+    std::string thickness;          // the text handed to the calculation, e.g. "0.037"
+    double value = 0;               // the criterion's computed value (when no fault)
+    std::optional<Fault> fault;     // the point's calculation stopped
+};
+
+struct SizingResult {
+    std::vector<SizingPoint> points;    // the grid in order, as far as it ran
+    std::optional<std::size_t> answer;  // index into points
+    bool cancelled = false;
+};
+
+// A request that cannot run: an unknown layer or criterion, a criterion the chosen
+// calculation does not write, a step or end that is no plain positive decimal.
+struct SizingRefusal {
+    std::string message;  // Chinese
+};
+
+// Checks the request before anything runs; the grid texts on success.
+std::variant<std::vector<std::string>, SizingRefusal> sizingGrid(const SizingRequest& request);
+
+struct SizingControl {
+    unsigned jobs = 0;                           // 0: every core
+    const std::atomic<bool>* cancel = nullptr;   // set from any thread to stop
+    // Called on the calling thread after each grid point, in grid order.
+    std::function<void(std::size_t done, std::size_t total, const SizingPoint&)> progress;
+};
+
+// Runs the whole grid (the curve of the criterion is wanted beside the answer).
+std::variant<SizingResult, SizingRefusal> runSizing(const SizingRequest& request,
+                                                    const SizingControl& control = {});
+
+// "未找到满足条件的保温层厚度：…" for a run without answer.
+std::string noThicknessMessage(const SizingRequest& request);
+
+// The calculation of a sizing, as a click would run it.
+Outcome runCalculation(CalculationKind calculation, const InputTexts& in, const ProgressFn& progress = {});
+
+}  // namespace tolvane1

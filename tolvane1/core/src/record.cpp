@@ -1,0 +1,272 @@
+#include "tolvane1/record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "common/record_html.h"
+#include "common/round_trip.h"
+#include "common/version.h"
+#include "tolvane1/fields.h"
+#include "tolvane1/materials.h"
+#include "tolvane1/number_text.h"
+
+namespace tolvane1 {
+
+namespace record = common::record;
+using common::roundTripText;
+
+namespace {
+
+const char* calculationTitle(CalculationKind k)
+{
+    return k == CalculationKind::EqualTemperature ? "进出口温度相同双层（单层）保温计算"
+                                                  : "进出口温度不同双层（单层）保温计算";
+}
+
+// What the calculation reads from a field's text: the number as stored (single or
+// double precision), or the reading fault.
+std::string valueRead(std::string_view name, const std::string& text)
+{
+    if (name == field::Combo1)
+        return "内层材料恒为硅酸铝";
+    if (name == field::Combo2)
+        return "外层材料代号 " + std::to_string(outerMaterialCode(text));
+    const bool isDouble = name == field::txtL1 || name == field::txtu;
+    const NumberRead r = isDouble ? readDoubleText(text) : readSingleText(text);
+    if (!r.ok)
+        return r.fault == FaultKind::Overflow ? "溢出" : "不是数值";
+    return isDouble ? roundTripText(r.value) : roundTripText(static_cast<float>(r.value));
+}
+
+std::string outerLawText(int code)
+{
+    const LinearLaw law = asbestosLaw(code);
+    return "λ2 = " + roundTripText(law.a) + " + " + roundTripText(law.b) + "·t_m";
+}
+
+// The rows a record shows of n: all when n <= limit, else `limit` rows spread evenly
+// with the first and the last among them.
+std::vector<std::size_t> thinnedIndices(std::size_t n, std::size_t limit)
+{
+    std::vector<std::size_t> idx;
+    if (n <= limit) {
+        for (std::size_t i = 0; i < n; ++i)
+            idx.push_back(i);
+        return idx;
+    }
+    for (std::size_t j = 0; j < limit; ++j)
+        idx.push_back(j * (n - 1) / (limit - 1));
+    return idx;
+}
+
+std::string profileSection(const ProfileStore& store)
+{
+    std::string out = record::heading("沿程分布");
+    const std::size_t n = store.size();
+    if (n == 0)
+        return out + record::paragraph("管道短于一个分段（0.5 m），没有分段。");
+
+    // Chart: at most about 1000 points a series.
+    record::Chart chart;
+    chart.xLabel = "管长 x（m）";
+    chart.yLabel = "温度（℃）";
+    const struct {
+        const char* name;
+        const char* colour;
+        std::size_t column;
+    } lines[] = {{"空气 t_s", "#c0392b", 2}, {"内壁 t1c", "#d35400", 3}, {"分界面 t2", "#2471a3", 4},
+                 {"外表面 t3", "#1e8449", 5}};
+    const std::vector<std::size_t> chartRows = thinnedIndices(n, 1000);
+    for (const auto& l : lines) {
+        record::Series s{l.name, l.colour, {}, {}};
+        for (std::size_t i : chartRows) {
+            s.x.push_back(store.at(i).x - 0.5);  // the march belongs to the segment start
+            s.y.push_back(profileValue(store.at(i), l.column));
+        }
+        chart.series.push_back(std::move(s));
+    }
+    out += record::lineChart(chart);
+
+    std::vector<std::string> header;
+    for (const ProfileColumn& c : kProfileColumns)
+        header.push_back(profileHeading(c));
+    std::vector<std::vector<std::string>> rows;
+    const std::vector<std::size_t> shown = thinnedIndices(n, kRecordProfileRows);
+    for (std::size_t i : shown) {
+        const auto cells = profileCells(store.at(i));
+        rows.emplace_back(cells.begin(), cells.end());
+    }
+    if (shown.size() < n || store.thinned())
+        out += record::paragraph("共 " + std::to_string(store.segments()) + " 段，表中均匀选取 " +
+                                     std::to_string(shown.size()) + " 行（含第一段与最后一段）。",
+                                 "note");
+    out += record::table(header, rows, "profile");
+    out += record::paragraph(
+        "注：分段散热量 q_seg 及其累计 q_sum 由各段空气温降推算，而管道的总热损失量（txtQ1）取进出口空气的焓差，"
+        "两者不必相等。",
+        "note");
+    return out;
+}
+
+std::string sizingSection(const SizingRequest& req, const SizingResult& res)
+{
+    const FieldInfo* criterion = findResultField(req.criterion);
+    const std::string criterionName = criterion ? std::string(criterion->caption) : req.criterion;
+    const std::string unit = criterion ? std::string(criterion->unit) : std::string();
+    std::string out = record::heading("保温厚度反算");
+    out += record::keyValueTable(
+        {
+            {"反算的保温层", std::string(req.layer == field::txtb1 ? "内保温层厚度" : "外保温层厚度") + "（" +
+                                 req.layer + "）"},
+            {"计算", calculationTitle(req.calculation)},
+            {"判据", criterionName + "（" + req.criterion + "） ≤ " + roundTripText(req.limit) + " " + unit},
+            {"厚度网格", "0 至 " + req.max + " m，步长 " + req.step + " m"},
+            {"已计算的网格点", std::to_string(res.points.size())},
+        },
+        "sizing");
+
+    record::Chart chart;
+    chart.xLabel = "保温层厚度（m）";
+    chart.yLabel = criterionName + "（" + unit + "）";
+    record::Series s{criterionName, "#2471a3", {}, {}};
+    for (const SizingPoint& p : res.points) {
+        if (p.fault)
+            continue;
+        s.x.push_back(std::strtod(p.thickness.c_str(), nullptr));
+        s.y.push_back(p.value);
+    }
+    chart.series.push_back(std::move(s));
+    chart.hasLimit = true;
+    chart.limit = req.limit;
+    chart.limitLabel = "限值 " + roundTripText(req.limit);
+    out += record::lineChart(chart);
+
+    if (res.cancelled)
+        out += record::paragraph("反算已取消，没有结果。", "fault");
+    else if (res.answer)
+        out += record::paragraph("满足判据的最小厚度：" + req.layer + " = " + res.points[*res.answer].thickness +
+                                     " m（" + criterionName + " = " + roundTripText(res.points[*res.answer].value) +
+                                     "）。",
+                                 "answer");
+    else
+        out += record::paragraph(noThicknessMessage(req), "fault");
+
+    std::vector<std::vector<std::string>> faults;
+    for (const SizingPoint& p : res.points)
+        if (p.fault)
+            faults.push_back({p.thickness, fullMessage(*p.fault)});
+    if (!faults.empty()) {
+        out += record::paragraph("以下网格点的计算中途停止，不参与判断：");
+        out += record::table({"厚度（m）", "故障"}, faults, "sizing-faults");
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string todayText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
+    return buf;
+}
+
+std::string buildRecord(const RecordData& d)
+{
+    std::string out = record::recordBegin("管道保温计算书", "Tolvane1 管道保温计算软件", common::kVersion, d.date);
+    out += record::heading("计算");
+    out += record::paragraph(d.sizing ? std::string("保温厚度反算，按") + calculationTitle(d.calculation) +
+                                            "（以下为答案厚度下的计算）"
+                                      : std::string(calculationTitle(d.calculation)));
+
+    // Inputs as typed and as read.
+    out += record::heading("输入参数");
+    std::vector<std::vector<std::string>> inputs;
+    for (const InputFieldInfo& f : kInputFields) {
+        const std::string& text = d.inputs.*(f.text);
+        inputs.push_back({std::string(f.caption), std::string(f.name), text, valueRead(f.name, text),
+                          std::string(f.unit)});
+    }
+    out += record::table({"名称", "字段", "输入文本", "读入的数值", "单位"}, inputs, "inputs");
+
+    // Materials.
+    const int code = outerMaterialCode(d.inputs.Combo2);
+    out += record::heading("保温材料");
+    out += record::keyValueTable(
+        {
+            {"内保温层", std::string(kInnerMaterialText) +
+                             "：t_m ≤ 400 ℃ 时 λ1 = 0.056 + 0.0002·(t_m − 70)，t_m > 400 ℃ 时 λ1 = 0.122 + "
+                             "0.00036·(t_m − 400)"},
+            {"外保温层", std::string(kOuterMaterialTexts[code - 1]) + "（代号 " + std::to_string(code) +
+                             "，列表文本“" + d.inputs.Combo2 + "”）：" + outerLawText(code)},
+        },
+        "materials");
+
+    if (d.details.airAtInlet) {
+        out += record::heading("进口温度下的空气物性");
+        out += record::keyValueTable(
+            {
+                {"密度 ρ（kg/m³）", roundTripText(d.details.rho)},
+                {"比热 c_p（kJ/(kg·K)）", roundTripText(d.details.cp)},
+                {"导热系数 λ（W/(m·K)）", roundTripText(d.details.lambda)},
+                {"运动黏度 ν（m²/s）", roundTripText(d.details.nu)},
+                {"普朗特数 Pr", roundTripText(d.details.Pr)},
+            },
+            "air");
+    }
+    if (d.details.coefficients) {
+        out += record::heading(d.calculation == CalculationKind::CoolingPipe ? "换热系数（入口端，第一段）"
+                                                                             : "换热系数");
+        out += record::keyValueTable(
+            {
+                {"雷诺数 Re", roundTripText(d.details.Re)},
+                {"普朗特数 Pr", roundTripText(d.details.Pr)},
+                {"管内对流换热系数 α1（W/(m²·K)）", roundTripText(d.details.alpha1)},
+                {"外表面换热系数 α2（W/(m²·K)）", roundTripText(d.details.alpha2)},
+            },
+            "coefficients");
+        std::vector<std::pair<std::string, std::string>> march = {
+            {"迭代次数（表面温度迭代）", std::to_string(d.details.marches)},
+            {"试算轮数合计", std::to_string(d.details.passes)},
+            {"达到步数上限（88888 步）", d.details.marchesAtBudget == 0
+                                             ? std::string("否")
+                                             : "是，" + std::to_string(d.details.marchesAtBudget) + " 次迭代"},
+        };
+        if (d.calculation == CalculationKind::CoolingPipe)
+            march.insert(march.begin(), {"分段数（每段 0.5 m）", std::to_string(d.details.segments)});
+        out += record::heading("迭代统计");
+        out += record::keyValueTable(march, "march");
+    }
+
+    // Results exactly as the fields show them.
+    out += record::heading("计算结果");
+    std::vector<std::vector<std::string>> results;
+    for (const FieldWrite& w : d.outcome.writes) {
+        const FieldInfo* f = findResultField(w.field);
+        results.push_back({f ? std::string(f->caption) : w.field, w.field, w.text, f ? std::string(f->unit) : ""});
+    }
+    out += record::table({"名称", "字段", "结果", "单位"}, results, "results");
+    if (d.outcome.fault) {
+        out += record::paragraph("计算中途停止：" + fullMessage(*d.outcome.fault), "fault");
+        std::string written;
+        for (const FieldWrite& w : d.outcome.writes)
+            written += (written.empty() ? "" : "、") + w.field;
+        out += record::paragraph(written.empty() ? "停止前没有写出任何结果字段；窗口中的结果字段保留原来的内容。"
+                                                 : "停止前写出的结果字段：" + written +
+                                                       "；其余结果字段保留原来的内容。");
+    }
+
+    if (d.sizing && d.sizingResult)
+        out += sizingSection(*d.sizing, *d.sizingResult);
+    if (d.profile && (d.profile->size() > 0 || !d.outcome.fault))
+        out += profileSection(*d.profile);
+
+    out += record::recordEnd();
+    return out;
+}
+
+}  // namespace tolvane1

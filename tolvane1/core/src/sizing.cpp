@@ -1,0 +1,182 @@
+#include "tolvane1/sizing.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/parallel.h"
+#include "common/round_trip.h"
+#include "tolvane1/fields.h"
+
+namespace tolvane1 {
+
+namespace {
+
+constexpr std::size_t kMaxGridPoints = 100000;
+constexpr std::size_t kMaxDigits = 15;
+
+// A plain decimal text "12.345" as 12345 with 3 decimals; nothing for anything else.
+struct Decimal {
+    std::uint64_t units = 0;
+    int decimals = 0;
+};
+
+std::optional<Decimal> readDecimal(std::string_view text)
+{
+    Decimal d;
+    bool point = false;
+    std::size_t digits = 0;
+    for (char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (++digits > kMaxDigits)
+                return std::nullopt;
+            d.units = d.units * 10 + static_cast<unsigned>(c - '0');
+            if (point)
+                ++d.decimals;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return d;
+}
+
+unsigned __int128 pow10(int n)
+{
+    unsigned __int128 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+// n / 10^decimals written with exactly `decimals` decimals: 37, 3 -> "0.037".
+std::string decimalText(std::uint64_t n, int decimals)
+{
+    std::string digits = std::to_string(n);
+    if (decimals == 0)
+        return digits;
+    if (digits.size() <= static_cast<std::size_t>(decimals))
+        digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<std::size_t>(decimals), 1, '.');
+    return digits;
+}
+
+}  // namespace
+
+bool criterionWritten(CalculationKind calculation, std::string_view criterion)
+{
+    if (std::find(std::begin(kSizingCriteria), std::end(kSizingCriteria), criterion) == std::end(kSizingCriteria))
+        return false;
+    if (calculation == CalculationKind::CoolingPipe)
+        return true;
+    return criterion != field::txtt3 && criterion != field::txtt3p;
+}
+
+std::variant<std::vector<std::string>, SizingRefusal> sizingGrid(const SizingRequest& r)
+{
+    if (r.layer != field::txtb1 && r.layer != field::txtb2)
+        return SizingRefusal{"“" + r.layer + "”不是保温层厚度（应为 txtb1 或 txtb2）"};
+    if (std::find(std::begin(kSizingCriteria), std::end(kSizingCriteria), r.criterion) == std::end(kSizingCriteria))
+        return SizingRefusal{"“" + r.criterion + "”不能作为判据（可用 txtt03、txtt3、txtt3p、txtQ_rate、txtQ_lv）"};
+    if (!criterionWritten(r.calculation, r.criterion)) {
+        const FieldInfo* f = findResultField(r.criterion);
+        return SizingRefusal{"进出口温度相同的计算不计算“" + std::string(f->caption) + "”（" + r.criterion +
+                             "），不能以它为判据"};
+    }
+    const auto step = readDecimal(r.step);
+    if (!step || step->units == 0)
+        return SizingRefusal{"步长“" + r.step + "”应为正的十进制数，如 0.001"};
+    const auto max = readDecimal(r.max);
+    if (!max)
+        return SizingRefusal{"上限“" + r.max + "”应为十进制数，如 0.5"};
+    // k·step <= max, compared exactly: k·S·10^dm <= M·10^ds.
+    const unsigned __int128 lhsUnit = static_cast<unsigned __int128>(step->units) * pow10(max->decimals);
+    const unsigned __int128 rhs = static_cast<unsigned __int128>(max->units) * pow10(step->decimals);
+    const unsigned __int128 last = rhs / lhsUnit;
+    if (last + 1 > kMaxGridPoints)
+        return SizingRefusal{"网格点过多（超过 " + std::to_string(kMaxGridPoints) + " 个），请加大步长或减小上限"};
+    std::vector<std::string> grid;
+    grid.reserve(static_cast<std::size_t>(last) + 1);
+    for (std::uint64_t k = 0; k <= static_cast<std::uint64_t>(last); ++k)
+        grid.push_back(decimalText(k * step->units, step->decimals));
+    return grid;
+}
+
+Outcome runCalculation(CalculationKind calculation, const InputTexts& in, const ProgressFn& progress)
+{
+    return calculation == CalculationKind::EqualTemperature ? runEqualTemperature(in) : runCoolingPipe(in, progress);
+}
+
+std::variant<SizingResult, SizingRefusal> runSizing(const SizingRequest& request, const SizingControl& control)
+{
+    auto grid = sizingGrid(request);
+    if (auto* refusal = std::get_if<SizingRefusal>(&grid))
+        return *refusal;
+    const std::vector<std::string>& texts = std::get<std::vector<std::string>>(grid);
+
+    const std::atomic<bool>* cancel = control.cancel;
+    auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    const ProgressFn stopWhenCancelled = [&](long long, long long) { return !cancelled(); };
+
+    SizingResult result;
+    result.points.reserve(texts.size());
+    std::size_t next = 0;
+    const unsigned jobs = control.jobs == 0 ? common::defaultJobs() : control.jobs;
+    common::runInOrder(
+        jobs, std::max<std::size_t>(jobs * 4, 16),
+        [&]() -> std::optional<std::size_t> {
+            if (next == texts.size() || cancelled())
+                return std::nullopt;
+            return next++;
+        },
+        [&](const std::size_t& i) {
+            SizingPoint point;
+            point.thickness = texts[i];
+            if (cancelled()) {
+                point.fault = Fault{FaultKind::Cancelled, {}, faultMessage(FaultKind::Cancelled), {}};
+                return point;
+            }
+            InputTexts in = request.inputs;
+            *inputText(in, request.layer) = point.thickness;
+            const Outcome o = runCalculation(request.calculation, in, stopWhenCancelled);
+            if (o.fault) {
+                point.fault = o.fault;
+                return point;
+            }
+            for (const FieldWrite& w : o.writes)
+                if (w.field == request.criterion)
+                    point.value = w.value;
+            return point;
+        },
+        [&](const std::size_t&, SizingPoint& point) {
+            if (cancelled() || (point.fault && point.fault->kind == FaultKind::Cancelled)) {
+                result.cancelled = true;
+                return;
+            }
+            if (result.cancelled)
+                return;
+            result.points.push_back(std::move(point));
+            const SizingPoint& p = result.points.back();
+            if (!result.answer && !p.fault && p.value <= request.limit)
+                result.answer = result.points.size() - 1;
+            if (control.progress)
+                control.progress(result.points.size(), texts.size(), p);
+        });
+    if (cancelled())
+        result.cancelled = true;
+    if (result.cancelled)
+        result.answer.reset();
+    return result;
+}
+
+std::string noThicknessMessage(const SizingRequest& r)
+{
+    const FieldInfo* f = findResultField(r.criterion);
+    std::string caption = f ? std::string(f->caption) : r.criterion;
+    return "在 0 至 " + r.max + " m（步长 " + r.step + " m）内未找到使" + caption + "不超过 " +
+           common::roundTripText(r.limit) + " 的" + (r.layer == field::txtb1 ? "内" : "外") + "保温层厚度";
+}
+
+}  // namespace tolvane1

@@ -1,0 +1,518 @@
+// The work around the figures: the profile along the pipe (bit for bit the same
+// results with or without it), the fault's step, insulation sizing, case files and
+// the calculation record.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tolvane1/case.h"
+#include "tolvane1/fields.h"
+#include "tolvane1/heat_loss.h"
+#include "tolvane1/number_text.h"
+#include "tolvane1/profile.h"
+#include "tolvane1/record.h"
+#include "tolvane1/sizing.h"
+
+namespace tolvane1 {
+namespace {
+
+InputTexts realisticCase()
+{
+    return {"300", "20", "10", "3", "100", "0.2", "0.005", "0.05", "0.03", "保温材料硅酸铝", "保温材料石棉(580)"};
+}
+
+InputTexts with(InputTexts in, std::string_view name, const char* text)
+{
+    *inputText(in, name) = text;
+    return in;
+}
+
+std::string textOf(const Outcome& o, std::string_view name)
+{
+    for (const FieldWrite& w : o.writes)
+        if (w.field == name)
+            return w.text;
+    ADD_FAILURE() << name << " not written";
+    return {};
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// --- profile ---------------------------------------------------------------
+
+struct ProfileCase {
+    const char* name;
+    InputTexts in;
+};
+
+std::vector<ProfileCase> profileCases()
+{
+    const InputTexts r = realisticCase();
+    return {
+        {"realistic 100 m", r},
+        {"shorter than a segment", with(r, field::txtL1, "0.3")},
+        {"one segment", with(r, field::txtL1, "0.7")},
+        {"20 segments, 10.3 m", with(r, field::txtL1, "10.3")},
+        {"bare pipe", with(with(with(r, field::txtb1, "0"), field::txtb2, "0"), field::txtL1, "10")},
+        {"single outer layer", with(r, field::txtb1, "0")},
+        {"ambient above the air", with(with(r, field::txtL1, "1"), field::txtTw, "400")},
+        {"zero inlet stops at the rate", with(with(r, field::Txttin, "0"), field::txtL1, "2")},
+        {"zero length stops at Q/L", with(r, field::txtL1, "0")},
+        {"no bore", with(r, field::txtd1, "0")},
+        {"velocity not a number", with(r, field::txtu, "ten")},
+    };
+}
+
+TEST(Profile, CollectingChangesNoResult)
+{
+    for (const ProfileCase& c : profileCases()) {
+        SCOPED_TRACE(c.name);
+        const Outcome plain = runCoolingPipe(c.in);
+        std::vector<SegmentRow> rows;
+        CalculationDetails details;
+        MarchStatistics stats;
+        const Outcome watched = runCoolingPipe(
+            c.in, CoolingHooks{[](long long, long long) { return true; },
+                               [&](const SegmentRow& row) { rows.push_back(row); }, &stats, &details});
+        ASSERT_EQ(plain.writes.size(), watched.writes.size());
+        for (std::size_t i = 0; i < plain.writes.size(); ++i) {
+            EXPECT_EQ(plain.writes[i].field, watched.writes[i].field);
+            EXPECT_EQ(plain.writes[i].text, watched.writes[i].text);
+            EXPECT_TRUE(sameBits(plain.writes[i].value, watched.writes[i].value)) << plain.writes[i].field;
+        }
+        ASSERT_EQ(plain.fault.has_value(), watched.fault.has_value());
+        if (plain.fault) {
+            EXPECT_EQ(plain.fault->message, watched.fault->message);
+            EXPECT_EQ(plain.fault->detail, watched.fault->detail);
+        }
+    }
+}
+
+TEST(Profile, RowsAgreeWithTheResultFields)
+{
+    for (const char* length : {"0.7", "10.3", "100"}) {
+        SCOPED_TRACE(length);
+        const InputTexts in = with(realisticCase(), field::txtL1, length);
+        std::vector<SegmentRow> rows;
+        const Outcome o = runCoolingPipe(in, CoolingHooks{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
+        ASSERT_FALSE(o.fault);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(std::floor(2 * std::atof(length))));
+        EXPECT_EQ(formatNumber(rows.back().tEnd, kPattern2), textOf(o, field::txtt_out));
+        EXPECT_EQ(formatNumber(rows.front().t1c, kPattern2), textOf(o, field::txtt01));
+        EXPECT_EQ(formatNumber(rows.front().t2, kPattern2), textOf(o, field::Txtt02));
+        EXPECT_EQ(formatNumber(rows.front().t3, kPattern2), textOf(o, field::txtt03));
+        double sum = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].k, static_cast<long long>(i + 1));
+            EXPECT_EQ(rows[i].x, 0.5 * static_cast<double>(i + 1));
+            if (i > 0) {
+                EXPECT_EQ(rows[i].ts, rows[i - 1].tEnd);
+            }
+            EXPECT_LT(rows[i].tEnd, rows[i].ts);  // the air cools
+            sum += rows[i].qSeg;
+            EXPECT_EQ(rows[i].qSum, sum);
+        }
+    }
+}
+
+TEST(Profile, CsvHasTheMarkHeadingsAndRoundTripNumbers)
+{
+    std::vector<SegmentRow> rows;
+    runCoolingPipe(with(realisticCase(), field::txtL1, "1"),
+                   CoolingHooks{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string csv = profileCsv(rows);
+    ASSERT_EQ(csv.rfind("\xEF\xBB\xBF分段序号 k,分段末端位置 x（m）,", 0), 0u) << csv;
+    EXPECT_NE(csv.find(",外表面温度 t3（℃）,"), std::string::npos);
+    // The second record's t_end reads back to the stored bits.
+    const std::size_t line2 = csv.find('\n', csv.find('\n') + 1) + 1;
+    std::vector<std::string> cells;
+    std::string cell;
+    for (std::size_t i = line2; i < csv.size() && csv[i] != '\n'; ++i) {
+        if (csv[i] == ',') {
+            cells.push_back(cell);
+            cell.clear();
+        } else {
+            cell += csv[i];
+        }
+    }
+    cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 12u);
+    EXPECT_EQ(std::strtof(cells[9].c_str(), nullptr), rows[1].tEnd);
+    EXPECT_EQ(std::strtod(cells[11].c_str(), nullptr), rows[1].qSum);
+}
+
+TEST(Profile, StoreThinsEvenlyWithinItsBound)
+{
+    // A million segments: the store keeps every stride-th row and the last, and its
+    // memory stays under 64 MB.
+    ProfileStore store;
+    constexpr long long kSegments = 1000000;
+    for (long long k = 1; k <= kSegments; ++k) {
+        SegmentRow r;
+        r.k = k;
+        r.x = 0.5 * static_cast<double>(k);
+        store.add(r);
+    }
+    EXPECT_EQ(store.segments(), kSegments);
+    EXPECT_TRUE(store.thinned());
+    EXPECT_LE(store.size(), ProfileStore::kDefaultCapacity + 1);
+    EXPECT_LT(store.bytes(), std::size_t(64) << 20);
+    EXPECT_EQ(store.at(0).k, 1);
+    EXPECT_EQ(store.at(store.size() - 1).k, kSegments);
+    for (std::size_t i = 0; i + 1 < store.size(); ++i)
+        ASSERT_EQ((store.at(i).k - 1) % store.stride(), 0);
+    std::printf("profile store for %lld segments: %zu rows kept (every %lld-th), %zu bytes\n", kSegments,
+                store.size(), store.stride(), store.bytes());
+
+    // A small run keeps every row.
+    ProfileStore small(8);
+    for (long long k = 1; k <= 8; ++k)
+        small.add(SegmentRow{.k = k});
+    EXPECT_FALSE(small.thinned());
+    EXPECT_EQ(small.size(), 8u);
+    small.add(SegmentRow{.k = 9});
+    EXPECT_EQ(small.stride(), 2);
+    EXPECT_EQ(small.size(), 5u);  // 1 3 5 7 9
+    small.add(SegmentRow{.k = 10});
+    EXPECT_EQ(small.size(), 6u);  // ... and the last, 10
+    EXPECT_EQ(small.at(5).k, 10);
+}
+
+// --- the fault's step --------------------------------------------------------
+
+TEST(FaultDetail, NamesTheStepAndItsInputs)
+{
+    struct Case {
+        const char* name;
+        bool cooling;
+        InputTexts in;
+        const char* full;
+    };
+    const InputTexts r = realisticCase();
+    const Case cases[] = {
+        {"zero length", false, with(r, field::txtL1, "0"), "计算中出现无效的运算：单位管长散热损失 Q/L，管道的长度为 0"},
+        {"zero inlet", false, with(r, field::Txttin, "0"),
+         "计算中出现除数为零：散热损失率 Q/H，热空气进口温度为 0，管内热空气流速为 10，管道内直径为 0.2"},
+        {"negative wind", false, with(r, field::txtw, "-1"), "计算中出现无效的运算：外表面换热系数 α2，外界环境风速度为 -1"},
+        {"no bore", true, with(r, field::txtd1, "0"),
+         "计算中出现无效的运算：管内对流换热系数 α1（雷诺数 Re），管内热空气流速为 10，管道内直径为 0，热空气进口温度为 300"},
+        {"input fault keeps its text alone", false, with(r, field::txtb2, "3cm"), "类型不匹配：外保温层厚度（m）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = c.cooling ? runCoolingPipe(c.in) : runEqualTemperature(c.in);
+        ASSERT_TRUE(o.fault);
+        EXPECT_EQ(fullMessage(*o.fault), c.full);
+        EXPECT_EQ(fullMessage(*o.fault).rfind(o.fault->message, 0), 0u);  // today's text first
+    }
+}
+
+// --- sizing ------------------------------------------------------------------
+
+SizingControl threads(unsigned n) { return SizingControl{n, nullptr, {}}; }
+
+SizingRequest equalSizing(const char* criterion, double limit)
+{
+    SizingRequest r;
+    r.calculation = CalculationKind::EqualTemperature;
+    r.layer = "txtb2";
+    r.criterion = criterion;
+    r.limit = limit;
+    r.inputs = realisticCase();
+    return r;
+}
+
+TEST(Sizing, GridTextsCarryTheStepsDecimals)
+{
+    SizingRequest r = equalSizing("txtt03", 50);
+    r.step = "0.005";
+    r.max = "0.02";
+    auto grid = sizingGrid(r);
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(grid));
+    EXPECT_EQ(std::get<std::vector<std::string>>(grid),
+              (std::vector<std::string>{"0.000", "0.005", "0.010", "0.015", "0.020"}));
+    r.step = "0.001";
+    r.max = "0.5";
+    grid = sizingGrid(r);
+    const auto& texts = std::get<std::vector<std::string>>(grid);
+    ASSERT_EQ(texts.size(), 501u);
+    EXPECT_EQ(texts[37], "0.037");
+    EXPECT_EQ(texts.back(), "0.500");
+    r.step = "0.03";
+    r.max = "0.1";  // 0.09 is the last point below the end
+    EXPECT_EQ(std::get<std::vector<std::string>>(sizingGrid(r)).back(), "0.09");
+}
+
+TEST(Sizing, RefusesBeforeRunning)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(SizingRequest&);
+    };
+    const Case cases[] = {
+        {"outlet temperature with equal", [](SizingRequest& r) { r.criterion = "txtt3"; }},
+        {"mean temperature with equal", [](SizingRequest& r) { r.criterion = "txtt3p"; }},
+        {"not a criterion", [](SizingRequest& r) { r.criterion = "txtQ1"; }},
+        {"not a layer", [](SizingRequest& r) { r.layer = "txtb"; }},
+        {"zero step", [](SizingRequest& r) { r.step = "0.000"; }},
+        {"step with exponent", [](SizingRequest& r) { r.step = "1e-3"; }},
+        {"negative end", [](SizingRequest& r) { r.max = "-1"; }},
+        {"too many points", [](SizingRequest& r) { r.step = "0.0000001"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SizingRequest r = equalSizing("txtt03", 50);
+        c.edit(r);
+        int ran = 0;
+        const auto result = runSizing(r, {1, nullptr, [&](std::size_t, std::size_t, const SizingPoint&) { ++ran; }});
+        ASSERT_TRUE(std::holds_alternative<SizingRefusal>(result));
+        EXPECT_FALSE(std::get<SizingRefusal>(result).message.empty());
+        EXPECT_EQ(ran, 0);
+    }
+    SizingRequest cooling = equalSizing("txtt3", 50);
+    cooling.calculation = CalculationKind::CoolingPipe;
+    EXPECT_TRUE(std::holds_alternative<std::vector<std::string>>(sizingGrid(cooling)));
+}
+
+TEST(Sizing, FindsTheThinnestLayerAndListsFaults)
+{
+    // Single outer layer (b1 = 0): the bare pipe at b2 = 0 divides by zero in Q.
+    SizingRequest r = equalSizing("txtt03", 50);
+    r.inputs.txtb1 = "0";
+    r.step = "0.002";
+    r.max = "0.2";
+    const auto one = std::get<SizingResult>(runSizing(r, threads(1)));
+    const auto all = std::get<SizingResult>(runSizing(r, threads(4)));
+    ASSERT_TRUE(one.answer);
+    EXPECT_EQ(one.answer, all.answer);
+    ASSERT_EQ(one.points.size(), all.points.size());
+    for (std::size_t i = 0; i < one.points.size(); ++i)
+        EXPECT_TRUE(sameBits(one.points[i].value, all.points[i].value)) << i;
+    ASSERT_TRUE(one.points[0].fault);
+    EXPECT_EQ(one.points[0].fault->kind, FaultKind::DivisionByZero);
+
+    const SizingPoint& answer = one.points[*one.answer];
+    EXPECT_LE(answer.value, 50.0);
+    // The answer typed in reproduces the value; the grid point before it fails the limit.
+    const Outcome typed = runEqualTemperature(with(r.inputs, field::txtb2, answer.thickness.c_str()));
+    EXPECT_EQ(textOf(typed, field::txtt03), formatNumber(answer.value, kPattern2));
+    const SizingPoint& before = one.points[*one.answer - 1];
+    EXPECT_TRUE(before.fault || before.value > 50.0);
+}
+
+TEST(Sizing, NoThicknessAndCancel)
+{
+    SizingRequest r = equalSizing("txtQ_rate", 1);  // 1 W/m is out of reach
+    r.step = "0.05";
+    const auto none = std::get<SizingResult>(runSizing(r, threads(2)));
+    EXPECT_FALSE(none.answer);
+    EXPECT_FALSE(none.cancelled);
+    EXPECT_EQ(none.points.size(), 11u);
+    EXPECT_NE(noThicknessMessage(r).find("未找到"), std::string::npos);
+
+    // Cancel after the third point: the run stops, with no answer.
+    SizingRequest c = equalSizing("txtt03", 0);
+    c.calculation = CalculationKind::CoolingPipe;
+    c.step = "0.001";
+    std::atomic<bool> cancel{false};
+    std::size_t seen = 0;
+    const auto stopped = std::get<SizingResult>(runSizing(
+        c, {2, &cancel, [&](std::size_t done, std::size_t, const SizingPoint&) {
+                seen = done;
+                if (done == 3)
+                    cancel = true;
+            }}));
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_FALSE(stopped.answer);
+    EXPECT_EQ(seen, 3u);
+    EXPECT_LT(stopped.points.size(), 501u);
+}
+
+// --- case files --------------------------------------------------------------
+
+TEST(CaseFile, RoundTripKeepsTextsByteForByte)
+{
+    InputTexts in = realisticCase();
+    in.txtu = "  10 ";
+    in.Combo2 = "保温材料石棉(580) ";
+    in.txtb = "";
+    const auto written = writeCase(in);
+    ASSERT_TRUE(std::holds_alternative<std::string>(written));
+    const std::string& file = std::get<std::string>(written);
+    EXPECT_EQ(file.rfind("# Tolvane1 case 1\nTxttin=300\n", 0), 0u);
+    const auto read = readCase(file);
+    ASSERT_TRUE(std::holds_alternative<InputTexts>(read));
+    for (const InputFieldInfo& f : kInputFields)
+        EXPECT_EQ(std::get<InputTexts>(read).*(f.text), in.*(f.text)) << f.name;
+
+    in.txtL1 = "1\n2";
+    ASSERT_TRUE(std::holds_alternative<UnstorableText>(writeCase(in)));
+    EXPECT_EQ(std::get<UnstorableText>(writeCase(in)).field, "txtL1");
+}
+
+TEST(CaseFile, BadFilesNameTheirLine)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        std::size_t line;
+    } cases[] = {
+        {"missing marker", "Txttin=300\n", 1},
+        {"unknown name", "# Tolvane1 case 1\nTxttin=300\ntxtQ1=5\n", 3},
+        {"repeated name", "# Tolvane1 case 1\ntxtu=1\ntxtw=2\ntxtu=3\n", 4},
+        {"invalid UTF-8", "# Tolvane1 case 1\nCombo2=\xC3\x28\n", 2},
+        {"line break in a text", "# Tolvane1 case 1\ntxtu=1\rx\n", 2},
+        {"text spilling onto a line", "# Tolvane1 case 1\nCombo2=a\nb\n", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = readCase(c.content);
+        ASSERT_TRUE(std::holds_alternative<common::casefile::ReadError>(read));
+        EXPECT_EQ(std::get<common::casefile::ReadError>(read).line, c.line);
+    }
+    // Later settings over a file: only the file's names change.
+    const auto over = readCaseOver("# Tolvane1 case 1\ntxtu=5\n", realisticCase());
+    EXPECT_EQ(std::get<InputTexts>(over).txtu, "5");
+    EXPECT_EQ(std::get<InputTexts>(over).Txttin, "300");
+}
+
+// --- the record ----------------------------------------------------------------
+
+// The cell after <td>NAME</td> in the results table.
+std::string resultCell(const std::string& html, const std::string& name)
+{
+    const std::size_t table = html.find("<table id=\"results\">");
+    const std::string key = "<td>" + name + "</td><td>";
+    const std::size_t at = html.find(key, table);
+    if (table == std::string::npos || at == std::string::npos)
+        return "(missing)";
+    const std::size_t begin = at + key.size();
+    return html.substr(begin, html.find("</td>", begin) - begin);
+}
+
+bool wellFormed(const std::string& html)
+{
+    char path[] = "/tmp/tolvane1-record-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return false;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << html;
+    }
+    const std::string command = "xmllint --html --noout " + std::string(path) + " 2>&1";
+    std::string output;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p))
+            output += buf;
+        const int status = pclose(p);
+        std::remove(path);
+        // libxml2's HTML parser knows the elements of HTML 4 only and names each SVG
+        // element it meets; anything else it says is a fault of the page.
+        std::string rest;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < output.size();) {
+            const std::size_t end = output.find('\n', at);
+            lines.push_back(output.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            at = end == std::string::npos ? output.size() : end + 1;
+        }
+        constexpr std::string_view head = "HTML parser error : Tag ", tail = " invalid";
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view line = lines[i];
+            const std::size_t h = line.find(head);
+            std::string_view tag;
+            if (h != std::string_view::npos && line.ends_with(tail))
+                tag = line.substr(h + head.size(), line.size() - tail.size() - h - head.size());
+            if (tag == "svg" || tag == "rect" || tag == "line" || tag == "polyline" || tag == "text") {
+                i += 2;  // the excerpt and the caret line that follow
+            } else {
+                rest += line;
+                rest += '\n';
+            }
+        }
+        EXPECT_EQ(rest, "");
+        return status == 0 && rest.empty();
+    }
+    std::remove(path);
+    return false;
+}
+
+TEST(Record, CoolingRecordShowsTheFieldsAndTheProfile)
+{
+    ProfileStore store;
+    CalculationDetails details;
+    RecordData d;
+    d.inputs = realisticCase();
+    d.inputs.Combo2 = "a<b & \"c\"";  // escaped in the page
+    d.outcome = runCoolingPipe(d.inputs, CoolingHooks{{}, [&](const SegmentRow& r) { store.add(r); }, nullptr,
+                                                      &details});
+    d.details = details;
+    d.profile = &store;
+    d.date = "2026-12-16";
+    const std::string html = buildRecord(d);
+    ASSERT_FALSE(d.outcome.fault);
+    for (const FieldWrite& w : d.outcome.writes)
+        EXPECT_EQ(resultCell(html, w.field), w.text) << w.field;
+    EXPECT_NE(html.find("a&lt;b &amp; &quot;c&quot;"), std::string::npos);
+    EXPECT_NE(html.find("<svg"), std::string::npos);
+    EXPECT_NE(html.find("两者不必相等"), std::string::npos);
+    EXPECT_NE(html.find("<table id=\"profile\">"), std::string::npos);
+    // 200 segments: every one in the table, no note about thinning.
+    EXPECT_EQ(html.find("均匀选取"), std::string::npos);
+    EXPECT_TRUE(wellFormed(html));
+}
+
+TEST(Record, LongProfileIsThinnedAndAStoppedRunSaysWhy)
+{
+    // 1000 m of pipe stopped in its loss rate (t_in = 0 makes H zero).
+    ProfileStore store;
+    RecordData d;
+    d.inputs = with(with(realisticCase(), field::Txttin, "0"), field::txtTw, "-20");
+    d.inputs.txtL1 = "1000";
+    d.outcome = runCoolingPipe(d.inputs, CoolingHooks{{}, [&](const SegmentRow& r) { store.add(r); }});
+    ASSERT_TRUE(d.outcome.fault);
+    d.profile = &store;
+    const std::string html = buildRecord(d);
+    EXPECT_NE(html.find(fullMessage(*d.outcome.fault)), std::string::npos);
+    EXPECT_NE(html.find("停止前写出的结果字段：txtR1_ping、txtR2_ping、txtQ1"), std::string::npos);
+    EXPECT_NE(html.find("共 2000 段，表中均匀选取 400 行"), std::string::npos);
+    const std::size_t table = html.find("<table id=\"profile\">");
+    std::size_t rows = 0;
+    for (std::size_t at = html.find("<tr><td>", table); at != std::string::npos; at = html.find("<tr><td>", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, kRecordProfileRows);
+    EXPECT_NE(html.find("<tr><td>1</td>", table), std::string::npos);
+    EXPECT_NE(html.find("<tr><td>2000</td>", table), std::string::npos);
+    EXPECT_TRUE(wellFormed(html));
+}
+
+TEST(Record, SizingRecordHasTheCurveAndTheAnswer)
+{
+    SizingRequest r = equalSizing("txtt03", 50);
+    r.step = "0.01";
+    r.max = "0.1";
+    const SizingResult res = std::get<SizingResult>(runSizing(r, threads(2)));
+    ASSERT_TRUE(res.answer);
+    RecordData d;
+    d.calculation = r.calculation;
+    d.inputs = with(r.inputs, field::txtb2, res.points[*res.answer].thickness.c_str());
+    d.outcome = runEqualTemperature(d.inputs, &d.details);
+    d.sizing = &r;
+    d.sizingResult = &res;
+    const std::string html = buildRecord(d);
+    EXPECT_NE(html.find("满足判据的最小厚度：txtb2 = " + res.points[*res.answer].thickness), std::string::npos);
+    EXPECT_NE(html.find("stroke-dasharray"), std::string::npos);  // the limit line
+    EXPECT_TRUE(wellFormed(html));
+}
+
+}  // namespace
+}  // namespace tolvane1
