@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "common/csv.h"
+#include "common/quoted.h"
 #include "common/parallel.h"
 #include "second/case_file.h"
 #include "second/fields.h"
@@ -100,15 +101,6 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 done; 1 the record could not be written; 2 usage error.\n";
 
-std::string inQuotes(std::string_view text)
-{
-    std::string q;
-    q.reserve(text.size() + 2);
-    q += '"';
-    q.append(text);
-    q += '"';
-    return q;
-}
 
 // A field number written as the dialog numbers it: plain decimal digits, no sign,
 // no leading zero.
@@ -165,20 +157,20 @@ std::optional<std::string> applySetting(std::string_view name, std::string_view 
     if (name == kModeName) {
         const auto m = modeFromWord(value);
         if (!m)
-            return "mode " + inQuotes(value) + " is none of 设计, 校核, none";
+            return "mode " + common::quoted(value) + " is none of 设计, 校核, none";
         mode = *m;
         return std::nullopt;
     }
     if (name == kArrangementName) {
         const auto a = arrangementFromWord(value);
         if (!a)
-            return "arrangement " + inQuotes(value) + " is none of 1016, 1017, none";
+            return "arrangement " + common::quoted(value) + " is none of 1016, 1017, none";
         arrangement = *a;
         return std::nullopt;
     }
     const auto id = editFieldNumber(name);
     if (!id)
-        return inQuotes(name) + " is not an edit field of the dialog";
+        return common::quoted(name) + " is not an edit field of the dialog";
     fields[*id] = std::string(value);
     return std::nullopt;
 }
@@ -190,13 +182,13 @@ bool writeFileAtomically(const std::string& path, const std::string& content, st
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) {
-            error = "cannot write " + inQuotes(path);
+            error = "cannot write " + common::quoted(path);
             return false;
         }
         out << content;
         out.flush();
         if (!out) {
-            error = "cannot write " + inQuotes(path);
+            error = "cannot write " + common::quoted(path);
             std::filesystem::remove(temporary);
             return false;
         }
@@ -204,7 +196,7 @@ bool writeFileAtomically(const std::string& path, const std::string& content, st
     std::error_code ec;
     std::filesystem::rename(temporary, path, ec);
     if (ec) {
-        error = "cannot write " + inQuotes(path) + ": " + ec.message();
+        error = "cannot write " + common::quoted(path) + ": " + ec.message();
         std::filesystem::remove(temporary, ec);
         return false;
     }
@@ -258,7 +250,7 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                 return UsageError{"--client-width needs a number"};
             const auto width = clientWidthFrom(*text);
             if (!width)
-                return UsageError{"client width " + inQuotes(*text) +
+                return UsageError{"client width " + common::quoted(*text) +
                                   " is not a whole number from 1 to 1000000"};
             command.clientWidth = *width;
             continue;
@@ -269,7 +261,7 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                 return UsageError{"--jobs needs a number"};
             const auto jobs = jobsFrom(*text);
             if (!jobs)
-                return UsageError{"jobs " + inQuotes(*text) + " is not a whole number from 1 to 1024"};
+                return UsageError{"jobs " + common::quoted(*text) + " is not a whole number from 1 to 1024"};
             command.jobs = *jobs;
             continue;
         }
@@ -286,10 +278,10 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                 return UsageError{"--case needs a file name"};
             const auto content = readFile(*path);
             if (!content)
-                return UsageError{"cannot read case file " + inQuotes(*path)};
+                return UsageError{"cannot read case file " + common::quoted(*path)};
             const auto parsed = parseCase(*content);
             if (const auto* e = std::get_if<common::casefile::ReadError>(&parsed))
-                return UsageError{"case file " + inQuotes(*path) + ": " + common::casefile::describe(*e)};
+                return UsageError{"case file " + common::quoted(*path) + ": " + common::casefile::describe(*e)};
             const Case& c = std::get<Case>(parsed);
             for (const FieldInfo& f : kFields) {
                 const auto it = c.fields.find(f.id);
@@ -315,8 +307,8 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
 
         const std::size_t eq = arg.find('=');
         if (eq == std::string::npos || arg.starts_with("--"))
-            return UsageError{arg.starts_with("-") ? "unknown option " + inQuotes(arg)
-                                                   : inQuotes(arg) + " is not NAME=TEXT"};
+            return UsageError{arg.starts_with("-") ? "unknown option " + common::quoted(arg)
+                                                   : common::quoted(arg) + " is not NAME=TEXT"};
         const std::string name = arg.substr(0, eq);
         const std::string value = arg.substr(eq + 1);
         if (auto message = applySetting(name, value, command.fields, command.mode, command.arrangement))
@@ -409,13 +401,13 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
         const std::string& name = header[i];
         if (std::find(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(i), name) !=
             header.begin() + static_cast<std::ptrdiff_t>(i))
-            return usageError("header column " + inQuotes(name) + " appears more than once");
+            return usageError("header column " + common::quoted(name) + " appears more than once");
         if (name != kModeName && name != kArrangementName && !editFieldNumber(name))
-            return usageError("header column " + inQuotes(name) +
+            return usageError("header column " + common::quoted(name) +
                               " is neither mode, arrangement nor an edit field");
         for (const Setting& s : command.settings)
             if (s.first == name)
-                return usageError(inQuotes(name) + " is both a header column and given as NAME=TEXT");
+                return usageError(common::quoted(name) + " is both a header column and given as NAME=TEXT");
     }
 
     // Every case is checked before any runs, so that a usage error writes nothing.

@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "common/csv.h"
+#include "common/quoted.h"
 #include "common/parallel.h"
 #include "common/version.h"
 #include "tolvane1/case.h"
@@ -160,15 +161,7 @@ std::optional<unsigned> jobCount(const std::string& text)
     return n;
 }
 
-std::string quoted(std::string_view text)
-{
-    std::string q;
-    q.reserve(text.size() + 2);
-    q += '"';
-    q.append(text);
-    q += '"';
-    return q;
-}
+using common::quoted;
 
 }  // namespace
 

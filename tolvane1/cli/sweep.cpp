@@ -18,6 +18,7 @@
 
 #include "batch.h"
 #include "common/csv.h"
+#include "common/quoted.h"
 #include "common/parallel.h"
 
 namespace tolvane1::batch {
@@ -35,15 +36,7 @@ constexpr std::size_t kCheckAhead = 10000;
 // enough that a window's records and results stay small.
 constexpr std::size_t kCasesPerThread = 64;
 
-std::string quoted(std::string_view text)
-{
-    std::string q;
-    q.reserve(text.size() + 2);
-    q += '"';
-    q.append(text);
-    q += '"';
-    return q;
-}
+using common::quoted;
 
 struct Case {
     Calculation calculation;

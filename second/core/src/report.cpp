@@ -31,15 +31,10 @@ WallProperties wallAt(double tw) {
     return w;
 }
 
-void design(Report& r) {
-    const CaseConstants c = designCase(r.fields, r.arrangement);
-    CalculationState state;
-    RunnersUp<DesignRecord> runnersUp(kDesignStartDeviation);
-    r.designBest = designSearch(c, state, DesignSearch::Fast, &r.stats, &runnersUp);
-    r.designRunnersUp = runnersUp.rows();
-    r.outcome = designOutcome(c, r.designBest, r.clientWidth);
-    if (!r.designBest) return;
-    const DesignRecord& b = *r.designBest;
+// What the record shows of the best point of either search: the means, both sides'
+// water, the wall row, Re and Nu, the film coefficients and the wall check.
+template <class Record>
+BestPointDetail bestPointDetail(const CaseConstants& c, const Record& b, double di, double do_) {
     BestPointDetail d;
     d.Thm = c.Thm;
     d.Tcm = c.Tcm;
@@ -51,8 +46,20 @@ void design(Report& r) {
     d.Nut = b.Nut;
     d.Res = b.Res;
     d.Nus = b.Nus;
-    filmsAndWall(c, b.di, b.do_, d);
-    r.detail = d;
+    filmsAndWall(c, di, do_, d);
+    return d;
+}
+
+void design(Report& r) {
+    const CaseConstants c = designCase(r.fields, r.arrangement);
+    CalculationState state;
+    RunnersUp<DesignRecord> runnersUp(kDesignStartDeviation);
+    r.designBest = designSearch(c, state, DesignSearch::Fast, &r.stats, &runnersUp);
+    r.designRunnersUp = runnersUp.rows();
+    r.outcome = designOutcome(c, r.designBest, r.clientWidth);
+    if (!r.designBest) return;
+    const DesignRecord& b = *r.designBest;
+    r.detail = bestPointDetail(c, b, b.di, b.do_);
 }
 
 void rating(Report& r) {
@@ -66,19 +73,7 @@ void rating(Report& r) {
     // The hot and cold lookups keep earlier values outside the table: replay them.
     CaseConstants c;
     for (int Tho = 20; Tho <= b.Tho; ++Tho) ratingStep(in, Tho, c);
-    BestPointDetail d;
-    d.Thm = c.Thm;
-    d.Tcm = c.Tcm;
-    d.tw = b.tw;
-    d.hot = c.hot;
-    d.cold = c.cold;
-    d.wall = wallAt(b.tw);
-    d.Ret = b.Ret;
-    d.Nut = b.Nut;
-    d.Res = b.Res;
-    d.Nus = b.Nus;
-    filmsAndWall(c, in.di, in.do_, d);
-    r.detail = d;
+    r.detail = bestPointDetail(c, b, in.di, in.do_);
 }
 
 }  // namespace

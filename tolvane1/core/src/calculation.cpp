@@ -189,6 +189,20 @@ Outcome runGuarded(const InputTexts& texts, Body&& body)
     return out;
 }
 
+// The record's air at the inlet and the outer-material code, when a record is kept.
+void noteInletAir(CalculationDetails* details, int outerCode, const AirProperties& atInlet)
+{
+    if (!details)
+        return;
+    details->outerCode = outerCode;
+    details->airAtInlet = true;
+    details->rho = atInlet.rho;
+    details->cp = atInlet.cp;
+    details->lambda = atInlet.lambda;
+    details->nu = atInlet.nu;
+    details->Pr = atInlet.Pr;
+}
+
 void equalTemperature(const InputTexts& texts, std::vector<FieldWrite>& writes, Step& step,
                       MarchStatistics* stats, CalculationDetails* details)
 {
@@ -197,15 +211,7 @@ void equalTemperature(const InputTexts& texts, std::vector<FieldWrite>& writes, 
     Inputs in(texts);
 
     const AirProperties atInlet = lookupAirProperties(in.tin);  // rho, cp
-    if (details) {
-        details->outerCode = in.outerCode;
-        details->airAtInlet = true;
-        details->rho = atInlet.rho;
-        details->cp = atInlet.cp;
-        details->lambda = atInlet.lambda;
-        details->nu = atInlet.nu;
-        details->Pr = atInlet.Pr;
-    }
+    noteInletAir(details, in.outerCode, atInlet);
     const float tf = in.tin;
     const AirProperties atTf = lookupAirProperties(tf);  // lambda, Pr, nu
     step = Step::InsideCoefficient;
@@ -285,15 +291,7 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step&
     const AirProperties atInlet = lookupAirProperties(in.tin);
     const float rho = atInlet.rho;
     const float cp = atInlet.cp;
-    if (details) {
-        details->outerCode = in.outerCode;
-        details->airAtInlet = true;
-        details->rho = atInlet.rho;
-        details->cp = atInlet.cp;
-        details->lambda = atInlet.lambda;
-        details->nu = atInlet.nu;
-        details->Pr = atInlet.Pr;
-    }
+    noteInletAir(details, in.outerCode, atInlet);
 
     step = Step::SegmentWalk;
     float tOut = in.tin;
