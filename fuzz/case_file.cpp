@@ -10,6 +10,8 @@
 
 #include "common/case_file.h"
 #include "fuzz_input.h"
+#include "second/case_file.h"
+#include "tolvane1/case.h"
 
 namespace casefile = common::casefile;
 
@@ -60,10 +62,51 @@ void checkProgram(std::string_view content, const Program& p)
 
 }  // namespace
 
+// Each program's own reader on top: what it reads writes back to a file that reads
+// to the same inputs, and what it refuses names a line.
+void checkTolvane1(std::string_view content)
+{
+    const auto read = tolvane1::readCase(content);
+    if (const auto* e = std::get_if<casefile::ReadError>(&read)) {
+        fuzz::check(e->line >= 1, "a Tolvane1 case error names a line");
+        return;
+    }
+    const tolvane1::InputTexts& in = std::get<tolvane1::InputTexts>(read);
+    const auto written = tolvane1::writeCase(in);
+    fuzz::check(std::holds_alternative<std::string>(written), "a Tolvane1 case that was read can be written");
+    const auto again = tolvane1::readCase(std::get<std::string>(written));
+    fuzz::check(std::holds_alternative<tolvane1::InputTexts>(again), "a written Tolvane1 case reads again");
+    const tolvane1::InputTexts& back = std::get<tolvane1::InputTexts>(again);
+    fuzz::check(back.Txttin == in.Txttin && back.txtTw == in.txtTw && back.txtu == in.txtu && back.txtw == in.txtw &&
+                    back.txtL1 == in.txtL1 && back.txtd1 == in.txtd1 && back.txtb == in.txtb &&
+                    back.txtb1 == in.txtb1 && back.txtb2 == in.txtb2 && back.Combo1 == in.Combo1 &&
+                    back.Combo2 == in.Combo2,
+                "a Tolvane1 case reads back to the same texts");
+}
+
+void checkSecond(std::string_view content)
+{
+    const auto read = second::parseCase(content);
+    if (const auto* e = std::get_if<casefile::ReadError>(&read)) {
+        fuzz::check(e->line >= 1, "a second case error names a line");
+        return;
+    }
+    const second::Case& c = std::get<second::Case>(read);
+    const auto written = second::formatCase(c);
+    fuzz::check(std::holds_alternative<std::string>(written), "a second case that was read can be written");
+    const auto again = second::parseCase(std::get<std::string>(written));
+    fuzz::check(std::holds_alternative<second::Case>(again), "a written second case reads again");
+    const second::Case& back = std::get<second::Case>(again);
+    fuzz::check(back.fields == c.fields && back.mode == c.mode && back.arrangement == c.arrangement,
+                "a second case reads back to the same texts");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view content(reinterpret_cast<const char*>(data), size);
     for (const Program& p : kPrograms)
         checkProgram(content, p);
+    checkTolvane1(content);
+    checkSecond(content);
     return 0;
 }
