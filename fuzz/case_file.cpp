@@ -97,8 +97,17 @@ void checkSecond(std::string_view content)
     const auto again = second::parseCase(std::get<std::string>(written));
     fuzz::check(std::holds_alternative<second::Case>(again), "a written second case reads again");
     const second::Case& back = std::get<second::Case>(again);
-    fuzz::check(back.fields == c.fields && back.mode == c.mode && back.arrangement == c.arrangement,
-                "a second case reads back to the same texts");
+    // A field the file leaves out reads as the empty text, and is written as such.
+    auto text = [](const second::FieldTexts& f, int id) {
+        const auto it = f.find(id);
+        return it == f.end() ? std::string() : it->second;
+    };
+    bool same = back.mode == c.mode && back.arrangement == c.arrangement;
+    for (const auto& [id, t] : c.fields)
+        same = same && text(back.fields, id) == t;
+    for (const auto& [id, t] : back.fields)
+        same = same && text(c.fields, id) == t;
+    fuzz::check(same, "a second case reads back to the same texts");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
