@@ -189,6 +189,17 @@ Outcome runGuarded(const InputTexts& texts, Body&& body)
     return out;
 }
 
+void addStatistics(MarchStatistics* to, const MarchStatistics& from)
+{
+    if (!to)
+        return;
+    to->marches += from.marches;
+    to->passes += from.passes;
+    to->innerSteps += from.innerSteps;
+    to->outerSteps += from.outerSteps;
+    to->atBudget += from.atBudget;
+}
+
 // The record's air at the inlet and the outer-material code, when a record is kept.
 void noteInletAir(CalculationDetails* details, int outerCode, const AirProperties& atInlet)
 {
@@ -229,13 +240,7 @@ void equalTemperature(const InputTexts& texts, std::vector<FieldWrite>& writes, 
     MarchState s;
     MarchStatistics work;
     runMarch(MarchInputs{tf, in.ta, inside.alpha1, alpha2, in.pipe, in.outerCode}, s, &work);
-    if (stats) {
-        stats->marches += work.marches;
-        stats->passes += work.passes;
-        stats->innerSteps += work.innerSteps;
-        stats->outerSteps += work.outerSteps;
-        stats->atBudget += work.atBudget;
-    }
+    addStatistics(stats, work);
     if (details) {
         details->marches = work.marches;
         details->passes = work.passes;
@@ -327,7 +332,12 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step&
         }
 
         step = Step::March;
-        runMarch(MarchInputs{ts, in.ta, alpha1, alpha2, pipe, in.outerCode}, s, &work);
+        // The caller's counts grow segment by segment, so that a progress report or a
+        // stop sees the marches run so far.
+        MarchStatistics segmentWork;
+        runMarch(MarchInputs{ts, in.ta, alpha1, alpha2, pipe, in.outerCode}, s, &segmentWork);
+        addStatistics(&work, segmentWork);
+        addStatistics(hooks.stats, segmentWork);
         nSeg += 1;
         step = Step::MeanConductivities;
         mean = meanConductivities(s.t1c, s.t2, s.t3, in.outerCode);
@@ -373,13 +383,6 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step&
         }
         if (hooks.progress && !hooks.progress(k, N))
             raise(FaultKind::Cancelled);
-    }
-    if (hooks.stats) {
-        hooks.stats->marches += work.marches;
-        hooks.stats->passes += work.passes;
-        hooks.stats->innerSteps += work.innerSteps;
-        hooks.stats->outerSteps += work.outerSteps;
-        hooks.stats->atBudget += work.atBudget;
     }
 
     const AirProperties atOutlet = lookupAirProperties(tOut);
