@@ -113,8 +113,11 @@ void ProfileWindow::setProfile(std::shared_ptr<const ProfileStore> store)
     model_->setStore(store_);
     table_->resizeColumnsToContents();
     chart_->removeAllSeries();
-    for (QAbstractAxis* axis : chart_->axes())
+    // removeAxis hands the axis back to us: delete it, or every new result leaks two.
+    for (QAbstractAxis* axis : chart_->axes()) {
         chart_->removeAxis(axis);
+        delete axis;
+    }
     export_->setEnabled(store_ && store_->size() > 0);
 
     if (!store_) {

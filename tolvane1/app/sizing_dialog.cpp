@@ -167,8 +167,11 @@ void SizingDialog::start()
     apply_->setEnabled(false);
     faults_->clear();
     chart_->removeAllSeries();
-    for (QAbstractAxis* axis : chart_->axes())
+    // removeAxis hands the axis back to us: delete it, or every new result leaks two.
+    for (QAbstractAxis* axis : chart_->axes()) {
         chart_->removeAxis(axis);
+        delete axis;
+    }
     if (!(lastRequest_.limit == lastRequest_.limit)) {
         answer_->setText(QStringLiteral("限值“%1”不是数值。").arg(limit_->text()));
         return;
