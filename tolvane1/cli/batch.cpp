@@ -41,11 +41,12 @@ const std::array<std::string_view, 15> kResultNames = [] {
 namespace {
 
 const char* const kUsage =
-    "Usage: tolvane1-calc equal|cooling [NAME=TEXT]...\n"
+    "Usage: tolvane1-calc equal|cooling [--case FILE] [--record FILE.html]\n"
+    "                     [--profile FILE.csv] [NAME=TEXT]...\n"
+    "       tolvane1-calc size equal|cooling LAYER FIELD<=LIMIT [--step S] [--max M]\n"
+    "                     [--case FILE] [--record FILE.html] [NAME=TEXT]...\n"
     "       tolvane1-calc --csv [--jobs N] [NAME=TEXT]... < cases.csv > results.csv\n"
-    "       tolvane1-calc size equal|cooling LAYER FIELD<=LIMIT [--step S] [--max M] [NAME=TEXT]...\n"
     "       tolvane1-calc --help|--version\n"
-    "Options of one case: --case FILE, --profile FILE.csv (cooling), --record FILE.html\n"
     "\n"
     "Runs the equal-temperature calculation (equal) or the cooling-pipe calculation\n"
     "(cooling) of the pipe insulation calculator on one case, as a click in a freshly\n"
