@@ -1,6 +1,7 @@
 // ExchangerDialog's context menu: case files, the calculation record, the
 // runners-up window, copying the results; and the look of the edit fields.
 #include "exchanger_dialog.h"
+#include "common/record_html.h"
 
 #include "dialog_layout.h"
 #include "runners_up_window.h"
@@ -14,7 +15,6 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -219,7 +219,7 @@ bool ExchangerDialog::exportRecordFile(const QString& path)
         m_messageSink(QStringLiteral("还没有计算结果：请先点击“计算”，再导出计算书。"));
         return false;
     }
-    const std::string date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+    const std::string date = common::record::localDateText();
     const std::string html = second::recordHtml(*m_lastReport, date);
     QString error;
     if (QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0) {

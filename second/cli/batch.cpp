@@ -1,4 +1,5 @@
 #include "batch.h"
+#include "common/record_html.h"
 
 #include "common/csv.h"
 #include "common/quoted.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -201,16 +201,6 @@ bool writeFileAtomically(const std::string& path, const std::string& content, st
         return false;
     }
     return true;
-}
-
-std::string localDateTime()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
 }
 
 }  // namespace
@@ -505,7 +495,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     out.flush();
     if (command.recordPath) {
         std::string error;
-        if (!writeFileAtomically(*command.recordPath, recordHtml(report, localDateTime()), error)) {
+        if (!writeFileAtomically(*command.recordPath, recordHtml(report, common::record::localDateText()), error)) {
             err << "second-calc: " << error << "\n";
             return 1;
         }

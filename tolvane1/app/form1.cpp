@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "common/record_html.h"
 
 #include "caption_widgets.h"
 #include "form1_layout.h"
@@ -520,7 +521,7 @@ std::string Form1::recordHtml() const
     } else {
         data.inputs = inputTexts();
     }
-    data.date = todayText();
+    data.date = common::record::localDateText();
     return buildRecord(data);
 }
 

@@ -1,4 +1,5 @@
 #include "batch.h"
+#include "common/record_html.h"
 
 #include "common/csv.h"
 #include "common/quoted.h"
@@ -399,7 +400,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         record.inputs = inputs;
         record.outcome = outcome;
         record.profile = kind == CalculationKind::CoolingPipe ? &profile : nullptr;
-        record.date = todayText();
+        record.date = common::record::localDateText();
         if (!writeFile(command.recordPath, buildRecord(record), err))
             return 2;
     }
@@ -433,7 +434,7 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
     record.inputs = inputs;
     record.sizing = &request;
     record.sizingResult = &result;
-    record.date = todayText();
+    record.date = common::record::localDateText();
     ProfileStore profile;
     int status = 1;
     if (result.answer) {

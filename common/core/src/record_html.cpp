@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 namespace common::record {
@@ -90,6 +91,16 @@ std::string recordBegin(std::string_view title, std::string_view program, std::s
     out += escape(date);
     out += "</p>\n";
     return out;
+}
+
+std::string localDateText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local);
+    return buf;
 }
 
 std::string recordEnd() { return "</body>\n</html>\n"; }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "common/record_html.h"
 #include "common/round_trip.h"
@@ -164,16 +163,6 @@ std::string sizingSection(const SizingRequest& req, const SizingResult& res)
 }
 
 }  // namespace
-
-std::string todayText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
-    return buf;
-}
 
 std::string buildRecord(const RecordData& d)
 {

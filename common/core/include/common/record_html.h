@@ -18,6 +18,9 @@ std::string recordBegin(std::string_view title, std::string_view program, std::s
                         std::string_view date);
 std::string recordEnd();
 
+// The local date and time a record is made, "2026-12-16 14:05".
+std::string localDateText();
+
 // <h2>…</h2>
 std::string heading(std::string_view text);
 // <p>…</p>; with a class, <p class="…">.

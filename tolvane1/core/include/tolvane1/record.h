@@ -27,7 +27,5 @@ inline constexpr std::size_t kRecordProfileRows = 400;
 
 std::string buildRecord(const RecordData& data);
 
-// The date of today as YYYY-MM-DD (local time).
-std::string todayText();
 
 }  // namespace tolvane1
