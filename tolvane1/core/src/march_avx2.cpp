@@ -81,34 +81,37 @@ struct Linear {
 
 // One layer's fixed-point iteration in every active lane:
 //   x = base - (A ln / 2) / lambda,  lambda = law(x_prev / 2 + base / 2)
-// A lane leaves when its step falls below the tolerance, or is marked bad when it
-// would overrun its share or its step is not finite.
+// A lane leaves when its step falls below the tolerance. It is marked bad when its step
+// is not finite, or when it is still going after `share` steps: a lane is active for
+// the first so many rounds of the loop and then no more, so its count of steps is the
+// number of rounds it took part in, and the round past the share marks every lane
+// still active at once.
 template <typename Law>
 AVX2_FN inline void layer(const Law& law, Wide& iterate, Wide& previous, const Wide& base, const Wide& baseHalf,
-                          const Wide& AlnHalf, Wide& steps, double share, double tolerance, Wide& active, Wide& bad)
+                          const Wide& AlnHalf, Wide& steps, long long share, double tolerance, Wide& active, Wide& bad)
 {
-    const __m256d one = splat(1.0);
-    const __m256d shareV = splat(share);
     const __m256d tol = splat(tolerance);
     const __m256d floatMax = splat(std::numeric_limits<float>::max());
-    for (;;) {
+    for (long long round = 1;; ++round) {
+        if (round > share) {
+            for (int h = 0; h < kVectors; ++h)
+                bad.h[h] = _mm256_or_pd(bad.h[h], active.h[h]);
+            return;
+        }
         int any = 0;
         for (int h = 0; h < kVectors; ++h) {
             const __m256d act = active.h[h];
-            steps.h[h] = _mm256_add_pd(steps.h[h], _mm256_and_pd(act, one));
-            const __m256d over = _mm256_and_pd(act, _mm256_cmp_pd(steps.h[h], shareV, _CMP_GT_OQ));
-            const __m256d run = _mm256_andnot_pd(over, act);
-
+            // The counts are 64-bit integers; an active lane's mask is all ones, -1.
+            steps.h[h] = _mm256_castsi256_pd(
+                _mm256_sub_epi64(_mm256_castpd_si256(steps.h[h]), _mm256_castpd_si256(act)));
             const __m256d x = iterate.h[h];
             const __m256d lambda = law(_mm256_add_pd(_mm256_mul_pd(x, splat(0.5)), baseHalf.h[h]));
             const __m256d next = toSingle(_mm256_sub_pd(base.h[h], _mm256_div_pd(AlnHalf.h[h], lambda)));
             const __m256d step = absolute(toSingle(_mm256_sub_pd(x, next)));
-            previous.h[h] = select(run, x, previous.h[h]);
-            iterate.h[h] = select(run, next, iterate.h[h]);
-
-            const __m256d fault = _mm256_and_pd(run, _mm256_cmp_pd(step, floatMax, _CMP_NLE_UQ));
-            bad.h[h] = _mm256_or_pd(bad.h[h], _mm256_or_pd(over, fault));
-            active.h[h] = _mm256_and_pd(_mm256_andnot_pd(fault, run), _mm256_cmp_pd(step, tol, _CMP_GE_OQ));
+            previous.h[h] = select(act, x, previous.h[h]);
+            iterate.h[h] = select(act, next, iterate.h[h]);
+            bad.h[h] = _mm256_or_pd(bad.h[h], _mm256_and_pd(act, _mm256_cmp_pd(step, floatMax, _CMP_NLE_UQ)));
+            active.h[h] = _mm256_and_pd(act, _mm256_cmp_pd(step, tol, _CMP_GE_OQ));
             any |= _mm256_movemask_pd(active.h[h]);
         }
         if (!any)
@@ -120,10 +123,7 @@ struct Avx2Lanes {
     static constexpr int kLanes = march::kLanes;
     float t1[kLanes], t2[kLanes], t2p[kLanes], t3[kLanes], t3p[kLanes], t1c[kLanes];
     long long innerSteps[kLanes], outerSteps[kLanes];
-    bool bad[kLanes], ends[kLanes];
-    float nextT1[kLanes];  // the trials of the group after this one, which starts after nextFrom
-    float nextFrom;
-    bool nextReady;
+    unsigned bad, ends;  // a bit per lane, lane i in bit i
 
     // A share of 0 marks a spent budget: that layer is skipped in every lane, as the
     // plain march skips it, and its last iterate stays the one of `before`.
@@ -138,45 +138,52 @@ AVX2_FN void storeSingles(const Wide& w, float (&out)[kLanes])
 
 AVX2_FN void storeCounts(const Wide& w, long long (&out)[kLanes])
 {
-    alignas(32) double d[kLanes];
     for (int h = 0; h < kVectors; ++h)
-        _mm256_store_pd(d + 4 * h, w.h[h]);
-    for (int i = 0; i < kLanes; ++i)
-        out[i] = static_cast<long long>(d[i]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * h), _mm256_castpd_si256(w.h[h]));
 }
 
-AVX2_FN void storeFlags(const Wide& w, bool (&out)[kLanes])
+AVX2_FN unsigned laneBits(const Wide& w)
 {
+    unsigned bits = 0;
+    for (int h = 0; h < kVectors; ++h)
+        bits |= static_cast<unsigned>(_mm256_movemask_pd(w.h[h])) << (4 * h);
+    return bits;
+}
+
+// The trials of one group, each 0.01 K below the one before and rounded to single
+// precision: out[i] = float(out[i-1] - 0.01), with out[-1] = from. Within one binade
+// of single precision the rounding takes off the same amount every time, so the trials
+// are first formed as from - i d side by side. Then each is checked, also side by side,
+// against the rounding of the one before it; only where one differs bit for bit (the
+// trials cross a power of two, or are not finite) is the chain taken step by step.
+AVX2_FN void trials(float from, float (&out)[kLanes])
+{
+    const double d = static_cast<double>(from) - static_cast<float>(from - kTrialStep);
+    float chain[kLanes + 1];
+    chain[0] = from;
     for (int h = 0; h < kVectors; ++h) {
-        const int bits = _mm256_movemask_pd(w.h[h]);
-        for (int j = 0; j < 4; ++j)
-            out[4 * h + j] = (bits >> j) & 1;
+        const __m256d i = _mm256_add_pd(_mm256_set_pd(4.0, 3.0, 2.0, 1.0), splat(4.0 * h));
+        _mm_storeu_ps(chain + 1 + 4 * h, _mm256_cvtpd_ps(_mm256_sub_pd(splat(from), _mm256_mul_pd(i, splat(d)))));
     }
+    int differ = 0;
+    for (int h = 0; h < kVectors; ++h) {
+        const __m256d before = _mm256_cvtps_pd(_mm_loadu_ps(chain + 4 * h));
+        const __m128i rounded = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_sub_pd(before, splat(kTrialStep))));
+        const __m128i formed = _mm_castps_si128(_mm_loadu_ps(chain + 1 + 4 * h));
+        differ |= ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(rounded, formed))) & 0xF;
+    }
+    if (differ) [[unlikely]] {
+        for (int i = 1; i <= kLanes; ++i)
+            chain[i] = static_cast<float>(chain[i - 1] - kTrialStep);
+    }
+    std::copy(chain + 1, chain + 1 + kLanes, out);
 }
 
 AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, long long innerShare,
                             long long outerShare)
 {
-    // 1. The trial wall temperatures, one pass after the other. They depend on nothing
-    // but the trial they start from, so the next group's are formed here as well: the
-    // long chain of roundings then runs beside this group's layer iterations.
-    if (nextReady && before.t1 == nextFrom) {
-        for (int i = 0; i < kLanes; ++i)
-            t1[i] = nextT1[i];
-    } else {
-        float t1s = before.t1;
-        for (int i = 0; i < kLanes; ++i) {
-            t1s = static_cast<float>(t1s - kTrialStep);
-            t1[i] = t1s;
-        }
-    }
-    float t1s = nextFrom = t1[kLanes - 1];
-    for (int i = 0; i < kLanes; ++i) {
-        t1s = static_cast<float>(t1s - kTrialStep);
-        nextT1[i] = t1s;
-    }
-    nextReady = true;
-
+    // 1. The trial wall temperatures, one pass after the other.
+    trials(before.t1, t1);
     Wide t1d, t1half, AinnerHalf, AouterHalf, T2, T2p, T3, T3p, innerCount, outerCount, active, isBad;
     const __m256d zero = _mm256_setzero_pd();
     const __m256d halvingExact = splat(kHalvingExact);
@@ -207,9 +214,8 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
     }
 
     // 2. Inner layer, low branch.
-    const double innerShareD = static_cast<double>(innerShare);
     if (innerShare > 0) {
-        layer(SilicateLow{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShareD, kInnerTolerance, active,
+        layer(SilicateLow{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShare, kInnerTolerance, active,
               isBad);
     } else {
         for (int h = 0; h < kVectors; ++h)
@@ -225,7 +231,7 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
         anyHigh |= _mm256_movemask_pd(active.h[h]);
     }
     if (anyHigh && innerShare > 0)
-        layer(SilicateHigh{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShareD, kInnerTolerance, active,
+        layer(SilicateHigh{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShare, kInnerTolerance, active,
               isBad);
 
     // 4. Outer layer from t2p.
@@ -238,7 +244,7 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
     }
     if (outerShare > 0) {
         layer(Linear{k.outerLaw.a, k.outerLaw.b}, T3, T3p, T2p, t2pHalf, AouterHalf, outerCount,
-              static_cast<double>(outerShare), k.outerTol, active, isBad);
+              outerShare, k.outerTol, active, isBad);
     } else {
         for (int h = 0; h < kVectors; ++h)
             T3p.h[h] = splat(before.t3p);
@@ -266,39 +272,65 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
     storeSingles(T1c, t1c);
     storeCounts(innerCount, innerSteps);
     storeCounts(outerCount, outerSteps);
-    storeFlags(isBad, bad);
-    storeFlags(isEnd, ends);
+    bad = laneBits(isBad);
+    ends = laneBits(isEnd);
 }
 
-}  // namespace
+// How many passes of a group the march takes over, in order: those before the first
+// that cannot be taken (a bit of `stops`; the march redoes it step by step), or those
+// through the first that ends the march (a bit of `ends`, or the pass past the budget
+// of passes), whichever comes first.
+struct Taken {
+    int passes;
+    bool ended;
+};
+
+inline Taken takenPasses(unsigned stops, unsigned ends, long long passesSoFar)
+{
+    const int firstStop = stops ? __builtin_ctz(stops) : kLanes;
+    int last = ends ? __builtin_ctz(ends) : kLanes;
+    if (const long long left = kStepBudget - passesSoFar; left < last)
+        last = static_cast<int>(left);  // this pass takes the count past the budget
+    if (last < kLanes && firstStop > last)
+        return {last + 1, true};
+    return {firstStop, false};
+}
 
 // Once both layer budgets are spent, every pass skips both layers: t2p and t3p keep
 // their last iterates, so t1c comes out as it did in the pass before, and a pass only
-// lowers t1 and tests it against that t1c. The passes are run so here, one after the
-// other, until the march ends (returns true) or until a pass could meet an overflow of
+// lowers t1 and tests it against that t1c. The passes are run so here, sixteen side by
+// side, until the march ends (returns true) or until a pass could meet an overflow of
 // A ln (returns false; stepPass then runs that pass and reports it). The state left is
 // the one stepPass would leave: t2 and t3 as each pass sets them.
-bool runSpentPasses(const MarchConstants& k, MarchState& s, MarchCounts& n)
+AVX2_FN bool runSpentPasses(const MarchConstants& k, MarchState& s, MarchCounts& n)
 {
     float t1 = s.t1;
     bool ended = false;
     long long passes = 0;
+    float trial[kLanes];
     for (;;) {
-        const float next = static_cast<float>(t1 - kTrialStep);
-        const double A = k.a1d1 * (k.tf - static_cast<double>(next));
-        if (!(std::fabs(A * k.lnInner) <= kDoubleMax) || !(std::fabs(A * k.lnOuter) <= kDoubleMax)) [[unlikely]]
-            break;
-        t1 = next;
-        ++passes;
-        if (++n.C1 > kStepBudget) {
-            ended = true;
-            break;
+        trials(t1, trial);
+        unsigned overflowBits = 0, endBits = 0;
+        for (int h = 0; h < kVectors; ++h) {
+            const __m256d t = _mm256_cvtps_pd(_mm_loadu_ps(trial + 4 * h));
+            const __m256d A = _mm256_mul_pd(splat(k.a1d1), _mm256_sub_pd(splat(k.tf), t));
+            const __m256d Ainner = absolute(_mm256_mul_pd(A, splat(k.lnInner)));
+            const __m256d Aouter = absolute(_mm256_mul_pd(A, splat(k.lnOuter)));
+            const __m256d overflow = _mm256_or_pd(_mm256_cmp_pd(Ainner, splat(kDoubleMax), _CMP_NLE_UQ),
+                                                  _mm256_cmp_pd(Aouter, splat(kDoubleMax), _CMP_NLE_UQ));
+            const __m256d gap = absolute(toSingle(_mm256_sub_pd(splat(s.t1c), t)));
+            const __m256d end = _mm256_cmp_pd(gap, splat(kBalanceTolerance), _CMP_NGE_UQ);
+            overflowBits |= static_cast<unsigned>(_mm256_movemask_pd(overflow)) << (4 * h);
+            endBits |= static_cast<unsigned>(_mm256_movemask_pd(end)) << (4 * h);
         }
-        const float gap = static_cast<float>(static_cast<double>(s.t1c) - t1);
-        if (!(std::fabs(gap) >= kBalanceTolerance)) {
-            ended = true;
+        const Taken taken = takenPasses(overflowBits, endBits, n.C1);
+        ended = taken.ended;
+        n.C1 += taken.passes;
+        passes += taken.passes;
+        if (taken.passes > 0)
+            t1 = trial[taken.passes - 1];
+        if (taken.passes < kLanes || ended)
             break;
-        }
     }
     if (passes > 0) {
         s.t1 = t1;
@@ -307,6 +339,8 @@ bool runSpentPasses(const MarchConstants& k, MarchState& s, MarchCounts& n)
     }
     return ended;
 }
+
+}  // namespace
 
 // The driver of the lanes. Unlike the four-lane march it keeps the lanes on
 // after a pass that had to be redone step by step, and it runs them also once a layer's
@@ -337,21 +371,21 @@ void runMarchAvx2(const MarchInputs& in, MarchState& s, MarchStatistics* stats)
         }
         if (!k.outerFault && innerShare >= 0 && outerShare >= 0) {
             L.run(k, s, innerShare, outerShare);
-            bool ended = false;
-            int i = 0;
-            for (; i < kLanes && !ended; ++i) {
-                if (L.bad[i])
-                    break;  // this pass is redone step by step below
-                s = MarchState{L.t1[i], L.t2[i], L.t2p[i], L.t3[i], L.t3p[i], L.t1c[i]};
+            const Taken taken = takenPasses(L.bad, L.ends, n.C1);
+            for (int i = 0; i < taken.passes; ++i) {
                 // A spent budget stays spent; its count no longer matters.
                 n.C2 += L.innerSteps[i];
                 n.C3 += L.outerSteps[i];
-                ended = ++n.C1 > kStepBudget || L.ends[i];
             }
-            if (ended)
+            n.C1 += taken.passes;
+            if (taken.passes > 0) {
+                const int i = taken.passes - 1;
+                s = MarchState{L.t1[i], L.t2[i], L.t2p[i], L.t3[i], L.t3p[i], L.t1c[i]};
+            }
+            if (taken.ended)
                 break;
-            if (i == kLanes)
-                continue;
+            if (taken.passes == kLanes)
+                continue;  // a bad pass is redone step by step below
         }
         if (stepPass(k, s, n))
             break;
