@@ -85,10 +85,11 @@ struct Linear {
 // is not finite, or when it is still going after `share` steps: a lane is active for
 // the first so many rounds of the loop and then no more, so its count of steps is the
 // number of rounds it took part in, and the round past the share marks every lane
-// still active at once.
+// still active at once. Returns the rounds run, the most steps any lane took.
 template <typename Law>
-AVX2_FN inline void layer(const Law& law, Wide& iterate, Wide& previous, const Wide& base, const Wide& baseHalf,
-                          const Wide& AlnHalf, Wide& steps, long long share, double tolerance, Wide& active, Wide& bad)
+AVX2_FN inline long long layer(const Law& law, Wide& iterate, Wide& previous, const Wide& base,
+                               const Wide& baseHalf, const Wide& AlnHalf, Wide& steps, long long share,
+                               double tolerance, Wide& active, Wide& bad)
 {
     const __m256d tol = splat(tolerance);
     const __m256d floatMax = splat(std::numeric_limits<float>::max());
@@ -96,7 +97,7 @@ AVX2_FN inline void layer(const Law& law, Wide& iterate, Wide& previous, const W
         if (round > share) {
             for (int h = 0; h < kVectors; ++h)
                 bad.h[h] = _mm256_or_pd(bad.h[h], active.h[h]);
-            return;
+            return share;
         }
         int any = 0;
         for (int h = 0; h < kVectors; ++h) {
@@ -115,7 +116,7 @@ AVX2_FN inline void layer(const Law& law, Wide& iterate, Wide& previous, const W
             any |= _mm256_movemask_pd(active.h[h]);
         }
         if (!any)
-            return;
+            return round;
     }
 }
 
@@ -214,8 +215,9 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
     }
 
     // 2. Inner layer, low branch.
+    long long lowRounds = 0;
     if (innerShare > 0) {
-        layer(SilicateLow{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShare, kInnerTolerance, active,
+        lowRounds = layer(SilicateLow{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShare, kInnerTolerance, active,
               isBad);
     } else {
         for (int h = 0; h < kVectors; ++h)
@@ -230,9 +232,12 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
                                        _mm256_cmp_pd(selector, splat(kSilicateBranchTemperature), _CMP_GT_OQ));
         anyHigh |= _mm256_movemask_pd(active.h[h]);
     }
+    // The high branch draws on the same share of the inner budget. A lane has taken at
+    // most lowRounds steps so far, so a lane that stays within what is left after those
+    // stays within its share; one that might not is redone step by step.
     if (anyHigh && innerShare > 0)
-        layer(SilicateHigh{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShare, kInnerTolerance, active,
-              isBad);
+        layer(SilicateHigh{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShare - lowRounds, kInnerTolerance,
+              active, isBad);
 
     // 4. Outer layer from t2p.
     Wide t2pHalf;

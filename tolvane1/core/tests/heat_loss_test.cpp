@@ -229,6 +229,9 @@ TEST(MarchVariants, AgreeWithThePlainMarch)
     inputs.push_back({300, 20, std::numeric_limits<float>::max(), 13, {1000.0f, 0.005f, 1000.0f, -1e6f}, 2});
     inputs.push_back({300, 20, 0, 13, {0.2f, 0.005f, 0.05f, 0.03f}, 2});
     inputs.push_back({900, -40, 400, 2, {0.02f, 0.001f, 0.3f, 0.5f}, 1});
+    // An inner layer of negative thickness: passes whose low branch runs long and then
+    // turns to the high branch, both on one share of the inner budget.
+    inputs.push_back({0, 1, 2, 31, {1423.0f, 0.0f, -45.0f, -0.0f}, 0});
 
     for (const MarchInputs& in : inputs) {
         SCOPED_TRACE(testing::Message() << "t_f " << in.tf << " t_a " << in.ta << " alpha1 " << in.alpha1
