@@ -12,6 +12,7 @@
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: the folders of fuzz/corpus)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup-deps.sh
 
 seconds=${1:-30}
 [ $# -gt 0 ] && shift

@@ -1,8 +1,6 @@
 #include "tolvane1/heat_loss.h"
 
 #include <cmath>
-#include <limits>
-#include <optional>
 
 #include "tolvane1/checked_math.h"
 #include "tolvane1/materials.h"

@@ -61,22 +61,20 @@ AVX2_FN inline __m256d select(__m256d mask, __m256d ifTrue, __m256d ifFalse)
     return _mm256_blendv_pd(ifFalse, ifTrue, mask);
 }
 
-// The conductivity laws, in the operation order of materials.h.
-struct SilicateLow {
+// The conductivity laws of materials.h, in their operation order.
+struct Shifted {
+    ShiftedLinearLaw law;
     AVX2_FN __m256d operator()(__m256d tm) const
     {
-        return _mm256_add_pd(splat(0.056), _mm256_mul_pd(splat(0.0002), _mm256_sub_pd(tm, splat(70.0))));
-    }
-};
-struct SilicateHigh {
-    AVX2_FN __m256d operator()(__m256d tm) const
-    {
-        return _mm256_add_pd(splat(0.122), _mm256_mul_pd(splat(0.00036), _mm256_sub_pd(tm, splat(400.0))));
+        return _mm256_add_pd(splat(law.a), _mm256_mul_pd(splat(law.b), _mm256_sub_pd(tm, splat(law.t0))));
     }
 };
 struct Linear {
-    double a, b;
-    AVX2_FN __m256d operator()(__m256d tm) const { return _mm256_add_pd(splat(a), _mm256_mul_pd(splat(b), tm)); }
+    LinearLaw law;
+    AVX2_FN __m256d operator()(__m256d tm) const
+    {
+        return _mm256_add_pd(splat(law.a), _mm256_mul_pd(splat(law.b), tm));
+    }
 };
 
 // One layer's fixed-point iteration in every active lane:
@@ -198,9 +196,10 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
         AinnerHalf.h[h] = _mm256_mul_pd(Ainner, splat(0.5));
         AouterHalf.h[h] = _mm256_mul_pd(Aouter, splat(0.5));
         T2.h[h] = toSingle(_mm256_sub_pd(t1d.h[h], splat(kInterfaceOffset)));
-        T2p.h[h] = _mm256_cvtps_pd(_mm_loadu_ps(t2p + 4 * h));
-        T3.h[h] = _mm256_cvtps_pd(_mm_loadu_ps(t3 + 4 * h));
-        T3p.h[h] = _mm256_cvtps_pd(_mm_loadu_ps(t3p + 4 * h));
+        // A layer's first step sets the last iterate in every lane that runs it; a spent
+        // layer leaves the one the pass before left.
+        T2p.h[h] = splat(before.t2p);
+        T3p.h[h] = splat(before.t3p);
         innerCount.h[h] = zero;
         outerCount.h[h] = zero;
         const __m256d smallInner = _mm256_and_pd(_mm256_cmp_pd(Ainner, zero, _CMP_NEQ_OQ),
@@ -216,13 +215,9 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
 
     // 2. Inner layer, low branch.
     long long lowRounds = 0;
-    if (innerShare > 0) {
-        lowRounds = layer(SilicateLow{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShare, kInnerTolerance, active,
-              isBad);
-    } else {
-        for (int h = 0; h < kVectors; ++h)
-            T2p.h[h] = splat(before.t2p);
-    }
+    if (innerShare > 0)
+        lowRounds = layer(Shifted{kSilicateLow}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShare,
+                          kInnerTolerance, active, isBad);
 
     // 3. Branch choice on half the sum of the last two interface iterates.
     int anyHigh = 0;
@@ -236,8 +231,8 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
     // most lowRounds steps so far, so a lane that stays within what is left after those
     // stays within its share; one that might not is redone step by step.
     if (anyHigh && innerShare > 0)
-        layer(SilicateHigh{}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShare - lowRounds, kInnerTolerance,
-              active, isBad);
+        layer(Shifted{kSilicateHigh}, T2, T2p, t1d, t1half, AinnerHalf, innerCount, innerShare - lowRounds,
+              kInnerTolerance, active, isBad);
 
     // 4. Outer layer from t2p.
     Wide t2pHalf;
@@ -247,13 +242,9 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
         T3.h[h] = toSingle(_mm256_sub_pd(T2p.h[h], splat(kSurfaceOffset)));
         active.h[h] = _mm256_andnot_pd(isBad.h[h], allOnes);
     }
-    if (outerShare > 0) {
-        layer(Linear{k.outerLaw.a, k.outerLaw.b}, T3, T3p, T2p, t2pHalf, AouterHalf, outerCount,
-              outerShare, k.outerTol, active, isBad);
-    } else {
-        for (int h = 0; h < kVectors; ++h)
-            T3p.h[h] = splat(before.t3p);
-    }
+    if (outerShare > 0)
+        layer(Linear{k.outerLaw}, T3, T3p, T2p, t2pHalf, AouterHalf, outerCount, outerShare, k.outerTol, active,
+              isBad);
 
     // 5. Outer balance and 6. the end test.
     Wide T1c, isEnd;
@@ -356,7 +347,7 @@ void runMarchAvx2(const MarchInputs& in, MarchState& s, MarchStatistics* stats)
     const MarchConstants k = marchConstants(in);
     MarchCounts n;
     s.t1 = in.tf;
-    Avx2Lanes L{};  // zeroed: a lane skipped from the start still reads defined values
+    Avx2Lanes L;
     // A layer's share per lane: 0 when its budget is spent, -1 when too little is left.
     auto shareOf = [](long long used) -> long long {
         if (used >= kStepBudget)

@@ -12,7 +12,6 @@ namespace {
 constexpr int kLanes = 4;
 
 struct Lanes {
-    static constexpr int kLanes = march::kLanes;
     void run(const MarchConstants& k, float t1Before, long long innerShare, long long outerShare);
     float t1[kLanes], t2[kLanes], t2p[kLanes], t3[kLanes], t3p[kLanes], t1c[kLanes];
     double t1d[kLanes], t1h[kLanes], AinnerHalf[kLanes], AouterHalf[kLanes];
@@ -120,9 +119,44 @@ void Lanes::run(const MarchConstants& k, float t1Before, long long innerShare, l
 
 }  // namespace
 
+// The passes of a group are taken over in order until one ends the march or is bad (that
+// one is redone by stepPass); near the end of a budget the march goes on pass by pass.
 void runMarchFourLanes(const MarchInputs& in, MarchState& s, MarchStatistics* stats)
 {
-    runLaneMarch<Lanes>(in, s, stats);
+    const MarchConstants k = marchConstants(in);
+    MarchCounts n;
+    s.t1 = in.tf;
+    bool lanesOn = !k.outerFault;
+    Lanes L{};  // zeroed: a lane skipped from the start still reads defined values
+    for (;;) {
+        if (lanesOn) {
+            const long long innerShare = (kStepBudget - n.C2) / kLanes;
+            const long long outerShare = (kStepBudget - n.C3) / kLanes;
+            lanesOn = innerShare >= kMinLaneShare && outerShare >= kMinLaneShare;
+            if (lanesOn) {
+                L.run(k, s.t1, innerShare, outerShare);
+                bool ended = false;
+                int i = 0;
+                for (; i < kLanes && !ended; ++i) {
+                    if (L.bad[i]) {
+                        lanesOn = false;  // this pass is redone step by step below
+                        break;
+                    }
+                    s = MarchState{L.t1[i], L.t2[i], L.t2p[i], L.t3[i], L.t3p[i], L.t1c[i]};
+                    n.C2 += L.innerSteps[i];
+                    n.C3 += L.outerSteps[i];
+                    ended = ++n.C1 > kStepBudget || L.ends[i];
+                }
+                if (ended)
+                    break;
+                if (i == kLanes)
+                    continue;
+            }
+        }
+        if (stepPass(k, s, n))
+            break;
+    }
+    recordStatistics(stats, n);
 }
 
 }  // namespace tolvane1::march

@@ -47,53 +47,6 @@ inline constexpr long long kMinLaneShare = 64;  // steps per lane below which la
 // one goes step by step. (The lanes form (A ln)/(2 lambda) as ((A ln)/2)/lambda.)
 inline constexpr double kHalvingExact = 2.0 * std::numeric_limits<double>::min();
 
-// The march with groups of passes side by side. Group holds the lanes of one group:
-// kLanes, the arrays t1 t2 t2p t3 t3p t1c innerSteps outerSteps bad ends (lane i is the
-// i-th pass after the trial it starts from), and
-//   void run(const MarchConstants&, float t1Before, long long innerShare, long long outerShare)
-// which runs each lane within its share of the inner and outer budget. The passes are
-// taken over in order until one ends the march or is bad (that one is redone by
-// stepPass), and near the end of a budget the march goes on pass by pass.
-template <class Group>
-void runLaneMarch(const MarchInputs& in, MarchState& s, MarchStatistics* stats)
-{
-    constexpr int N = Group::kLanes;
-    const MarchConstants k = marchConstants(in);
-    MarchCounts n;
-    s.t1 = in.tf;
-    bool lanesOn = !k.outerFault;
-    Group L{};  // zeroed: a lane skipped from the start still reads defined values
-    for (;;) {
-        if (lanesOn) {
-            const long long innerShare = (kStepBudget - n.C2) / N;
-            const long long outerShare = (kStepBudget - n.C3) / N;
-            lanesOn = innerShare >= kMinLaneShare && outerShare >= kMinLaneShare;
-            if (lanesOn) {
-                L.run(k, s.t1, innerShare, outerShare);
-                bool ended = false;
-                int i = 0;
-                for (; i < N && !ended; ++i) {
-                    if (L.bad[i]) {
-                        lanesOn = false;  // this pass is redone step by step below
-                        break;
-                    }
-                    s = MarchState{L.t1[i], L.t2[i], L.t2p[i], L.t3[i], L.t3p[i], L.t1c[i]};
-                    n.C2 += L.innerSteps[i];
-                    n.C3 += L.outerSteps[i];
-                    ended = ++n.C1 > kStepBudget || L.ends[i];
-                }
-                if (ended)
-                    break;
-                if (i == N)
-                    continue;
-            }
-        }
-        if (stepPass(k, s, n))
-            break;
-    }
-    recordStatistics(stats, n);
-}
-
 // The variants beside the plain march (each in a file of its own).
 void runMarchFourLanes(const MarchInputs& in, MarchState& s, MarchStatistics* stats);
 bool avx2Supported();

@@ -18,8 +18,16 @@ int outerMaterialCode(std::string_view combo2Text);
 // Aluminium silicate, two branches meeting at 400 °C with 0.122:
 //   low   0.056 + 0.0002 (t_m - 70)
 //   high  0.122 + 0.00036 (t_m - 400)
-inline double silicateLowBranch(double tm) { return 0.056 + 0.0002 * (tm - 70); }
-inline double silicateHighBranch(double tm) { return 0.122 + 0.00036 * (tm - 400); }
+struct ShiftedLinearLaw {
+    double a;
+    double b;
+    double t0;
+    double operator()(double tm) const { return a + b * (tm - t0); }
+};
+inline constexpr ShiftedLinearLaw kSilicateLow{0.056, 0.0002, 70};
+inline constexpr ShiftedLinearLaw kSilicateHigh{0.122, 0.00036, 400};
+inline double silicateLowBranch(double tm) { return kSilicateLow(tm); }
+inline double silicateHighBranch(double tm) { return kSilicateHigh(tm); }
 // The high branch when the selector is strictly above 400 °C, else the low branch.
 double silicateConductivity(double tm, float selector);
 
