@@ -11,7 +11,9 @@
 #include "common/case_file.h"
 #include "fuzz_input.h"
 #include "second/case_file.h"
+#include "second/fields.h"
 #include "tolvane1/case.h"
+#include "tolvane1/fields.h"
 
 namespace casefile = common::casefile;
 
@@ -19,22 +21,31 @@ namespace {
 
 struct Program {
     std::string_view marker;
-    std::vector<std::string_view> names;
+    std::vector<std::string> names;
 };
 
-const Program kPrograms[] = {
-    {"# Tolvane1 case 1",
-     {"Txttin", "txtTw", "txtu", "txtw", "txtL1", "txtd1", "txtb", "txtb1", "txtb2", "Combo1", "Combo2"}},
-    {"# second case 1",
-     {"1000", "1001", "1002", "1003", "1004", "1005", "1006", "1007", "1020", "1021", "1022", "1023", "1024",
-      "1025", "1026", "1028", "1029", "1030", "1031", "1032", "1033", "1044", "1085", "1086", "1087", "1089",
-      "mode", "arrangement"}},
-};
+// The names each program's case files use: Tolvane1's input fields, and second's
+// field numbers with its mode and arrangement.
+const std::vector<Program>& programs()
+{
+    static const std::vector<Program> all = [] {
+        Program tolvane1{tolvane1::kCaseMarker, {}};
+        for (const tolvane1::InputFieldInfo& f : tolvane1::kInputFields)
+            tolvane1.names.emplace_back(f.name);
+        Program second{second::kCaseMarker, {}};
+        for (const second::FieldInfo& f : second::kFields)
+            second.names.push_back(std::to_string(f.id));
+        second.names.insert(second.names.end(), {"mode", "arrangement"});
+        return std::vector<Program>{tolvane1, second};
+    }();
+    return all;
+}
 
 void checkProgram(std::string_view content, const Program& p)
 {
     const std::size_t lines = 1 + static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
-    const auto parsed = casefile::parse(content, p.marker, p.names);
+    const std::vector<std::string_view> names(p.names.begin(), p.names.end());
+    const auto parsed = casefile::parse(content, p.marker, names);
     if (const auto* e = std::get_if<casefile::ReadError>(&parsed)) {
         fuzz::check(e->line >= 1 && e->line <= lines, "an error names a line of the file", std::to_string(e->line));
         fuzz::check(!e->message.empty(), "an error says what is wrong");
@@ -50,7 +61,7 @@ void checkProgram(std::string_view content, const Program& p)
         fuzz::check(casefile::storable(e.text), "a text that was read can be stored", e.name);
     }
     const std::string written = casefile::format(p.marker, entries);
-    const auto again = casefile::parse(written, p.marker, p.names);
+    const auto again = casefile::parse(written, p.marker, names);
     fuzz::check(std::holds_alternative<std::vector<casefile::Entry>>(again), "a written file reads again");
     const auto& reread = std::get<std::vector<casefile::Entry>>(again);
     fuzz::check(reread.size() == entries.size(), "as many entries read again");
@@ -77,11 +88,8 @@ void checkTolvane1(std::string_view content)
     const auto again = tolvane1::readCase(std::get<std::string>(written));
     fuzz::check(std::holds_alternative<tolvane1::InputTexts>(again), "a written Tolvane1 case reads again");
     const tolvane1::InputTexts& back = std::get<tolvane1::InputTexts>(again);
-    fuzz::check(back.Txttin == in.Txttin && back.txtTw == in.txtTw && back.txtu == in.txtu && back.txtw == in.txtw &&
-                    back.txtL1 == in.txtL1 && back.txtd1 == in.txtd1 && back.txtb == in.txtb &&
-                    back.txtb1 == in.txtb1 && back.txtb2 == in.txtb2 && back.Combo1 == in.Combo1 &&
-                    back.Combo2 == in.Combo2,
-                "a Tolvane1 case reads back to the same texts");
+    for (const tolvane1::InputFieldInfo& f : tolvane1::kInputFields)
+        fuzz::check(back.*(f.text) == in.*(f.text), "a Tolvane1 case reads back to the same texts", std::string(f.name));
 }
 
 void checkSecond(std::string_view content)
@@ -113,7 +121,7 @@ void checkSecond(std::string_view content)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view content(reinterpret_cast<const char*>(data), size);
-    for (const Program& p : kPrograms)
+    for (const Program& p : programs())
         checkProgram(content, p);
     checkTolvane1(content);
     checkSecond(content);

@@ -39,7 +39,6 @@ public:
         return t.empty() ? 0.0f : std::strtof(t.c_str(), nullptr);
     }
     long whole(std::size_t i) const { return std::strtol(text(i).c_str(), nullptr, 10); }
-    std::size_t size() const { return lines_.size(); }
 
 private:
     std::vector<std::string> lines_;

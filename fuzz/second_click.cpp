@@ -7,23 +7,17 @@
 // dialog writes numbers; no mode item writes and draws nothing; a design always
 // draws, starting with the white square at the right edge of the client area.
 #include <algorithm>
-#include <array>
 #include <string>
 
 #include "fuzz_input.h"
 #include "second/calculation.h"
 #include "second/field_text.h"
+#include "second/fields.h"
 #include "second/schematic.h"
 
 namespace {
 
 using namespace second;
-
-constexpr std::array<int, 26> kEditFields = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1020,
-                                             1021, 1022, 1023, 1024, 1025, 1026, 1028, 1029, 1030,
-                                             1031, 1032, 1033, 1044, 1085, 1086, 1087, 1089};
-
-bool isEditField(int id) { return std::find(kEditFields.begin(), kEditFields.end(), id) != kEditFields.end(); }
 
 // What writeField gives: "%.10g", "inf", "-inf" or "nan"; empty for a blanked field.
 bool fieldText(const std::string& t)
@@ -40,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const fuzz::Lines lines(data, size);
     FieldTexts fields;
-    for (std::size_t i = 0; i < kEditFields.size(); ++i)
-        fields[kEditFields[i]] = lines.text(i);
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+        fields[kFields[i].id] = lines.text(i);
     const Mode mode = static_cast<Mode>(static_cast<unsigned long>(lines.whole(26)) % 3);
     const Arrangement arrangement = static_cast<Arrangement>(static_cast<unsigned long>(lines.whole(27)) % 3);
     const int width = static_cast<int>(1 + static_cast<unsigned long>(lines.whole(28)) % 1000000);

@@ -13,6 +13,7 @@
 
 #include "fuzz_input.h"
 #include "tolvane1/calculation.h"
+#include "tolvane1/fields.h"
 #include "tolvane1/heat_loss.h"
 #include "tolvane1/number_text.h"
 
@@ -23,9 +24,13 @@ using namespace tolvane1;
 constexpr long long kSegmentLimit = 300;
 constexpr long long kPassLimit = 300'000;
 
-const std::set<std::string> kResultFields = {
-    "txtR1_ping", "txtR2_ping", "txtQ1",  "txtQ_rate", "txtt01", "Txtt02", "txtt03", "txtQ_lv",
-    "txtt1",      "txtt2",      "txtt3",  "txtt1p",    "txtt2p", "txtt3p", "txtt_out"};
+bool isResultField(const std::string& name)
+{
+    for (const FieldInfo& f : kResultFields)
+        if (f.name == name)
+            return true;
+    return false;
+}
 
 // A result text: "-"? digits? "." digits?, or what formatNumber writes for inf and nan.
 bool resultText(const std::string& t)
@@ -47,7 +52,7 @@ void checkOutcome(const Outcome& out, const char* which)
 {
     std::set<std::string> seen;
     for (const FieldWrite& w : out.writes) {
-        fuzz::check(kResultFields.count(w.field) == 1, "write to a result field", w.field);
+        fuzz::check(isResultField(w.field), "write to a result field", w.field);
         fuzz::check(seen.insert(w.field).second, "each field written once", w.field);
         fuzz::check(resultText(w.text), "number text of a result", w.field + "=" + w.text);
     }
@@ -66,10 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const fuzz::Lines lines(data, size);
     InputTexts in;
-    std::string* fields[] = {&in.Txttin, &in.txtTw, &in.txtu,  &in.txtw,   &in.txtL1, &in.txtd1,
-                             &in.txtb,   &in.txtb1, &in.txtb2, &in.Combo1, &in.Combo2};
-    for (std::size_t i = 0; i < std::size(fields); ++i)
-        *fields[i] = lines.text(i);
+    for (std::size_t i = 0; i < kInputFields.size(); ++i)
+        in.*(kInputFields[i].text) = lines.text(i);
 
     checkOutcome(runEqualTemperature(in), "equal temperature");
 
