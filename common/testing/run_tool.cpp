@@ -1,4 +1,5 @@
 #include "run_tool.h"
+#include "files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 extern char** environ;
-
-namespace {
-
-std::string readWhole(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
                 const std::string& input)
@@ -68,10 +57,17 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& args
     while (waited < 0 && errno == EINTR);
     if (waited == pid && WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
-    run.out = readWhole(outPath);
-    run.err = readWhole(errPath);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
     std::remove(inPath.c_str());
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return run;
+}
+
+void expectUsageError(const ToolRun& run, std::string_view tool)
+{
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("Usage: " + std::string(tool)), std::string::npos) << run.err;
 }

@@ -2,6 +2,7 @@
 // Runs a program with arguments and a standard input, and collects what it printed.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ToolRun {
@@ -12,3 +13,7 @@ struct ToolRun {
 
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
                 const std::string& input = {});
+
+// A usage error of `tool` (e.g. "second-calc"): exit status 2, nothing on standard
+// output, the usage on standard error.
+void expectUsageError(const ToolRun& run, std::string_view tool);

@@ -7,6 +7,7 @@
 #include "runners_up_window.h"
 
 #include "common/record_pdf.h"
+#include "common/save_file.h"
 #include "second/fields.h"
 #include "second/record.h"
 
@@ -23,9 +24,6 @@
 #include <QMenu>
 #include <QPalette>
 #include <QRadioButton>
-#include <QSaveFile>
-
-#include <filesystem>
 
 namespace second_app {
 namespace {
@@ -174,10 +172,9 @@ bool ExchangerDialog::saveCaseFile(const QString& path)
         return false;
     }
     const std::string& content = std::get<std::string>(formatted);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content.data(), qint64(content.size())) != qint64(content.size()) ||
-        !file.commit()) {
-        m_messageSink(QStringLiteral("无法保存算例“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    QString error;
+    if (!common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size())), &error)) {
+        m_messageSink(QStringLiteral("无法保存算例“%1”：%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
     m_casePath = path;
@@ -222,28 +219,8 @@ bool ExchangerDialog::exportRecordFile(const QString& path)
     const std::string date = common::record::localDateText();
     const std::string html = second::recordHtml(*m_lastReport, date);
     QString error;
-    if (QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0) {
-        // Written beside the target and renamed over it, so a failed export leaves
-        // any earlier file whole.
-        const QString part = path + QStringLiteral(".part");
-        bool ok = common::writeRecordPdf(fromUtf8(html), part, &error);
-        if (ok) {
-            std::error_code ec;  // rename replaces the target in one step
-            std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(path).toStdString(), ec);
-            ok = !ec;
-            if (!ok)
-                error = QString::fromStdString(ec.message());
-        }
-        QFile::remove(part);
-        if (ok)
-            return true;
-    } else {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(html.data(), qint64(html.size())) == qint64(html.size()) &&
-            file.commit())
-            return true;
-        error = file.errorString();
-    }
+    if (common::writeRecordFile(html, path, &error))
+        return true;
     m_messageSink(QStringLiteral("无法导出计算书“%1”：%2").arg(QDir::toNativeSeparators(path), error));
     return false;
 }

@@ -1,6 +1,7 @@
 #include "batch.h"
 #include "common/record_html.h"
 
+#include "common/command_line.h"
 #include "common/csv.h"
 #include "common/quoted.h"
 #include "common/parallel.h"
@@ -8,11 +9,10 @@
 #include "second/fields.h"
 #include "second/record.h"
 #include "common/version.h"
+#include "common/whole_file.h"
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -115,41 +115,6 @@ std::optional<int> editFieldNumber(std::string_view name)
     return id;
 }
 
-std::optional<int> clientWidthFrom(std::string_view text)
-{
-    if (text.empty() || text.size() > 7 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    int width = 0;
-    std::from_chars(text.data(), text.data() + text.size(), width);
-    if (width < 1 || width > kMaxClientWidth)
-        return std::nullopt;
-    return width;
-}
-
-std::optional<unsigned> jobsFrom(std::string_view text)
-{
-    if (text.empty() || text.size() > 4 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    unsigned jobs = 0;
-    std::from_chars(text.data(), text.data() + text.size(), jobs);
-    if (jobs < 1 || jobs > 1024)
-        return std::nullopt;
-    return jobs;
-}
-
-std::optional<std::string> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
-    return content;
-}
-
 // Applies NAME=TEXT to a case; the message of a usage error otherwise.
 std::optional<std::string> applySetting(std::string_view name, std::string_view value, FieldTexts& fields,
                                         Mode& mode, Arrangement& arrangement)
@@ -175,42 +140,12 @@ std::optional<std::string> applySetting(std::string_view name, std::string_view 
     return std::nullopt;
 }
 
-// Writes a file whole or not at all: a temporary beside it, renamed over it.
-bool writeFileAtomically(const std::string& path, const std::string& content, std::string& error)
-{
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "cannot write " + common::quoted(path);
-            return false;
-        }
-        out << content;
-        out.flush();
-        if (!out) {
-            error = "cannot write " + common::quoted(path);
-            std::filesystem::remove(temporary);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        error = "cannot write " + common::quoted(path) + ": " + ec.message();
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
 {
     Command command;
-    if (std::find_if(args.begin(), args.end(), [](const std::string& a) {
-            return a == "--help" || a == "-h";
-        }) != args.end()) {
+    if (common::helpOrVersion(args) == common::HelpOrVersion::Help) {
         command.help = true;  // help wins over anything else on the line
         return command;
     }
@@ -238,18 +173,18 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             const auto text = valueOf("--client-width");
             if (!text)
                 return UsageError{"--client-width needs a number"};
-            const auto width = clientWidthFrom(*text);
+            const auto width = common::wholeNumber(*text, 7, 1, kMaxClientWidth);
             if (!width)
                 return UsageError{"client width " + common::quoted(*text) +
                                   " is not a whole number from 1 to 1000000"};
-            command.clientWidth = *width;
+            command.clientWidth = int(*width);
             continue;
         }
         if (is("--jobs")) {
             const auto text = valueOf("--jobs");
             if (!text)
                 return UsageError{"--jobs needs a number"};
-            const auto jobs = jobsFrom(*text);
+            const auto jobs = common::wholeNumber(*text, 4, 1, 1024);
             if (!jobs)
                 return UsageError{"jobs " + common::quoted(*text) + " is not a whole number from 1 to 1024"};
             command.jobs = *jobs;
@@ -266,7 +201,7 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             const auto path = valueOf("--case");
             if (!path || path->empty())
                 return UsageError{"--case needs a file name"};
-            const auto content = readFile(*path);
+            const auto content = common::readWholeFile(*path);
             if (!content)
                 return UsageError{"cannot read case file " + common::quoted(*path)};
             const auto parsed = parseCase(*content);
@@ -468,9 +403,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
 {
     // --version anywhere on the line, unless --help is there too.
-    if (std::find(args.begin(), args.end(), "--version") != args.end()
-        && std::find(args.begin(), args.end(), "--help") == args.end()
-        && std::find(args.begin(), args.end(), "-h") == args.end()) {
+    if (common::helpOrVersion(args) == common::HelpOrVersion::Version) {
         out << "second-calc " << common::kVersion << "\n";
         return 0;
     }
@@ -494,9 +427,10 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         out << runnerUpLines(report);
     out.flush();
     if (command.recordPath) {
-        std::string error;
-        if (!writeFileAtomically(*command.recordPath, recordHtml(report, common::record::localDateText()), error)) {
-            err << "second-calc: " << error << "\n";
+        std::string reason;
+        if (!common::writeFileAtomically(*command.recordPath, recordHtml(report, common::record::localDateText()),
+                                         reason)) {
+            err << "second-calc: cannot write " << common::quoted(*command.recordPath) << ": " << reason << "\n";
             return 1;
         }
     }

@@ -7,6 +7,7 @@
 #include "sizing_dialog.h"
 
 #include "common/record_pdf.h"
+#include "common/save_file.h"
 #include "common/version.h"
 #include "tolvane1/case.h"
 #include "tolvane1/fields.h"
@@ -23,7 +24,6 @@
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -463,10 +463,9 @@ bool Form1::saveCaseAs(const QString& path)
         return false;
     }
     const std::string& content = std::get<std::string>(written);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content.data(), qint64(content.size())) != qint64(content.size()) ||
-        !file.commit()) {
-        showMessage(QStringLiteral("无法保存算例“%1”：%2").arg(path, file.errorString()));
+    QString error;
+    if (!common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size())), &error)) {
+        showMessage(QStringLiteral("无法保存算例“%1”：%2").arg(path, error));
         return false;
     }
     savedInputs_ = in;
@@ -531,19 +530,9 @@ bool Form1::exportRecord(const QString& path)
         showMessage(QStringLiteral("还没有计算结果：请先计算，再导出计算书。"));
         return false;
     }
-    const QString html = QString::fromStdString(recordHtml());
-    if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-        QString error;
-        if (!common::writeRecordPdf(html, path, &error)) {
-            showMessage(QStringLiteral("无法写出计算书“%1”：%2").arg(path, error));
-            return false;
-        }
-        return true;
-    }
-    QSaveFile file(path);
-    const QByteArray bytes = html.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        showMessage(QStringLiteral("无法写出计算书“%1”：%2").arg(path, file.errorString()));
+    QString error;
+    if (!common::writeRecordFile(recordHtml(), path, &error)) {
+        showMessage(QStringLiteral("无法写出计算书“%1”：%2").arg(path, error));
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "form1_layout.h"
 
 #include "common/round_trip.h"
+#include "common/save_file.h"
 
 #include <QChart>
 #include <QChartView>
@@ -13,7 +14,6 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -183,11 +183,10 @@ bool ProfileWindow::exportCsv(const QString& path)
     if (!store_)
         return false;
     const std::string csv = profileCsv(*store_);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv.data(), qint64(csv.size())) != qint64(csv.size()) ||
-        !file.commit()) {
+    QString error;
+    if (!common::saveFile(path, QByteArrayView(csv.data(), qsizetype(csv.size())), &error)) {
         if (messageSink)
-            messageSink(QStringLiteral("无法写出“%1”：%2").arg(path, file.errorString()));
+            messageSink(QStringLiteral("无法写出“%1”：%2").arg(path, error));
         return false;
     }
     return true;

@@ -1,10 +1,11 @@
 #include "batch.h"
 #include "common/record_html.h"
 
-#include "common/csv.h"
+#include "common/command_line.h"
 #include "common/quoted.h"
 #include "common/parallel.h"
 #include "common/version.h"
+#include "common/whole_file.h"
 #include "tolvane1/case.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/number_text.h"
@@ -13,16 +14,9 @@
 #include "tolvane1/sizing.h"
 
 #include <fstream>
-#include <sstream>
-
-#include <algorithm>
-#include <iostream>
-#include <iterator>
-#include <map>
+#include <ostream>
 
 namespace tolvane1::batch {
-
-namespace csv = common::csv;
 
 // The window's field table gives the names.
 const std::array<std::string_view, 11> kInputNames = [] {
@@ -111,57 +105,17 @@ const char* const kUsage =
     "Exit status: 0 done; 1 a calculation stopped (with --csv: any case; with size: no\n"
     "thickness found); 2 usage error, or a file that cannot be read or written.\n";
 
-bool isInputName(std::string_view name)
+// Writes the record whole or not at all; a file that cannot be written is reported.
+bool writeRecord(const std::string& path, const std::string& content, std::ostream& err)
 {
-    return std::find(kInputNames.begin(), kInputNames.end(), name) != kInputNames.end();
-}
-
-CalculationKind kindOf(Calculation c)
-{
-    return c == Calculation::CoolingPipe ? CalculationKind::CoolingPipe : CalculationKind::EqualTemperature;
-}
-
-bool readFile(const std::string& path, std::string& content, std::ostream& err)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in)
-        text << in.rdbuf();
-    if (!in) {
-        err << "tolvane1-calc: cannot read " << path << "\n";
-        return false;
-    }
-    content = text.str();
-    return true;
-}
-
-// Writes the whole file; a file that cannot be written is reported and left out.
-bool writeFile(const std::string& path, const std::string& content, std::ostream& err)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << content;
-    file.close();
-    if (!file) {
-        err << "tolvane1-calc: cannot write " << path << "\n";
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (common::writeFileAtomically(path, content, reason))
+        return true;
+    err << "tolvane1-calc: cannot write " << path << "\n";
+    return false;
 }
 
 constexpr unsigned kMaxJobs = 4096;
-
-// "1" to "4096", digits only.
-std::optional<unsigned> jobCount(const std::string& text)
-{
-    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
-        return std::nullopt;
-    const unsigned n = static_cast<unsigned>(std::stoul(text));
-    if (n < 1 || n > kMaxJobs)
-        return std::nullopt;
-    return n;
-}
 
 using common::quoted;
 
@@ -176,14 +130,10 @@ std::optional<Calculation> calculationFromWord(std::string_view word)
     return std::nullopt;
 }
 
-std::string* inputField(InputTexts& in, std::string_view name) { return inputText(in, name); }
-
 std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
 {
     Command command;
-    if (std::find_if(args.begin(), args.end(), [](const std::string& a) {
-            return a == "--help" || a == "-h";
-        }) != args.end()) {
+    if (common::helpOrVersion(args) == common::HelpOrVersion::Help) {
         command.help = true;  // help wins over anything else on the line
         return command;
     }
@@ -203,7 +153,7 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             } else {
                 count = arg.substr(7);
             }
-            const auto jobs = jobCount(count);
+            const auto jobs = common::wholeNumber(count, 4, 1, kMaxJobs);
             if (!jobs)
                 return UsageError{"--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
                                   ", not " + quoted(count)};
@@ -263,7 +213,7 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             continue;
         }
         std::string name = arg.substr(0, eq);
-        if (!isInputName(name))
+        if (!findInputField(name))
             return UsageError{quoted(name) + " is not an input field"};
         // A later NAME=TEXT overrides an earlier one, as typing into a field again does.
         std::erase_if(command.settings, [&](const Setting& s) { return s.first == name; });
@@ -286,15 +236,6 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
 }
 
 const char* usageText() { return kUsage; }
-
-Outcome runCalculation(Calculation calculation, const InputTexts& in)
-{
-    switch (calculation) {
-    case Calculation::EqualTemperature: return runEqualTemperature(in);
-    case Calculation::CoolingPipe: return runCoolingPipe(in);
-    }
-    return {};
-}
 
 std::string faultText(const Fault& fault)
 {
@@ -324,9 +265,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         std::ostream& err)
 {
     // --version anywhere on the line, unless --help is there too.
-    if (std::find(args.begin(), args.end(), "--version") != args.end()
-        && std::find(args.begin(), args.end(), "--help") == args.end()
-        && std::find(args.begin(), args.end(), "-h") == args.end()) {
+    if (common::helpOrVersion(args) == common::HelpOrVersion::Version) {
         out << "tolvane1-calc " << common::kVersion << "\n";
         return 0;
     }
@@ -345,10 +284,12 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
 
     InputTexts inputs;
     if (!command.casePath.empty()) {
-        std::string content;
-        if (!readFile(command.casePath, content, err))
+        const auto content = common::readWholeFile(command.casePath);
+        if (!content) {
+            err << "tolvane1-calc: cannot read " << command.casePath << "\n";
             return 2;
-        auto read = readCase(content);
+        }
+        auto read = readCase(*content);
         if (const auto* e = std::get_if<common::casefile::ReadError>(&read)) {
             err << "tolvane1-calc: " << command.casePath << ": " << common::casefile::describe(*e) << "\n";
             return 2;
@@ -356,11 +297,11 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         inputs = std::get<InputTexts>(read);
     }
     for (const Setting& s : command.settings)
-        *inputField(inputs, s.first) = s.second;
+        *inputText(inputs, s.first) = s.second;
     if (command.size)
         return runSize(command, inputs, out, err);
 
-    const CalculationKind kind = kindOf(*command.calculation);
+    const CalculationKind kind = *command.calculation;
     // The profile goes to its file segment by segment, every one of them; the record
     // keeps its own bounded store.
     std::ofstream profileFile;
@@ -401,7 +342,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         record.outcome = outcome;
         record.profile = kind == CalculationKind::CoolingPipe ? &profile : nullptr;
         record.date = common::record::localDateText();
-        if (!writeFile(command.recordPath, buildRecord(record), err))
+        if (!writeRecord(command.recordPath, buildRecord(record), err))
             return 2;
     }
     return outcome.fault ? 1 : 0;
@@ -410,7 +351,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
 int runSize(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err)
 {
     SizingRequest request;
-    request.calculation = kindOf(*command.calculation);
+    request.calculation = *command.calculation;
     request.layer = command.size->layer;
     request.criterion = command.size->criterion;
     request.limit = command.size->limit;
@@ -453,7 +394,7 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
         out << "error=no-thickness: " << noThicknessMessage(request) << "\n";
     }
     out.flush();
-    if (!command.recordPath.empty() && !writeFile(command.recordPath, buildRecord(record), err))
+    if (!command.recordPath.empty() && !writeRecord(command.recordPath, buildRecord(record), err))
         return 2;
     return status;
 }

@@ -5,6 +5,7 @@
 // starting from a fresh window (every field empty).
 
 #include "tolvane1/calculation.h"
+#include "tolvane1/sizing.h"
 
 #include <array>
 #include <iosfwd>
@@ -17,7 +18,7 @@
 
 namespace tolvane1::batch {
 
-enum class Calculation { EqualTemperature, CoolingPipe };
+using Calculation = CalculationKind;
 
 // The eleven inputs in the window's reading order, and the fifteen result fields in
 // the order the cooling-pipe calculation writes them.
@@ -26,9 +27,6 @@ extern const std::array<std::string_view, 15> kResultNames;
 
 // "equal" and "cooling"; nothing for any other word.
 std::optional<Calculation> calculationFromWord(std::string_view word);
-
-// The member of `in` that holds the input field `name`; nullptr for any other name.
-std::string* inputField(InputTexts& in, std::string_view name);
 
 using Setting = std::pair<std::string, std::string>;  // input name, text
 
@@ -60,8 +58,6 @@ struct UsageError {
 std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args);
 
 const char* usageText();
-
-Outcome runCalculation(Calculation calculation, const InputTexts& in);
 
 // "KIND: MESSAGE", on one line (line breaks of the message become blanks); MESSAGE
 // is the fault's full message, its step and inputs included.

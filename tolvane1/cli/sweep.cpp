@@ -20,6 +20,7 @@
 #include "common/csv.h"
 #include "common/quoted.h"
 #include "common/parallel.h"
+#include "tolvane1/fields.h"
 
 namespace tolvane1::batch {
 
@@ -135,8 +136,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::
             modeColumn = i;
             continue;
         }
-        InputTexts probe;
-        if (!inputField(probe, name))
+        if (!findInputField(name))
             return usageError("header column " + quoted(name) + " is neither mode nor an input field");
         for (const Setting& s : settings)
             if (s.first == name)
@@ -190,10 +190,10 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::
     auto work = [&](const Case& c) {
         InputTexts inputs;
         for (const Setting& s : settings)
-            *inputField(inputs, s.first) = s.second;
+            *inputText(inputs, s.first) = s.second;
         for (std::size_t i = 0; i < header.size(); ++i)
             if (i != *modeColumn)
-                *inputField(inputs, header[i]) = c.fields[i];
+                *inputText(inputs, header[i]) = c.fields[i];
 
         const Outcome outcome = runCalculation(c.calculation, inputs);
 

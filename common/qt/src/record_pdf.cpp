@@ -1,6 +1,7 @@
 #include "common/record_pdf.h"
+#include "common/save_file.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFont>
 #include <QImage>
 #include <QPageLayout>
@@ -49,20 +50,26 @@ bool writeRecordPdf(const QString& html, const QString& path, QString* error)
     laidOut += html.mid(from);
     doc.setHtml(laidOut);
 
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) {
-        if (error) *error = probe.errorString();
-        return false;
+    // The pages are made in memory and then saved whole: an earlier file at the
+    // target stays as it was unless every byte of the new one was written.
+    QBuffer pages;
+    pages.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pages);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(15, 18, 15, 18), QPageLayout::Millimeter);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("计算书"));
+        doc.print(&writer);
     }
-    probe.close();
+    return saveFile(path, pages.data(), error);
+}
 
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(15, 18, 15, 18), QPageLayout::Millimeter);
-    writer.setResolution(300);
-    writer.setCreator(QStringLiteral("计算书"));
-    doc.print(&writer);
-    return true;
+bool writeRecordFile(const std::string& html, const QString& path, QString* error)
+{
+    if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        return writeRecordPdf(QString::fromStdString(html), path, error);
+    return saveFile(path, QByteArrayView(html.data(), qsizetype(html.size())), error);
 }
 
 }  // namespace common

@@ -1,5 +1,6 @@
 #include "common/window_program.h"
 
+#include "common/command_line.h"
 #include "common/version.h"
 
 #include <QApplication>
@@ -7,7 +8,7 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <cstring>
+#include <span>
 
 namespace common {
 
@@ -43,17 +44,15 @@ QString windowProgramHelp(const WindowProgram& program)
 
 std::optional<int> answerHelpOrVersion(int argc, char** argv, const WindowProgram& program)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(windowProgramHelp(program).toUtf8().constData(), stdout);
-            return 0;
-        }
-    }
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s %s\n", program.name, kVersion);
-            return 0;
-        }
+    switch (helpOrVersion(std::span<char*>(argv + 1, argc > 1 ? std::size_t(argc - 1) : 0))) {
+    case HelpOrVersion::Help:
+        std::fputs(windowProgramHelp(program).toUtf8().constData(), stdout);
+        return 0;
+    case HelpOrVersion::Version:
+        std::printf("%s %s\n", program.name, kVersion);
+        return 0;
+    case HelpOrVersion::Neither:
+        break;
     }
     return std::nullopt;
 }

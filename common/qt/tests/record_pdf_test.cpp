@@ -1,5 +1,7 @@
 #include "common/record_pdf.h"
+#include "files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -43,6 +45,52 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("/Image"));
+    }
+
+    // The HTML itself, or the PDF for a name ending in ".pdf" in any case.
+    void recordFileTakesItsFormFromTheName()
+    {
+        QTemporaryDir dir;
+        const std::string html = "<html><body><p>计算书</p></body></html>";
+        const QString htmlPath = dir.filePath(QStringLiteral("r.html"));
+        QVERIFY(common::writeRecordFile(html, htmlPath));
+        QCOMPARE(readFile(htmlPath.toStdString()), html);
+        const QString pdfPath = dir.filePath(QStringLiteral("r.PDF"));
+        QVERIFY(common::writeRecordFile(html, pdfPath));
+        QVERIFY(readFile(pdfPath.toStdString()).starts_with("%PDF"));
+    }
+
+    // A write that fails half-way (the disk full) is reported and leaves the
+    // earlier file at the target as it was.
+    void failedWriteKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("pdf") << QStringLiteral("record.pdf");
+        QTest::newRow("html") << QStringLiteral("record.html");
+    }
+    void failedWriteKeepsTheEarlierFile()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const QByteArray earlier = "the earlier record";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        const std::string html = "<html><body><p>管道保温计算书</p><p>" + std::string(8000, 'x') + "</p></body></html>";
+        QString error;
+        bool written = true;
+        {
+            FileSizeLimit limit(4096);
+            QVERIFY(limit.active());
+            written = common::writeRecordFile(html, path, &error);
+        }
+        QVERIFY(!written);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(QByteArray::fromStdString(readFile(path.toStdString())), earlier);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});  // no temporary left behind
     }
 
     void unwritablePathReportsAnError()

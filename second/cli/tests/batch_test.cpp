@@ -376,10 +376,7 @@ TEST(BatchProgram, UsageErrorsAndHelp)
 {
     for (const Args& args : {Args{"1027=1"}, Args{"mode=x"}, Args{"--client-width", "0"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        const ToolRun run = runTool(kTool, args);
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("Usage: second-calc"), std::string::npos);
+        expectUsageError(runTool(kTool, args), "second-calc");
     }
     const ToolRun help = runTool(kTool, {"1027=1", "--help"});
     EXPECT_EQ(help.exitCode, 0);

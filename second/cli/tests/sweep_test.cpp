@@ -1,5 +1,6 @@
 // The batch tool's sweeps, case files, records and runners-up, run as the real program.
 #include "batch.h"
+#include "files.h"
 #include "run_tool.h"
 
 #include "common/csv.h"
@@ -9,11 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,19 +33,6 @@ FieldTexts fixedFields()
     for (const std::string& a : kFixed)
         f[std::stoi(a.substr(0, 4))] = a.substr(5);
     return f;
-}
-
-std::filesystem::path tempPath(const std::string& name)
-{
-    return std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name);
-}
-
-std::string readAll(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST(BatchSweep, EachRecordIsTheClickOfItsCaseInInputOrder)
@@ -134,10 +119,7 @@ TEST(BatchSweep, MalformedInputIsAUsageErrorBeforeAnyCase)
         SCOPED_TRACE(c.name);
         Args args = {"--csv"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        const ToolRun run = runTool(kTool, args, c.input);
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("Usage: second-calc"), std::string::npos);
+        expectUsageError(runTool(kTool, args, c.input), "second-calc");
     }
     for (const Args& args : {Args{"--csv", "--jobs", "0"}, Args{"--csv", "--record", "x.html"},
                              Args{"--csv", "--runners-up"}, Args{"--bom"}, Args{"--jobs=2"}}) {
@@ -155,32 +137,33 @@ TEST(BatchCase, ACaseFileStartsTheCaseAndLaterArgumentsOverrideIt)
     c.fields[1003] = "20000";
     c.mode = Mode::Rating;
     c.arrangement = Arrangement::Staggered;
-    const auto path = tempPath("case.scase");
+    ScratchDir scratch;
+    const std::string path = scratch.path("case.scase");
     std::ofstream(path, std::ios::binary) << std::get<std::string>(formatCase(c));
 
     FieldTexts expectedFields = c.fields;
     expectedFields[1003] = "15000";
     const Outcome expected = calculate(expectedFields, Mode::Design, Arrangement::Staggered, 726);
-    const ToolRun run = runTool(kTool, {"1003=1", "--case", path.string(), "1003=15000", "mode=设计"});
+    const ToolRun run = runTool(kTool, {"1003=1", "--case", path, "1003=15000", "mode=设计"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, batch::outcomeLines(expected));
 
     // A bad file is a usage error naming its line; nothing runs.
     std::ofstream(path, std::ios::binary) << "# second case 1\n1001=80\nmode=design\n";
-    const ToolRun bad = runTool(kTool, {"--case", path.string()});
+    const ToolRun bad = runTool(kTool, {"--case", path});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_EQ(bad.out, "");
     EXPECT_NE(bad.err.find("第 3 行"), std::string::npos) << bad.err;
-    const ToolRun missing = runTool(kTool, {"--case", (path.string() + ".none")});
+    const ToolRun missing = runTool(kTool, {"--case", path + ".none"});
     EXPECT_EQ(missing.exitCode, 2);
-    std::filesystem::remove(path);
 }
 
 TEST(BatchRecord, RunnersUpFollowTheLinesAndTheRecordHoldsTheFieldTexts)
 {
-    const auto record = tempPath("record.html");
+    ScratchDir scratch;
+    const std::string record = scratch.path("record.html");
     Args args = kFixed;
-    args.insert(args.end(), {"1003=20000", "--runners-up", "--record", record.string()});
+    args.insert(args.end(), {"1003=20000", "--runners-up", "--record", record});
     const ToolRun run = runTool(kTool, args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     FieldTexts fields = fixedFields();
@@ -195,13 +178,12 @@ TEST(BatchRecord, RunnersUpFollowTheLinesAndTheRecordHoldsTheFieldTexts)
     EXPECT_NE(run.out.find("1020=31\n1021=70\n"), std::string::npos);
     EXPECT_NE(run.out.find("runner-up=10 "), std::string::npos);
 
-    const std::string html = readAll(record);
+    const std::string html = readFile(record);
     for (const FieldWrite& w : report.outcome.writes)
         EXPECT_NE(html.find("<tr><td>" + std::to_string(w.id) + "</td><td>" + findField(w.id)->caption +
                             "</td><td>" + w.text + "</td>"),
                   std::string::npos)
             << w.id;
-    std::filesystem::remove(record);
 
     // Rating runners-up: hot outlet temperatures.
     Args rating = kFixed;

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "files.h"
 #include "second/case_file.h"
 #include "second/exchanger.h"
 #include "second/fields.h"
@@ -277,26 +278,6 @@ std::map<int, std::string> resultCells(const std::string& html) {
     return cells;
 }
 
-// xmllint's HTML parser knows no SVG elements; anything else it reports is a fault.
-void expectWellFormed(const std::string& html) {
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto page = dir / ("second_record_" + std::to_string(::getpid()) + ".html");
-    const auto log = dir / ("second_record_" + std::to_string(::getpid()) + ".log");
-    std::ofstream(page) << html;
-    const std::string command = "xmllint --html --noout '" + page.string() + "' 2>'" + log.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("HTML parser error") == std::string::npos) continue;
-        bool svgTag = false;
-        for (const char* tag : {"Tag svg invalid", "Tag rect invalid", "Tag ellipse invalid", "Tag path invalid"})
-            svgTag = svgTag || line.find(tag) != std::string::npos;
-        EXPECT_TRUE(svgTag) << line;
-    }
-    std::filesystem::remove(page);
-    std::filesystem::remove(log);
-}
-
 TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing) {
     FieldTexts fields = engineersCase();
     fields[1026] = "5块";  // read as 5, listed as not wholly a number
@@ -320,7 +301,7 @@ TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing) {
               std::string::npos);
     EXPECT_NE(svg.find("stroke=\"#ff0000\""), std::string::npos);
     EXPECT_NE(html.find(svg), std::string::npos);
-    expectWellFormed(html);
+    expectWellFormedHtml(html);
 }
 
 TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
@@ -333,11 +314,11 @@ TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
     for (const FieldWrite& w : report.outcome.writes) EXPECT_EQ(cells.at(w.id), w.text) << w.id;
     EXPECT_EQ(cells.at(1006), "466666.6667");
     EXPECT_EQ(cells.at(1020), "");
-    expectWellFormed(html);
+    expectWellFormedHtml(html);
 
     const std::string none = recordHtml(calculateReport({}, Mode::None, Arrangement::Aligned, 726), "d");
     EXPECT_EQ(none.find("<table id=\"results\">"), std::string::npos);
-    expectWellFormed(none);
+    expectWellFormedHtml(none);
 }
 
 }  // namespace

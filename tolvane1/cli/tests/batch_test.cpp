@@ -2,14 +2,14 @@
 // program whose printed lines must equal the calculation's outcome for the same case.
 #include "batch.h"
 #include "common/version.h"
+#include "files.h"
 #include "run_tool.h"
 #include "tolvane1/case.h"
+#include "tolvane1/fields.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/sizing.h"
 
-#include <cstdio>
 #include <fstream>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -166,9 +166,7 @@ TEST(BatchSweep, RejectsBadInputBeforeRunningAnyCase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SweepRun run = sweep(c.input, c.settings);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("Usage: tolvane1-calc"), std::string::npos);
+        expectUsageError(ToolRun{run.status, run.out, run.err}, "tolvane1-calc");
     }
 }
 
@@ -205,7 +203,7 @@ Args argumentsFor(const std::string& word, InputTexts in)
 {
     Args args{word};
     for (auto name : batch::kInputNames)
-        args.push_back(std::string(name) + "=" + *batch::inputField(in, name));
+        args.push_back(std::string(name) + "=" + *inputText(in, name));
     return args;
 }
 
@@ -282,10 +280,7 @@ TEST(BatchProgram, UsageErrorsAndHelp)
 {
     for (const Args& args : {Args{}, Args{"warm"}, Args{"equal", "txtd2=1"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        const ToolRun run = runTool(kTool, args);
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("Usage: tolvane1-calc"), std::string::npos);
+        expectUsageError(runTool(kTool, args), "tolvane1-calc");
     }
     const ToolRun help = runTool(kTool, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -351,34 +346,16 @@ TEST(BatchProgram, SweepWritesOneRecordPerCase)
 
 namespace {
 
-// A scratch directory for the files the tool writes, removed with its files.
-struct Scratch {
-    std::string dir;
-    Scratch()
-    {
-        char templ[] = "/tmp/tolvane1-batch-XXXXXX";
-        dir = mkdtemp(templ);
-    }
-    ~Scratch() { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 Args withPipe(Args args, InputTexts in)
 {
     for (auto name : batch::kInputNames)
-        args.push_back(std::string(name) + "=" + *batch::inputField(in, name));
+        args.push_back(std::string(name) + "=" + *inputText(in, name));
     return args;
 }
 
 TEST(BatchProgram, ProfileFileLeavesStandardOutputAlone)
 {
-    Scratch scratch;
+    ScratchDir scratch;
     const InputTexts in = realisticPipe();
     const ToolRun plain = runTool(kTool, argumentsFor("cooling", in));
     const ToolRun withProfile =
@@ -388,7 +365,7 @@ TEST(BatchProgram, ProfileFileLeavesStandardOutputAlone)
 
     std::vector<SegmentRow> rows;
     runCoolingPipe(in, CoolingHooks{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
-    EXPECT_EQ(slurp(scratch.path("p.csv")), profileCsv(rows));
+    EXPECT_EQ(readFile(scratch.path("p.csv")), profileCsv(rows));
 
     const ToolRun unwritable = runTool(kTool, withPipe({"cooling", "--profile", scratch.path("no/p.csv")}, in));
     EXPECT_EQ(unwritable.exitCode, 2);
@@ -434,7 +411,7 @@ TEST(BatchProgram, SizeAnswersRefusesAndFindsNothing)
 
 TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
 {
-    Scratch scratch;
+    ScratchDir scratch;
     InputTexts in = realisticPipe();
     {
         std::ofstream(scratch.path("a.t1case"), std::ios::binary) << std::get<std::string>(writeCase(in));
@@ -445,7 +422,7 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
                                         scratch.path("r.html")});
     EXPECT_EQ(run.out, batch::outcomeLines(runCoolingPipe(shorter)));
     EXPECT_EQ(run.exitCode, 0);
-    const std::string html = slurp(scratch.path("r.html"));
+    const std::string html = readFile(scratch.path("r.html"));
     EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_NE(html.find("<td>txtt_out</td><td>"), std::string::npos);
 
@@ -457,11 +434,11 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
                     return z;
                 }()));
     EXPECT_EQ(stopped.exitCode, 1);
-    EXPECT_NE(slurp(scratch.path("s.html")).find("计算中途停止：计算中出现无效的运算：单位管长散热损失 Q/L"),
+    EXPECT_NE(readFile(scratch.path("s.html")).find("计算中途停止：计算中出现无效的运算：单位管长散热损失 Q/L"),
               std::string::npos);
     const ToolRun sized = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.01",
                                                    "--record", scratch.path("z.html")}, in));
-    EXPECT_NE(slurp(scratch.path("z.html")).find("满足判据的最小厚度"), std::string::npos);
+    EXPECT_NE(readFile(scratch.path("z.html")).find("满足判据的最小厚度"), std::string::npos);
 
     // A bad case file names its line; nothing runs.
     {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "tolvane1/case.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/heat_loss.h"
@@ -398,54 +399,6 @@ std::string resultCell(const std::string& html, const std::string& name)
     return html.substr(begin, html.find("</td>", begin) - begin);
 }
 
-bool wellFormed(const std::string& html)
-{
-    char path[] = "/tmp/tolvane1-record-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return false;
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << html;
-    }
-    const std::string command = "xmllint --html --noout " + std::string(path) + " 2>&1";
-    std::string output;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p))
-            output += buf;
-        const int status = pclose(p);
-        std::remove(path);
-        // libxml2's HTML parser knows the elements of HTML 4 only and names each SVG
-        // element it meets; anything else it says is a fault of the page.
-        std::string rest;
-        std::vector<std::string> lines;
-        for (std::size_t at = 0; at < output.size();) {
-            const std::size_t end = output.find('\n', at);
-            lines.push_back(output.substr(at, end == std::string::npos ? std::string::npos : end - at));
-            at = end == std::string::npos ? output.size() : end + 1;
-        }
-        constexpr std::string_view head = "HTML parser error : Tag ", tail = " invalid";
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string_view line = lines[i];
-            const std::size_t h = line.find(head);
-            std::string_view tag;
-            if (h != std::string_view::npos && line.ends_with(tail))
-                tag = line.substr(h + head.size(), line.size() - tail.size() - h - head.size());
-            if (tag == "svg" || tag == "rect" || tag == "line" || tag == "polyline" || tag == "text") {
-                i += 2;  // the excerpt and the caret line that follow
-            } else {
-                rest += line;
-                rest += '\n';
-            }
-        }
-        EXPECT_EQ(rest, "");
-        return status == 0 && rest.empty();
-    }
-    std::remove(path);
-    return false;
-}
-
 TEST(Record, CoolingRecordShowsTheFieldsAndTheProfile)
 {
     ProfileStore store;
@@ -468,7 +421,7 @@ TEST(Record, CoolingRecordShowsTheFieldsAndTheProfile)
     EXPECT_NE(html.find("<table id=\"profile\">"), std::string::npos);
     // 200 segments: every one in the table, no note about thinning.
     EXPECT_EQ(html.find("均匀选取"), std::string::npos);
-    EXPECT_TRUE(wellFormed(html));
+    expectWellFormedHtml(html);
 }
 
 TEST(Record, LongProfileIsThinnedAndAStoppedRunSaysWhy)
@@ -492,7 +445,7 @@ TEST(Record, LongProfileIsThinnedAndAStoppedRunSaysWhy)
     EXPECT_EQ(rows, kRecordProfileRows);
     EXPECT_NE(html.find("<tr><td>1</td>", table), std::string::npos);
     EXPECT_NE(html.find("<tr><td>2000</td>", table), std::string::npos);
-    EXPECT_TRUE(wellFormed(html));
+    expectWellFormedHtml(html);
 }
 
 TEST(Record, SizingRecordHasTheCurveAndTheAnswer)
@@ -511,7 +464,7 @@ TEST(Record, SizingRecordHasTheCurveAndTheAnswer)
     const std::string html = buildRecord(d);
     EXPECT_NE(html.find("满足判据的最小厚度：txtb2 = " + res.points[*res.answer].thickness), std::string::npos);
     EXPECT_NE(html.find("stroke-dasharray"), std::string::npos);  // the limit line
-    EXPECT_TRUE(wellFormed(html));
+    expectWellFormedHtml(html);
 }
 
 }  // namespace

@@ -6,9 +6,16 @@
 
 #include <QString>
 
+#include <string>
+
 namespace common {
 
-// Writes the PDF; false with *error set when the file cannot be written.
+// Writes the PDF whole or not at all (an earlier file at `path` stays as it was
+// when writing fails); false with *error set when the file cannot be written.
 bool writeRecordPdf(const QString& html, const QString& path, QString* error = nullptr);
+
+// The record as the file name asks for it: a PDF for a name ending in ".pdf" (in
+// any case), the UTF-8 HTML itself otherwise; written whole or not at all.
+bool writeRecordFile(const std::string& html, const QString& path, QString* error = nullptr);
 
 }  // namespace common
