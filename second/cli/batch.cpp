@@ -352,7 +352,7 @@ std::string runnerUpLines(const Report& report)
 {
     std::string lines;
     int rank = 0;
-    auto line = [&](std::initializer_list<double> values) {
+    for (const std::vector<double>& values : runnersUpValues(report)) {
         lines += "runner-up=";
         lines += std::to_string(++rank);
         for (double v : values) {
@@ -360,13 +360,7 @@ std::string runnerUpLines(const Report& report)
             lines += writeField(v);
         }
         lines += "\n";
-    };
-    if (report.mode == Mode::Design)
-        for (const auto& r : report.designRunnersUp)
-            line({r.record.di, r.record.do_, r.record.tw, r.record.Ucal, r.record.Ureq, r.deviation});
-    else if (report.mode == Mode::Rating)
-        for (const auto& r : report.ratingRunnersUp)
-            line({r.record.Tho, r.record.tw, r.record.Qcal, r.record.Qd, r.deviation});
+    }
     return lines;
 }
 

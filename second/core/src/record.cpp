@@ -158,16 +158,14 @@ std::string runnersUpSection(const Report& r) {
     std::string out = rec::heading("备选方案（偏差最小的十个）");
     std::vector<std::vector<std::string>> rows;
     int rank = 0;
+    for (const std::vector<double>& values : runnersUpValues(r)) {
+        rows.push_back({std::to_string(++rank)});
+        for (double v : values) rows.back().push_back(num(v));
+    }
     if (r.mode == Mode::Design) {
-        for (const auto& row : r.designRunnersUp)
-            rows.push_back({std::to_string(++rank), num(row.record.di), num(row.record.do_), num(row.record.tw),
-                            num(row.record.Ucal), num(row.record.Ureq), num(row.deviation)});
         out += rec::table({"名次", "内径（mm）", "外径（mm）", "壁温（℃）", "Ucal（w/m2k）", "Ureq（w/m2k）", "偏差"},
                           rows, "runners-up");
     } else {
-        for (const auto& row : r.ratingRunnersUp)
-            rows.push_back({std::to_string(++rank), num(row.record.Tho), num(row.record.tw), num(row.record.Qcal),
-                            num(row.record.Qd), num(row.deviation)});
         out += rec::table({"名次", "热出口（℃）", "壁温（℃）", "Qcal（W）", "Qd（W）", "偏差"}, rows, "runners-up");
     }
     return out;

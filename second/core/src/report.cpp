@@ -78,4 +78,16 @@ Report calculateReport(const FieldTexts& fields, Mode mode, Arrangement arrangem
     return r;
 }
 
+std::vector<std::vector<double>> runnersUpValues(const Report& r) {
+    std::vector<std::vector<double>> rows;
+    if (r.mode == Mode::Design)
+        for (const auto& row : r.designRunnersUp)
+            rows.push_back({row.record.di, row.record.do_, row.record.tw, row.record.Ucal, row.record.Ureq,
+                            row.deviation});
+    else if (r.mode == Mode::Rating)
+        for (const auto& row : r.ratingRunnersUp)
+            rows.push_back({row.record.Tho, row.record.tw, row.record.Qcal, row.record.Qd, row.deviation});
+    return rows;
+}
+
 }  // namespace second
