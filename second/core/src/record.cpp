@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "common/record_html.h"
+#include "common/round_trip.h"
 #include "common/version.h"
 #include "second/fields.h"
 #include "second/field_text.h"
@@ -19,9 +20,7 @@ namespace rec = common::record;
 std::string num(double v) { return writeField(v); }
 
 std::string svgNum(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    std::string s = buf;
+    std::string s = common::fixedText(v, 3);
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
     return s;

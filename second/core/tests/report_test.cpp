@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+#include "comma_locale.h"
+#include "common/record_html.h"
 #include "second/case_file.h"
 #include "second/exchanger.h"
 #include "second/fields.h"
@@ -321,6 +323,24 @@ TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing) {
     EXPECT_NE(svg.find("stroke=\"#ff0000\""), std::string::npos);
     EXPECT_NE(html.find(svg), std::string::npos);
     expectWellFormed(html);
+}
+
+TEST(Record, SvgNumbersKeepTheirPointUnderADecimalCommaLocale) {
+    // The window's toolkit sets the C library's locale from the environment.
+    const Report report = calculateReport(engineersCase(), Mode::Design, Arrangement::Staggered, 726);
+    common::record::Chart chart;  // whole-numbered ticks, fractional coordinates
+    chart.series = {{"s", "#000000", {0, 3.3, 10}, {0, 47.25, 100}}};
+    const std::string svg = tubeSheetSvg(*report.outcome.drawing, 726);
+    const std::string plot = common::record::lineChart(chart);
+    const std::string html = recordHtml(report, "2026-12-16");
+    ASSERT_NE(svg.find("x=\"476.5\""), std::string::npos);
+    ASSERT_NE(plot.find(".5"), std::string::npos);
+
+    CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma could be set (package locales)";
+    EXPECT_EQ(tubeSheetSvg(*report.outcome.drawing, 726), svg);
+    EXPECT_EQ(common::record::lineChart(chart), plot);
+    EXPECT_EQ(recordHtml(report, "2026-12-16"), html);
 }
 
 TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
