@@ -41,22 +41,12 @@ std::string unit(int id) {
     return f ? f->recordUnit : "";
 }
 
-std::string modeText(Mode m) {
-    switch (m) {
-    case Mode::Design: return "设计";
-    case Mode::Rating: return "校核";
-    case Mode::None: break;
-    }
-    return "未选择（计算不进行）";
-}
+std::string modeText(Mode m) { return m == Mode::None ? "未选择（计算不进行）" : modeWord(m); }
 
+// The radio button's caption and number, e.g. "顺流（1016）".
 std::string arrangementText(Arrangement a) {
-    switch (a) {
-    case Arrangement::Aligned: return "顺流（1016）";
-    case Arrangement::Staggered: return "叉流（1017）";
-    case Arrangement::None: break;
-    }
-    return "未选择";
+    if (a == Arrangement::None) return "未选择";
+    return std::string(arrangementCaption(a)) + "（" + arrangementWord(a) + "）";
 }
 
 std::string readNote(const FieldReading& r) {

@@ -355,8 +355,13 @@ TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
     EXPECT_EQ(cells.at(1020), "");
     expectWellFormed(html);
 
+    EXPECT_NE(html.find("<td>设计</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>未选择</td>"), std::string::npos);
+
     const std::string none = recordHtml(calculateReport({}, Mode::None, Arrangement::Aligned, 726), "d");
     EXPECT_EQ(none.find("<table id=\"results\">"), std::string::npos);
+    EXPECT_NE(none.find("<td>未选择（计算不进行）</td>"), std::string::npos);
+    EXPECT_NE(none.find("<td>顺流（1016）</td>"), std::string::npos);
     expectWellFormed(none);
 }
 
