@@ -196,7 +196,6 @@ std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, Calculat
             }
         }
     }
-    count.bestDeviation = best.deviation();
     report(stats, count);
     return best.best();
 }
@@ -378,7 +377,6 @@ std::optional<DesignRecord> designSearchFast(const CaseConstants& c, Calculation
         }
     }
     st.wall = wall.wall.back();
-    count.bestDeviation = best.deviation();
     report(stats, count);
     return best.best();
 }
@@ -436,8 +434,6 @@ std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* st
     BestRecord<RatingRecord> best(kRatingStartDeviation);
     CaseConstants c;
     CalculationState st;
-    c.mh = in.mh;
-    c.mc = in.mc;
     for (int Tho = kThoFirst; Tho <= kThoLast; ++Tho) {
         ++count.sweeps;
         const double Tco = ratingStep(in, Tho, c);
@@ -462,7 +458,6 @@ std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* st
             if (runnersUp) runnersUp->offer(deviation, *candidate);
         }
     }
-    count.bestDeviation = best.deviation();
     report(stats, count);
     return best.best();
 }

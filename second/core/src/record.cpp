@@ -121,11 +121,11 @@ std::string searchSection(const Report& r) {
     const double start = r.mode == Mode::Design ? kDesignStartDeviation : kRatingStartDeviation;
     rows.push_back({"偏差初值", num(start)});
     if (r.designBest) {
-        rows.push_back({"最优偏差 |(Ureq − Ucal)/Ucal|", num(r.stats.bestDeviation)});
+        rows.push_back({"最优偏差 |(Ureq − Ucal)/Ucal|", num(r.designRunnersUp.front().deviation)});
         rows.push_back({"最优点", "内径 " + num(r.designBest->di) + " mm，外径 " + num(r.designBest->do_) +
                                       " mm，壁温 " + num(r.designBest->tw) + " ℃"});
     } else if (r.ratingBest) {
-        rows.push_back({"最优偏差 |(Qd − Qcal)/Qcal|", num(r.stats.bestDeviation)});
+        rows.push_back({"最优偏差 |(Qd − Qcal)/Qcal|", num(r.ratingRunnersUp.front().deviation)});
         rows.push_back({"最优点", "热出口 " + num(r.ratingBest->Tho) + " ℃，壁温 " + num(r.ratingBest->tw) + " ℃"});
     } else {
         rows.push_back({"最优点", "无"});

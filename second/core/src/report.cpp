@@ -46,7 +46,7 @@ void design(Report& r) {
     CalculationState state;
     RunnersUp<DesignRecord> runnersUp(kDesignStartDeviation);
     r.designBest = designSearch(c, state, DesignSearch::Fast, &r.stats, &runnersUp);
-    r.designRunnersUp = runnersUp.rows();
+    r.designRunnersUp = std::move(runnersUp).rows();
     r.outcome = designOutcome(c, r.designBest, r.clientWidth);
     if (!r.designBest) return;
     const DesignRecord& b = *r.designBest;
@@ -57,7 +57,7 @@ void rating(Report& r) {
     const RatingInputs in = ratingInputs(r.fields, r.arrangement);
     RunnersUp<RatingRecord> runnersUp(kRatingStartDeviation);
     r.ratingBest = ratingSearch(in, &r.stats, &runnersUp);
-    r.ratingRunnersUp = runnersUp.rows();
+    r.ratingRunnersUp = std::move(runnersUp).rows();
     r.outcome = ratingOutcome(r.ratingBest);
     if (!r.ratingBest) return;
     const RatingRecord& b = *r.ratingBest;

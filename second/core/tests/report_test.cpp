@@ -177,7 +177,7 @@ TEST(RunnersUp, FastAndLiteralSearchesRankTheSamePairsAndTheFirstIsShown) {
         EXPECT_EQ(writeField(first.tw), text(plain, 1044));
         EXPECT_EQ(writeField(first.Ucal), text(plain, 1025));
         EXPECT_EQ(writeField(first.Ureq), text(plain, 1033));
-        EXPECT_TRUE(sameBits(report.designRunnersUp.front().deviation, report.stats.bestDeviation));
+        EXPECT_TRUE(sameBits(report.designRunnersUp.front().deviation, std::fabs((first.Ureq - first.Ucal) / first.Ucal)));
         // The wall check holds at the best point.
         ASSERT_TRUE(report.detail);
         EXPECT_LT(report.detail->wallDeviation, kWallCheckTolerance);
@@ -192,6 +192,7 @@ TEST(RunnersUp, RatingRanksHotOutletsAndTheFirstIsShown) {
     EXPECT_LE(report.ratingRunnersUp.size(), kRunnersUpCount);
     for (std::size_t i = 0; i < plain.writes.size(); ++i) EXPECT_EQ(report.outcome.writes[i].text, plain.writes[i].text);
     const RatingRecord& first = report.ratingRunnersUp.front().record;
+    EXPECT_TRUE(sameBits(report.ratingRunnersUp.front().deviation, std::fabs((first.Qd - first.Qcal) / first.Qcal)));
     EXPECT_EQ(writeField(first.Tho), text(plain, 1002));
     EXPECT_EQ(writeField(first.Qcal), text(plain, 1006));
     std::set<double> thos;

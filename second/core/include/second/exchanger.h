@@ -116,7 +116,6 @@ struct SearchStats {
     std::int64_t points = 0;           // wall temperatures evaluated
     std::int64_t passingPoints = 0;    // points that passed the wall check
     std::int64_t bestUpdates = 0;      // times the best record was replaced
-    double bestDeviation = 0;          // the best deviation (the start value when none was found)
 };
 
 struct DesignRecord {
@@ -152,7 +151,8 @@ public:
         rows_.insert(at, Ranked<Record>{candidate, deviation});
         if (rows_.size() > kRunnersUpCount) rows_.pop_back();
     }
-    const std::vector<Ranked<Record>>& rows() const { return rows_; }
+    const std::vector<Ranked<Record>>& rows() const& { return rows_; }
+    std::vector<Ranked<Record>> rows() && { return std::move(rows_); }
 
 private:
     double start_;
