@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <unistd.h>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,28 +20,12 @@
 #include "second/record.h"
 #include "second/report.h"
 
+#include "cases.h"
+
 namespace {
 
 using namespace second;
-
-FieldTexts engineersCase() {
-    // Water 80 -> 50 °C in 100 tubes of 3 m, 20000 kg/h of water 20 -> 40 °C
-    // in the shell, 5 baffles, steel wall.
-    return {{1001, "80"},   {1002, "50"},  {1003, "20000"}, {1004, "20"}, {1005, "40"},
-            {1022, "3000"}, {1023, "100"}, {1026, "5"},     {1028, "45"}};
-}
-FieldTexts ratingCase() {
-    return {{1000, "13333"}, {1001, "80"},  {1003, "20000"}, {1004, "20"}, {1020, "25"},
-            {1021, "32"},    {1022, "3000"}, {1023, "100"},  {1026, "5"},  {1028, "45"}};
-}
-
-bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
-std::string text(const Outcome& o, int id) {
-    for (const FieldWrite& w : o.writes)
-        if (w.id == id) return w.text;
-    return "(not written)";
-}
+using namespace second_tests;
 
 // ------------------------------------------------------------- field table
 
@@ -116,49 +98,9 @@ TEST(RunnersUp, KeepTheTenSmallestBelowTheStartEarlierFirstOnTies) {
     for (std::size_t i = 1; i < r.rows().size(); ++i) EXPECT_EQ(r.rows()[i].record, 10 + int(i) - 1);
 }
 
-struct SearchCase {
-    const char* name;
-    FieldTexts fields;
-    Arrangement arrangement;
-};
-
-std::vector<SearchCase> searchCases() {
-    auto with = [](std::initializer_list<std::pair<const int, std::string>> changes) {
-        FieldTexts f = engineersCase();
-        for (const auto& [id, t] : changes) f[id] = t;
-        return f;
-    };
-    return {
-        {"engineer's case, aligned", engineersCase(), Arrangement::Aligned},
-        {"engineer's case, staggered", engineersCase(), Arrangement::Staggered},
-        {"Res at the 300 edge", with({{1003, "2173.5"}}), Arrangement::Aligned},
-        {"wall at 100 °C", with({{1001, "99.9"}, {1002, "99"}, {1004, "95"}, {1005, "99"}}), Arrangement::Aligned},
-        {"no arrangement", engineersCase(), Arrangement::None},
-    };
-}
-
-TEST(RunnersUp, FastAndLiteralSearchesRankTheSamePairsAndTheFirstIsShown) {
-    for (const SearchCase& c : searchCases()) {
+TEST(RunnersUp, TheClickCollectsWhatItWritesAndTheFirstIsShown) {
+    for (const DesignSearchCase& c : designSearchCases()) {
         SCOPED_TRACE(c.name);
-        const CaseConstants k = designCase(c.fields, c.arrangement);
-        CalculationState s1, s2;
-        RunnersUp<DesignRecord> literal(kDesignStartDeviation), fast(kDesignStartDeviation);
-        const auto best = designSearch(k, s1, DesignSearch::Literal, nullptr, &literal);
-        designSearch(k, s2, DesignSearch::Fast, nullptr, &fast);
-        ASSERT_EQ(literal.rows().size(), fast.rows().size());
-        for (std::size_t i = 0; i < fast.rows().size(); ++i) {
-            EXPECT_TRUE(sameBits(literal.rows()[i].deviation, fast.rows()[i].deviation)) << i;
-            EXPECT_TRUE(sameBits(literal.rows()[i].record.Ucal, fast.rows()[i].record.Ucal)) << i;
-            EXPECT_EQ(literal.rows()[i].record.di, fast.rows()[i].record.di) << i;
-            EXPECT_EQ(literal.rows()[i].record.do_, fast.rows()[i].record.do_) << i;
-            EXPECT_EQ(literal.rows()[i].record.tw, fast.rows()[i].record.tw) << i;
-            EXPECT_LT(fast.rows()[i].deviation, kDesignStartDeviation);
-            if (i > 0) {
-                EXPECT_LE(fast.rows()[i - 1].deviation, fast.rows()[i].deviation);
-            }
-        }
-        ASSERT_EQ(best.has_value(), !fast.rows().empty());
-
         // The click with everything collected writes what the plain click writes,
         // and its first runner-up is the point the fields show.
         const Report report = calculateReport(c.fields, Mode::Design, c.arrangement, 726);
@@ -170,7 +112,8 @@ TEST(RunnersUp, FastAndLiteralSearchesRankTheSamePairsAndTheFirstIsShown) {
         }
         EXPECT_EQ(report.outcome.drawing, plain.drawing);
         EXPECT_EQ(report.outcome.noSolution, plain.noSolution);
-        if (!best) continue;
+        ASSERT_EQ(report.designBest.has_value(), !report.designRunnersUp.empty());
+        if (!report.designBest) continue;
         const DesignRecord& first = report.designRunnersUp.front().record;
         EXPECT_EQ(writeField(first.di), text(plain, 1020));
         EXPECT_EQ(writeField(first.do_), text(plain, 1021));
