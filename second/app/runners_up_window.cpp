@@ -40,7 +40,7 @@ RunnersUpWindow::RunnersUpWindow(QWidget* parent, Apply apply) : QDialog(parent)
     connect(m_apply, &QPushButton::clicked, this, &RunnersUpWindow::applySelected);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_table, &QTableWidget::itemSelectionChanged, this,
-            [this] { m_apply->setEnabled(!m_diameters.empty() && !m_table->selectedItems().isEmpty()); });
+            [this] { m_apply->setEnabled(m_design && !m_rows.empty() && !m_table->selectedItems().isEmpty()); });
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { applySelected(); });
 
     auto* buttons = new QHBoxLayout;
@@ -56,44 +56,34 @@ RunnersUpWindow::RunnersUpWindow(QWidget* parent, Apply apply) : QDialog(parent)
 
 void RunnersUpWindow::showReport(const second::Report* report)
 {
-    m_table->clear();
-    m_diameters.clear();
-    m_table->setRowCount(0);
     const bool design = report && report->mode == second::Mode::Design;
     const bool rating = report && report->mode == second::Mode::Rating;
+    m_rows = report ? second::runnersUpValues(*report) : std::vector<std::vector<double>>();
+    m_design = design;
+    m_table->clear();
+    m_table->setRowCount(0);
+    auto fillRows = [this] {
+        m_table->setRowCount(int(m_rows.size()));
+        for (int r = 0; r < m_table->rowCount(); ++r) {
+            m_table->setItem(r, 0, cell(r + 1));
+            const std::vector<double>& values = m_rows[std::size_t(r)];
+            for (std::size_t c = 0; c < values.size(); ++c)
+                m_table->setItem(r, int(c) + 1, cell(values[c]));
+        }
+    };
     if (design) {
         m_table->setColumnCount(7);
         m_table->setHorizontalHeaderLabels({QStringLiteral("名次"), QStringLiteral("内径 mm"), QStringLiteral("外径 mm"),
                                             QStringLiteral("壁温 ℃"), QStringLiteral("Ucal w/m2k"),
                                             QStringLiteral("Ureq w/m2k"), QStringLiteral("偏差")});
-        m_table->setRowCount(int(report->designRunnersUp.size()));
-        for (int r = 0; r < m_table->rowCount(); ++r) {
-            const auto& row = report->designRunnersUp[std::size_t(r)];
-            m_table->setItem(r, 0, cell(r + 1));
-            m_table->setItem(r, 1, cell(row.record.di));
-            m_table->setItem(r, 2, cell(row.record.do_));
-            m_table->setItem(r, 3, cell(row.record.tw));
-            m_table->setItem(r, 4, cell(row.record.Ucal));
-            m_table->setItem(r, 5, cell(row.record.Ureq));
-            m_table->setItem(r, 6, cell(row.deviation));
-            m_diameters.emplace_back(row.record.di, row.record.do_);
-        }
+        fillRows();
         m_note->setText(QStringLiteral("设计搜索中偏差最小的 (内径, 外径) 组合，第 1 行即对话框所示结果。"
                                        "应用某一行：把它的内径和外径填入对话框，并按“校核”计算。"));
     } else if (rating) {
         m_table->setColumnCount(6);
         m_table->setHorizontalHeaderLabels({QStringLiteral("名次"), QStringLiteral("热出口 ℃"), QStringLiteral("壁温 ℃"),
                                             QStringLiteral("Qcal W"), QStringLiteral("Qd W"), QStringLiteral("偏差")});
-        m_table->setRowCount(int(report->ratingRunnersUp.size()));
-        for (int r = 0; r < m_table->rowCount(); ++r) {
-            const auto& row = report->ratingRunnersUp[std::size_t(r)];
-            m_table->setItem(r, 0, cell(r + 1));
-            m_table->setItem(r, 1, cell(row.record.Tho));
-            m_table->setItem(r, 2, cell(row.record.tw));
-            m_table->setItem(r, 3, cell(row.record.Qcal));
-            m_table->setItem(r, 4, cell(row.record.Qd));
-            m_table->setItem(r, 5, cell(row.deviation));
-        }
+        fillRows();
         m_note->setText(QStringLiteral("校核搜索中偏差最小的热出口温度，第 1 行即对话框所示结果。"));
     } else {
         m_table->setColumnCount(0);
@@ -111,9 +101,10 @@ void RunnersUpWindow::applySelected()
     if (selected.isEmpty())
         return;
     const int row = selected.first()->row();
-    if (row < 0 || std::size_t(row) >= m_diameters.size())
+    if (!m_design || row < 0 || std::size_t(row) >= m_rows.size())
         return;
-    m_applyTo(m_diameters[std::size_t(row)].first, m_diameters[std::size_t(row)].second);
+    const std::vector<double>& values = m_rows[std::size_t(row)];  // di and do first
+    m_applyTo(values[0], values[1]);
 }
 
 }  // namespace second_app

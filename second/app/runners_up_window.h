@@ -35,7 +35,8 @@ private:
     QLabel* m_note = nullptr;
     QTableWidget* m_table = nullptr;
     QPushButton* m_apply = nullptr;
-    std::vector<std::pair<double, double>> m_diameters;  // per design row
+    std::vector<std::vector<double>> m_rows;  // the values shown, per row
+    bool m_design = false;                    // rows of the design search, which can be applied
 };
 
 }  // namespace second_app

@@ -16,7 +16,6 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 namespace second::batch {
@@ -287,7 +286,7 @@ std::string runnerUpLines(const Report& report)
 {
     std::string lines;
     int rank = 0;
-    auto line = [&](std::initializer_list<double> values) {
+    for (const std::vector<double>& values : runnersUpValues(report)) {
         lines += "runner-up=";
         lines += std::to_string(++rank);
         for (double v : values) {
@@ -295,13 +294,7 @@ std::string runnerUpLines(const Report& report)
             lines += writeField(v);
         }
         lines += "\n";
-    };
-    if (report.mode == Mode::Design)
-        for (const auto& r : report.designRunnersUp)
-            line({r.record.di, r.record.do_, r.record.tw, r.record.Ucal, r.record.Ureq, r.deviation});
-    else if (report.mode == Mode::Rating)
-        for (const auto& r : report.ratingRunnersUp)
-            line({r.record.Tho, r.record.tw, r.record.Qcal, r.record.Qd, r.deviation});
+    }
     return lines;
 }
 
@@ -312,11 +305,12 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
         return 2;
     };
 
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto parsed = csv::parse(text);
-    if (const auto* e = std::get_if<csv::ReadError>(&parsed))
+    std::vector<csv::Record> records;
+    csv::Reader reader(in);
+    while (std::optional<csv::Record> record = reader.next())
+        records.push_back(std::move(*record));
+    if (const auto& e = reader.error())
         return usageError("line " + std::to_string(e->line) + ": " + e->message);
-    const std::vector<csv::Record> records = std::move(std::get<std::vector<csv::Record>>(parsed));
     if (records.empty())
         return usageError("no header record on standard input");
 
@@ -335,26 +329,33 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
                 return usageError(common::quoted(name) + " is both a header column and given as NAME=TEXT");
     }
 
-    // Every case is checked before any runs, so that a usage error writes nothing.
+    // The edit field of each column; nothing for mode and arrangement.
+    std::vector<std::optional<int>> columnField;
+    for (const std::string& name : header)
+        columnField.push_back(editFieldNumber(name));
+
+    // Every case is checked before any runs, so that a usage error writes nothing. Only
+    // mode and arrangement can be malformed; the field texts are taken as they are.
     struct Case {
-        FieldTexts fields;
         Mode mode;
         Arrangement arrangement;
-        const std::vector<std::string>* row;
+        std::vector<std::string> row;
     };
     std::vector<Case> cases;
     for (std::size_t r = 1; r < records.size(); ++r) {
-        const csv::Record& record = records[r];
+        csv::Record& record = records[r];
         if (record.fields.size() == 1 && record.fields.front().empty())
             continue;  // blank line
         const std::string where = "line " + std::to_string(record.line) + ": ";
         if (record.fields.size() != header.size())
             return usageError(where + std::to_string(record.fields.size()) + " fields, the header has " +
                               std::to_string(header.size()));
-        Case c{command.fields, command.mode, command.arrangement, &record.fields};
+        Case c{command.mode, command.arrangement, std::move(record.fields)};
+        FieldTexts none;  // mode and arrangement write no field
         for (std::size_t i = 0; i < header.size(); ++i)
-            if (auto message = applySetting(header[i], record.fields[i], c.fields, c.mode, c.arrangement))
-                return usageError(where + *message);
+            if (!columnField[i])
+                if (auto message = applySetting(header[i], c.row[i], none, c.mode, c.arrangement))
+                    return usageError(where + *message);
         cases.push_back(std::move(c));
     }
 
@@ -379,18 +380,22 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
         },
         [&](const std::size_t& k) {
             const Case& c = cases[k];
-            const Outcome outcome = calculate(c.fields, c.mode, c.arrangement, command.clientWidth);
-            // A fresh dialog: a result field keeps its text unless this case wrote it.
-            FieldTexts shown = c.fields;
-            for (const FieldWrite& w : outcome.writes)
-                shown[w.id] = w.text;
-            std::vector<std::string> row = *c.row;
+            FieldTexts fields = command.fields;
+            for (std::size_t i = 0; i < header.size(); ++i)
+                if (columnField[i])
+                    fields[*columnField[i]] = c.row[i];
+            const Outcome outcome = calculate(fields, c.mode, c.arrangement, command.clientWidth);
+            std::vector<std::string> row = c.row;
             for (const Setting& s : command.settings)
                 row.push_back(s.second);
-            for (int id : fieldsWritten()) {
-                const bool written = std::any_of(outcome.writes.begin(), outcome.writes.end(),
-                                                 [id](const FieldWrite& w) { return w.id == id; });
-                row.push_back(written ? shown[id] : std::string());
+            // A result column holds the case's last write of its field, or nothing.
+            const auto written = fieldsWritten();
+            const std::size_t first = row.size();
+            row.resize(first + written.size());
+            for (const FieldWrite& w : outcome.writes) {
+                const auto at = std::find(written.begin(), written.end(), w.id);
+                if (at != written.end())
+                    row[first + std::size_t(at - written.begin())] = w.text;
             }
             row.emplace_back(outcome.noSolution ? kNoSolution : std::string_view());
             return csv::formatRecord(row);

@@ -46,12 +46,7 @@ svg { display: block; margin: 6pt 0; }
 @media print { body { max-width: none; } }
 )";
 
-std::string num(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
+std::string num(double v) { return fixedText(v, 2); }
 
 // Tick labels: at most four significant digits, no trailing zeros.
 std::string tickText(double v)

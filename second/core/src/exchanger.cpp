@@ -80,7 +80,7 @@ PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double 
     p.Ret = ((c.mh / 3600 * kInverseDensity) / (kQuarterPi * c.nHalf * (p.dim * p.dim))) * p.dim /
             c.hot.nu;
     p.Nut = tubeNusselt(p.Ret, c.hot.mu, wall.mu, p.dim, c.Lm, c.hot.pr);
-    p.ht = p.Nut * c.hot.lambda / p.dim;
+    p.ht = tubeFilm(c, p.Nut, p.dim);
 
     // Shell side: shell diameter, baffle pitch, free-flow area, Re, Nu
     p.Ds = 2 * p.dom * (1.25 * (c.z - 1) + 2);
@@ -90,7 +90,7 @@ PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double 
     pickShellCoefficients(p.Res, c.arrangement, coef);
     p.Nus = std::pow(p.Res, coef.mexp) * std::pow(c.cold.pr, 0.34) * coef.Ccoef *
             std::pow(c.cold.pr / wall.pr, 0.26) * c.g;
-    p.hs = p.Nus * c.cold.lambda / p.dom;
+    p.hs = shellFilm(c, p.Nus, p.dom);
 
     // Area and overall coefficients
     p.A = kHalfPi * c.Lm * p.dom * c.n;
@@ -100,9 +100,9 @@ PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double 
               (1 / (p.ht * p.dim) + std::log(p.dom / p.dim) / c.lambdaW + 1 / (p.hs * p.dom))) /
              p.A;
 
-    // Wall check: twc = Thm + (Tcm − Thm) hs / (ht di/do + hs), diameters in mm
-    p.twc = c.Thm + (c.Tcm - c.Thm) * p.hs / (p.ht * di / do_ + p.hs);
-    p.passes = std::fabs((tw - p.twc) / p.twc) < kWallCheckTolerance;
+    const WallCheck check = wallCheck(c, p.ht, p.hs, di, do_, tw);
+    p.twc = check.twc;
+    p.passes = check.deviation < kWallCheckTolerance;
     return p;
 }
 
@@ -163,6 +163,7 @@ constexpr int kDiFirst = 10, kDiLast = 150;   // mm
 constexpr int kDoGap = 10, kDoLast = 200;     // do from di + 10, mm
 constexpr int kTwFirst = 20, kTwLast = 100;   // °C
 constexpr int kTwCount = kTwLast - kTwFirst + 1;
+constexpr int kThoFirst = 20, kThoLast = 80;  // °C, rating search
 constexpr int kDoFirst = kDiFirst + kDoGap;
 constexpr int kDoCount = kDoLast - kDoFirst + 1;
 
@@ -195,7 +196,6 @@ std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, Calculat
             }
         }
     }
-    count.bestDeviation = best.deviation();
     report(stats, count);
     return best.best();
 }
@@ -377,12 +377,17 @@ std::optional<DesignRecord> designSearchFast(const CaseConstants& c, Calculation
         }
     }
     st.wall = wall.wall.back();
-    count.bestDeviation = best.deviation();
     report(stats, count);
     return best.best();
 }
 
 }  // namespace
+
+WallProperties wallRowAt(int tw) {
+    WallProperties w;
+    for (int t = kTwFirst; t <= tw; ++t) lookupWall(t, w);
+    return w;
+}
 
 std::optional<DesignRecord> designSearch(const CaseConstants& c, CalculationState& state,
                                          DesignSearch kind, SearchStats* stats,
@@ -417,15 +422,18 @@ double ratingStep(const RatingInputs& in, int Tho, CaseConstants& c) {
     return Tco;
 }
 
+CaseConstants ratingCaseAt(const RatingInputs& in, int Tho) {
+    CaseConstants c;
+    for (int t = kThoFirst; t <= Tho; ++t) ratingStep(in, t, c);
+    return c;
+}
+
 std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* stats,
                                          RunnersUp<RatingRecord>* runnersUp) {
-    constexpr int kThoFirst = 20, kThoLast = 80;  // °C
     SearchStats count;
     BestRecord<RatingRecord> best(kRatingStartDeviation);
     CaseConstants c;
     CalculationState st;
-    c.mh = in.mh;
-    c.mc = in.mc;
     for (int Tho = kThoFirst; Tho <= kThoLast; ++Tho) {
         ++count.sweeps;
         const double Tco = ratingStep(in, Tho, c);
@@ -450,7 +458,6 @@ std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* st
             if (runnersUp) runnersUp->offer(deviation, *candidate);
         }
     }
-    count.bestDeviation = best.deviation();
     report(stats, count);
     return best.best();
 }

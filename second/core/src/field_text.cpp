@@ -79,10 +79,8 @@ NumberSpan leadingNumber(std::string_view text) {
     return {start, i};
 }
 
-}  // namespace
-
-double parseLeadingNumber(std::string_view text) {
-    const NumberSpan span = leadingNumber(text);
+// The number at `span` of `text`, 0 when there is none.
+double numberAt(std::string_view text, NumberSpan span) {
     if (span.begin == span.end) return 0.0;
     // The prefix is a plain decimal number now; strtod_l in the "C" locale
     // rounds it to nearest and gives ±HUGE_VAL (±inf) on overflow.
@@ -90,13 +88,18 @@ double parseLeadingNumber(std::string_view text) {
     return strtod_l(number.c_str(), nullptr, cLocale());
 }
 
+}  // namespace
+
+double parseLeadingNumber(std::string_view text) { return numberAt(text, leadingNumber(text)); }
+
 FieldReading readingOf(std::string_view utf8) {
-    FieldReading r;
-    r.value = readField(utf8);
-    const bool blank = std::all_of(utf8.begin(), utf8.end(), isAsciiSpace);
-    if (blank) return r;  // an empty field is no mistyped number
+    // As readField reads it, the span found once.
     const std::string_view read = firstCharacters(utf8, kFieldReadLength);
     const NumberSpan span = leadingNumber(read);
+    FieldReading r;
+    r.value = numberAt(read, span);
+    const bool blank = std::all_of(utf8.begin(), utf8.end(), isAsciiSpace);
+    if (blank) return r;  // an empty field is no mistyped number
     const bool restBlank = std::all_of(utf8.begin() + static_cast<std::ptrdiff_t>(span.end), utf8.end(),
                                        isAsciiSpace);
     r.wholeNumber = span.begin != span.end && restBlank;

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "common/record_html.h"
+#include "common/round_trip.h"
 #include "common/version.h"
 #include "second/fields.h"
 #include "second/field_text.h"
@@ -19,9 +20,7 @@ namespace rec = common::record;
 std::string num(double v) { return writeField(v); }
 
 std::string svgNum(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    std::string s = buf;
+    std::string s = common::fixedText(v, 3);
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
     return s;
@@ -42,22 +41,12 @@ std::string unit(int id) {
     return f ? f->recordUnit : "";
 }
 
-std::string modeText(Mode m) {
-    switch (m) {
-    case Mode::Design: return "设计";
-    case Mode::Rating: return "校核";
-    case Mode::None: break;
-    }
-    return "未选择（计算不进行）";
-}
+std::string modeText(Mode m) { return m == Mode::None ? "未选择（计算不进行）" : modeWord(m); }
 
+// The radio button's caption and number, e.g. "顺流（1016）".
 std::string arrangementText(Arrangement a) {
-    switch (a) {
-    case Arrangement::Aligned: return "顺流（1016）";
-    case Arrangement::Staggered: return "叉流（1017）";
-    case Arrangement::None: break;
-    }
-    return "未选择";
+    if (a == Arrangement::None) return "未选择";
+    return std::string(arrangementCaption(a)) + "（" + arrangementWord(a) + "）";
 }
 
 std::string readNote(const FieldReading& r) {
@@ -132,11 +121,11 @@ std::string searchSection(const Report& r) {
     const double start = r.mode == Mode::Design ? kDesignStartDeviation : kRatingStartDeviation;
     rows.push_back({"偏差初值", num(start)});
     if (r.designBest) {
-        rows.push_back({"最优偏差 |(Ureq − Ucal)/Ucal|", num(r.stats.bestDeviation)});
+        rows.push_back({"最优偏差 |(Ureq − Ucal)/Ucal|", num(r.designRunnersUp.front().deviation)});
         rows.push_back({"最优点", "内径 " + num(r.designBest->di) + " mm，外径 " + num(r.designBest->do_) +
                                       " mm，壁温 " + num(r.designBest->tw) + " ℃"});
     } else if (r.ratingBest) {
-        rows.push_back({"最优偏差 |(Qd − Qcal)/Qcal|", num(r.stats.bestDeviation)});
+        rows.push_back({"最优偏差 |(Qd − Qcal)/Qcal|", num(r.ratingRunnersUp.front().deviation)});
         rows.push_back({"最优点", "热出口 " + num(r.ratingBest->Tho) + " ℃，壁温 " + num(r.ratingBest->tw) + " ℃"});
     } else {
         rows.push_back({"最优点", "无"});
@@ -158,16 +147,14 @@ std::string runnersUpSection(const Report& r) {
     std::string out = rec::heading("备选方案（偏差最小的十个）");
     std::vector<std::vector<std::string>> rows;
     int rank = 0;
+    for (const std::vector<double>& values : runnersUpValues(r)) {
+        rows.push_back({std::to_string(++rank)});
+        for (double v : values) rows.back().push_back(num(v));
+    }
     if (r.mode == Mode::Design) {
-        for (const auto& row : r.designRunnersUp)
-            rows.push_back({std::to_string(++rank), num(row.record.di), num(row.record.do_), num(row.record.tw),
-                            num(row.record.Ucal), num(row.record.Ureq), num(row.deviation)});
         out += rec::table({"名次", "内径（mm）", "外径（mm）", "壁温（℃）", "Ucal（w/m2k）", "Ureq（w/m2k）", "偏差"},
                           rows, "runners-up");
     } else {
-        for (const auto& row : r.ratingRunnersUp)
-            rows.push_back({std::to_string(++rank), num(row.record.Tho), num(row.record.tw), num(row.record.Qcal),
-                            num(row.record.Qd), num(row.deviation)});
         out += rec::table({"名次", "热出口（℃）", "壁温（℃）", "Qcal（W）", "Qd（W）", "偏差"}, rows, "runners-up");
     }
     return out;

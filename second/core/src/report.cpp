@@ -1,7 +1,5 @@
 #include "second/report.h"
 
-#include <cmath>
-
 #include "second/fields.h"
 
 namespace second {
@@ -15,20 +13,13 @@ void readFields(Report& r) {
     }
 }
 
-// Film coefficients and the wall check at a point, with the search's formulas.
+// Film coefficients and the wall check at a point, as the search formed them.
 void filmsAndWall(const CaseConstants& c, double di, double do_, BestPointDetail& d) {
-    const double dim = di * 0.001, dom = do_ * 0.001;
-    d.ht = d.Nut * c.hot.lambda / dim;
-    d.hs = d.Nus * c.cold.lambda / dom;
-    d.twc = c.Thm + (c.Tcm - c.Thm) * d.hs / (d.ht * di / do_ + d.hs);
-    d.wallDeviation = std::fabs((d.tw - d.twc) / d.twc);
-}
-
-// The wall row the search used at tw: the lookups from 20 °C up to tw.
-WallProperties wallAt(double tw) {
-    WallProperties w;
-    for (int t = 20; t <= tw; ++t) lookupWall(t, w);
-    return w;
+    d.ht = tubeFilm(c, d.Nut, di * 0.001);
+    d.hs = shellFilm(c, d.Nus, do_ * 0.001);
+    const WallCheck check = wallCheck(c, d.ht, d.hs, di, do_, d.tw);
+    d.twc = check.twc;
+    d.wallDeviation = check.deviation;
 }
 
 // What the record shows of the best point of either search: the means, both sides'
@@ -41,7 +32,7 @@ BestPointDetail bestPointDetail(const CaseConstants& c, const Record& b, double 
     d.tw = b.tw;
     d.hot = c.hot;
     d.cold = c.cold;
-    d.wall = wallAt(b.tw);
+    d.wall = wallRowAt(static_cast<int>(b.tw));
     d.Ret = b.Ret;
     d.Nut = b.Nut;
     d.Res = b.Res;
@@ -55,7 +46,7 @@ void design(Report& r) {
     CalculationState state;
     RunnersUp<DesignRecord> runnersUp(kDesignStartDeviation);
     r.designBest = designSearch(c, state, DesignSearch::Fast, &r.stats, &runnersUp);
-    r.designRunnersUp = runnersUp.rows();
+    r.designRunnersUp = std::move(runnersUp).rows();
     r.outcome = designOutcome(c, r.designBest, r.clientWidth);
     if (!r.designBest) return;
     const DesignRecord& b = *r.designBest;
@@ -66,14 +57,11 @@ void rating(Report& r) {
     const RatingInputs in = ratingInputs(r.fields, r.arrangement);
     RunnersUp<RatingRecord> runnersUp(kRatingStartDeviation);
     r.ratingBest = ratingSearch(in, &r.stats, &runnersUp);
-    r.ratingRunnersUp = runnersUp.rows();
+    r.ratingRunnersUp = std::move(runnersUp).rows();
     r.outcome = ratingOutcome(r.ratingBest);
     if (!r.ratingBest) return;
     const RatingRecord& b = *r.ratingBest;
-    // The hot and cold lookups keep earlier values outside the table: replay them.
-    CaseConstants c;
-    for (int Tho = 20; Tho <= b.Tho; ++Tho) ratingStep(in, Tho, c);
-    r.detail = bestPointDetail(c, b, in.di, in.do_);
+    r.detail = bestPointDetail(ratingCaseAt(in, static_cast<int>(b.Tho)), b, in.di, in.do_);
 }
 
 }  // namespace
@@ -88,6 +76,18 @@ Report calculateReport(const FieldTexts& fields, Mode mode, Arrangement arrangem
     if (mode == Mode::Design) design(r);
     else if (mode == Mode::Rating) rating(r);
     return r;
+}
+
+std::vector<std::vector<double>> runnersUpValues(const Report& r) {
+    std::vector<std::vector<double>> rows;
+    if (r.mode == Mode::Design)
+        for (const auto& row : r.designRunnersUp)
+            rows.push_back({row.record.di, row.record.do_, row.record.tw, row.record.Ucal, row.record.Ureq,
+                            row.deviation});
+    else if (r.mode == Mode::Rating)
+        for (const auto& row : r.ratingRunnersUp)
+            rows.push_back({row.record.Tho, row.record.tw, row.record.Qcal, row.record.Qd, row.deviation});
+    return rows;
 }
 
 }  // namespace second

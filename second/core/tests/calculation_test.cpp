@@ -8,9 +8,12 @@
 #include "second/field_text.h"
 #include "second/schematic.h"
 
+#include "cases.h"
+
 namespace {
 
 using namespace second;
+using namespace second_tests;
 
 std::vector<int> ids(const Outcome& o) {
     std::vector<int> v;
@@ -24,13 +27,6 @@ double shown(const Outcome& o, int id) {
         if (w.id == id) return std::stod(w.text);
     ADD_FAILURE() << "no write to " << id;
     return std::nan("");
-}
-
-std::string text(const Outcome& o, int id) {
-    for (const FieldWrite& w : o.writes)
-        if (w.id == id) return w.text;
-    ADD_FAILURE() << "no write to " << id;
-    return {};
 }
 
 // Relative agreement at the ten significant digits of the field texts.
@@ -54,22 +50,15 @@ const std::vector<int> kDesignOrder = {1000, 1006, 1007, 1033, 1025, 1024, 1044,
 const std::vector<int> kRatingOrder = {1033, 1025, 1024, 1044, 1006, 1007,
                                        1005, 1002, 1032, 1030, 1031, 1029};
 
-FieldTexts designCaseFields() {
-    // Water 80 -> 50 °C in 100 tubes of 3 m, 20000 kg/h of water 20 -> 40 °C
-    // in the shell, 5 baffles, steel wall.
-    return {{1001, "80"},   {1002, "50"},  {1003, "20000"}, {1004, "20"}, {1005, "40"},
-            {1022, "3000"}, {1023, "100"}, {1026, "5"},     {1028, "45"}};
-}
-
 TEST(Calculation, NoModeDoesNothing) {
-    const Outcome o = calculate(designCaseFields(), Mode::None, Arrangement::Aligned, 726);
+    const Outcome o = calculate(engineersCase(), Mode::None, Arrangement::Aligned, 726);
     EXPECT_TRUE(o.writes.empty());
     EXPECT_FALSE(o.drawing.has_value());
     EXPECT_FALSE(o.noSolution);
 }
 
 TEST(Calculation, DesignOfAnEngineersCase) {
-    const Outcome o = calculate(designCaseFields(), Mode::Design, Arrangement::Aligned, 726);
+    const Outcome o = calculate(engineersCase(), Mode::Design, Arrangement::Aligned, 726);
     ASSERT_FALSE(o.noSolution);
     EXPECT_EQ(ids(o), kDesignOrder);
 
@@ -121,8 +110,8 @@ TEST(Calculation, DesignOfAnEngineersCase) {
 }
 
 TEST(Calculation, StaggeredTubesChangeTheSearchButNotTheMeanDifference) {
-    const Outcome aligned = calculate(designCaseFields(), Mode::Design, Arrangement::Aligned, 726);
-    const Outcome staggered = calculate(designCaseFields(), Mode::Design, Arrangement::Staggered, 726);
+    const Outcome aligned = calculate(engineersCase(), Mode::Design, Arrangement::Aligned, 726);
+    const Outcome staggered = calculate(engineersCase(), Mode::Design, Arrangement::Staggered, 726);
     for (int id : {1000, 1006, 1007}) EXPECT_EQ(text(aligned, id), text(staggered, id)) << id;
     EXPECT_NE(text(aligned, 1032), text(staggered, 1032));
     EXPECT_EQ(text(staggered, 1020), "32");
@@ -151,7 +140,7 @@ TEST(Calculation, AllFieldsEmptyInDesignMode) {
 TEST(Calculation, NoSolutionEmptiesTheBestRecordFields) {
     // Without an arrangement no shell coefficients are chosen: Nus = 0, no
     // deviation below the start value.
-    const Outcome design = calculate(designCaseFields(), Mode::Design, Arrangement::None, 726);
+    const Outcome design = calculate(engineersCase(), Mode::Design, Arrangement::None, 726);
     EXPECT_TRUE(design.noSolution);
     EXPECT_EQ(ids(design), kDesignOrder);
     EXPECT_EQ(text(design, 1006), "466666.6667");
@@ -171,10 +160,8 @@ TEST(Calculation, NoSolutionEmptiesTheBestRecordFields) {
 }
 
 TEST(Calculation, RatingOfAnEngineersCase) {
-    // The exchanger of the design case with 25/32 mm tubes and 13333 kg/h of hot water.
-    const FieldTexts fields = {{1000, "13333"}, {1001, "80"},   {1003, "20000"}, {1004, "20"},
-                               {1020, "25"},    {1021, "32"},   {1022, "3000"},  {1023, "100"},
-                               {1026, "5"},     {1028, "45"},   {1002, "999"},   {1005, "999"}};
+    FieldTexts fields = ratingCase();
+    fields[1002] = fields[1005] = "999";  // outlets are not read in rating mode
     const Outcome o = calculate(fields, Mode::Rating, Arrangement::Aligned, 726);
     ASSERT_FALSE(o.noSolution);
     EXPECT_EQ(ids(o), kRatingOrder);

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <string>
 
+#include "cases.h"
 #include "second/exchanger.h"
 
 namespace {
 
 using namespace second;
+using namespace second_tests;
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -111,13 +111,6 @@ TEST(Exchanger, BestRecordNeedsAStrictlySmallerDeviation) {
     EXPECT_EQ(best.deviation(), std::nextafter(0.25, 0.0));
 }
 
-FieldTexts engineersCase() {
-    // Water 80 -> 50 °C in 100 tubes of 3 m, 20000 kg/h of water 20 -> 40 °C
-    // in the shell, 5 baffles, steel wall.
-    return {{1001, "80"},   {1002, "50"},  {1003, "20000"}, {1004, "20"}, {1005, "40"},
-            {1022, "3000"}, {1023, "100"}, {1026, "5"},     {1028, "45"}};
-}
-
 TEST(Exchanger, SearchesVisitEveryGridPoint) {
     SearchStats design;
     CalculationState state;
@@ -134,8 +127,6 @@ TEST(Exchanger, SearchesVisitEveryGridPoint) {
     EXPECT_EQ(rating.sweeps, 61);
     EXPECT_EQ(rating.points, 4941);
 }
-
-bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 void expectSameRecord(const DesignRecord& a, const DesignRecord& b) {
     const double DesignRecord::*fields[] = {&DesignRecord::Ureq, &DesignRecord::Ucal, &DesignRecord::A,
@@ -154,39 +145,28 @@ std::string texts(const Outcome& o) {
 }
 
 TEST(Exchanger, FastDesignSearchGivesTheLiteralSearchsBits) {
-    struct Case {
-        const char* name;
-        FieldTexts fields;
-        Arrangement arrangement;
-    };
-    auto with = [](std::initializer_list<std::pair<const int, std::string>> changes) {
-        FieldTexts f = engineersCase();
-        for (const auto& [id, text] : changes) f[id] = text;
-        return f;
-    };
-    const Case cases[] = {
-        {"engineer's case, aligned", engineersCase(), Arrangement::Aligned},
-        {"engineer's case, staggered", engineersCase(), Arrangement::Staggered},
-        // Res = 300 up to rounding: do values fall on both sides of a band edge.
-        {"Res at the 300 edge", with({{1003, "2173.5"}}), Arrangement::Aligned},
-        // Res = 10 up to rounding: below 10 the previous pair's coefficients stay.
-        {"Res at the 10 edge", with({{1003, "72.45"}}), Arrangement::Staggered},
-        {"Res above 2000000", with({{1003, "1e9"}}), Arrangement::Aligned},
-        // Best point at tw = 100, where the wall keeps the 90 °C row.
-        {"wall at 100 °C", with({{1001, "99.9"}, {1002, "99"}, {1004, "95"}, {1005, "99"}}), Arrangement::Aligned},
-        {"hot mean above 100 °C", with({{1001, "140"}, {1002, "100"}, {1004, "80"}, {1005, "90"}}), Arrangement::Aligned},
-        {"cold mean below 0 °C", with({{1004, "-10"}, {1005, "5"}}), Arrangement::Staggered},
-        {"no arrangement", engineersCase(), Arrangement::None},
-    };
-    for (const Case& c : cases) {
+    for (const DesignSearchCase& c : designSearchCases()) {
         SCOPED_TRACE(c.name);
         const CaseConstants k = designCase(c.fields, c.arrangement);
         CalculationState literalState, fastState;
         SearchStats literalStats, fastStats;
-        const auto literal = designSearch(k, literalState, DesignSearch::Literal, &literalStats);
-        const auto fast = designSearch(k, fastState, DesignSearch::Fast, &fastStats);
+        RunnersUp<DesignRecord> literalUp(kDesignStartDeviation), fastUp(kDesignStartDeviation);
+        const auto literal = designSearch(k, literalState, DesignSearch::Literal, &literalStats, &literalUp);
+        const auto fast = designSearch(k, fastState, DesignSearch::Fast, &fastStats, &fastUp);
         ASSERT_EQ(literal.has_value(), fast.has_value());
         if (literal) expectSameRecord(*literal, *fast);
+        // The ten best pairs too, ranked alike, every row the same bits.
+        ASSERT_EQ(literalUp.rows().size(), fastUp.rows().size());
+        EXPECT_EQ(fast.has_value(), !fastUp.rows().empty());
+        for (std::size_t i = 0; i < fastUp.rows().size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "runner-up " << i);
+            expectSameRecord(literalUp.rows()[i].record, fastUp.rows()[i].record);
+            EXPECT_TRUE(sameBits(literalUp.rows()[i].deviation, fastUp.rows()[i].deviation));
+            EXPECT_LT(fastUp.rows()[i].deviation, kDesignStartDeviation);
+            if (i > 0) {
+                EXPECT_LE(fastUp.rows()[i - 1].deviation, fastUp.rows()[i].deviation);
+            }
+        }
         EXPECT_EQ(literalStats.points, fastStats.points);
         EXPECT_EQ(literalStats.passingPoints, fastStats.passingPoints);
         EXPECT_EQ(literalStats.bestUpdates, fastStats.bestUpdates);

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <unistd.h>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "comma_locale.h"
+#include "common/record_html.h"
 #include "files.h"
 #include "second/case_file.h"
 #include "second/exchanger.h"
@@ -21,28 +21,12 @@
 #include "second/record.h"
 #include "second/report.h"
 
+#include "cases.h"
+
 namespace {
 
 using namespace second;
-
-FieldTexts engineersCase() {
-    // Water 80 -> 50 °C in 100 tubes of 3 m, 20000 kg/h of water 20 -> 40 °C
-    // in the shell, 5 baffles, steel wall.
-    return {{1001, "80"},   {1002, "50"},  {1003, "20000"}, {1004, "20"}, {1005, "40"},
-            {1022, "3000"}, {1023, "100"}, {1026, "5"},     {1028, "45"}};
-}
-FieldTexts ratingCase() {
-    return {{1000, "13333"}, {1001, "80"},  {1003, "20000"}, {1004, "20"}, {1020, "25"},
-            {1021, "32"},    {1022, "3000"}, {1023, "100"},  {1026, "5"},  {1028, "45"}};
-}
-
-bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
-std::string text(const Outcome& o, int id) {
-    for (const FieldWrite& w : o.writes)
-        if (w.id == id) return w.text;
-    return "(not written)";
-}
+using namespace second_tests;
 
 // ------------------------------------------------------------- field table
 
@@ -115,49 +99,9 @@ TEST(RunnersUp, KeepTheTenSmallestBelowTheStartEarlierFirstOnTies) {
     for (std::size_t i = 1; i < r.rows().size(); ++i) EXPECT_EQ(r.rows()[i].record, 10 + int(i) - 1);
 }
 
-struct SearchCase {
-    const char* name;
-    FieldTexts fields;
-    Arrangement arrangement;
-};
-
-std::vector<SearchCase> searchCases() {
-    auto with = [](std::initializer_list<std::pair<const int, std::string>> changes) {
-        FieldTexts f = engineersCase();
-        for (const auto& [id, t] : changes) f[id] = t;
-        return f;
-    };
-    return {
-        {"engineer's case, aligned", engineersCase(), Arrangement::Aligned},
-        {"engineer's case, staggered", engineersCase(), Arrangement::Staggered},
-        {"Res at the 300 edge", with({{1003, "2173.5"}}), Arrangement::Aligned},
-        {"wall at 100 °C", with({{1001, "99.9"}, {1002, "99"}, {1004, "95"}, {1005, "99"}}), Arrangement::Aligned},
-        {"no arrangement", engineersCase(), Arrangement::None},
-    };
-}
-
-TEST(RunnersUp, FastAndLiteralSearchesRankTheSamePairsAndTheFirstIsShown) {
-    for (const SearchCase& c : searchCases()) {
+TEST(RunnersUp, TheClickCollectsWhatItWritesAndTheFirstIsShown) {
+    for (const DesignSearchCase& c : designSearchCases()) {
         SCOPED_TRACE(c.name);
-        const CaseConstants k = designCase(c.fields, c.arrangement);
-        CalculationState s1, s2;
-        RunnersUp<DesignRecord> literal(kDesignStartDeviation), fast(kDesignStartDeviation);
-        const auto best = designSearch(k, s1, DesignSearch::Literal, nullptr, &literal);
-        designSearch(k, s2, DesignSearch::Fast, nullptr, &fast);
-        ASSERT_EQ(literal.rows().size(), fast.rows().size());
-        for (std::size_t i = 0; i < fast.rows().size(); ++i) {
-            EXPECT_TRUE(sameBits(literal.rows()[i].deviation, fast.rows()[i].deviation)) << i;
-            EXPECT_TRUE(sameBits(literal.rows()[i].record.Ucal, fast.rows()[i].record.Ucal)) << i;
-            EXPECT_EQ(literal.rows()[i].record.di, fast.rows()[i].record.di) << i;
-            EXPECT_EQ(literal.rows()[i].record.do_, fast.rows()[i].record.do_) << i;
-            EXPECT_EQ(literal.rows()[i].record.tw, fast.rows()[i].record.tw) << i;
-            EXPECT_LT(fast.rows()[i].deviation, kDesignStartDeviation);
-            if (i > 0) {
-                EXPECT_LE(fast.rows()[i - 1].deviation, fast.rows()[i].deviation);
-            }
-        }
-        ASSERT_EQ(best.has_value(), !fast.rows().empty());
-
         // The click with everything collected writes what the plain click writes,
         // and its first runner-up is the point the fields show.
         const Report report = calculateReport(c.fields, Mode::Design, c.arrangement, 726);
@@ -169,14 +113,15 @@ TEST(RunnersUp, FastAndLiteralSearchesRankTheSamePairsAndTheFirstIsShown) {
         }
         EXPECT_EQ(report.outcome.drawing, plain.drawing);
         EXPECT_EQ(report.outcome.noSolution, plain.noSolution);
-        if (!best) continue;
+        ASSERT_EQ(report.designBest.has_value(), !report.designRunnersUp.empty());
+        if (!report.designBest) continue;
         const DesignRecord& first = report.designRunnersUp.front().record;
         EXPECT_EQ(writeField(first.di), text(plain, 1020));
         EXPECT_EQ(writeField(first.do_), text(plain, 1021));
         EXPECT_EQ(writeField(first.tw), text(plain, 1044));
         EXPECT_EQ(writeField(first.Ucal), text(plain, 1025));
         EXPECT_EQ(writeField(first.Ureq), text(plain, 1033));
-        EXPECT_TRUE(sameBits(report.designRunnersUp.front().deviation, report.stats.bestDeviation));
+        EXPECT_TRUE(sameBits(report.designRunnersUp.front().deviation, std::fabs((first.Ureq - first.Ucal) / first.Ucal)));
         // The wall check holds at the best point.
         ASSERT_TRUE(report.detail);
         EXPECT_LT(report.detail->wallDeviation, kWallCheckTolerance);
@@ -191,6 +136,7 @@ TEST(RunnersUp, RatingRanksHotOutletsAndTheFirstIsShown) {
     EXPECT_LE(report.ratingRunnersUp.size(), kRunnersUpCount);
     for (std::size_t i = 0; i < plain.writes.size(); ++i) EXPECT_EQ(report.outcome.writes[i].text, plain.writes[i].text);
     const RatingRecord& first = report.ratingRunnersUp.front().record;
+    EXPECT_TRUE(sameBits(report.ratingRunnersUp.front().deviation, std::fabs((first.Qd - first.Qcal) / first.Qcal)));
     EXPECT_EQ(writeField(first.Tho), text(plain, 1002));
     EXPECT_EQ(writeField(first.Qcal), text(plain, 1006));
     std::set<double> thos;
@@ -304,6 +250,24 @@ TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing) {
     expectWellFormedHtml(html);
 }
 
+TEST(Record, SvgNumbersKeepTheirPointUnderADecimalCommaLocale) {
+    // The window's toolkit sets the C library's locale from the environment.
+    const Report report = calculateReport(engineersCase(), Mode::Design, Arrangement::Staggered, 726);
+    common::record::Chart chart;  // whole-numbered ticks, fractional coordinates
+    chart.series = {{"s", "#000000", {0, 3.3, 10}, {0, 47.25, 100}}};
+    const std::string svg = tubeSheetSvg(*report.outcome.drawing, 726);
+    const std::string plot = common::record::lineChart(chart);
+    const std::string html = recordHtml(report, "2026-12-16");
+    ASSERT_NE(svg.find("x=\"476.5\""), std::string::npos);
+    ASSERT_NE(plot.find(".5"), std::string::npos);
+
+    CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma could be set (package locales)";
+    EXPECT_EQ(tubeSheetSvg(*report.outcome.drawing, 726), svg);
+    EXPECT_EQ(common::record::lineChart(chart), plot);
+    EXPECT_EQ(recordHtml(report, "2026-12-16"), html);
+}
+
 TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
     const Report report = calculateReport(engineersCase(), Mode::Design, Arrangement::None, 726);
     ASSERT_TRUE(report.outcome.noSolution);
@@ -316,8 +280,13 @@ TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
     EXPECT_EQ(cells.at(1020), "");
     expectWellFormedHtml(html);
 
+    EXPECT_NE(html.find("<td>设计</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>未选择</td>"), std::string::npos);
+
     const std::string none = recordHtml(calculateReport({}, Mode::None, Arrangement::Aligned, 726), "d");
     EXPECT_EQ(none.find("<table id=\"results\">"), std::string::npos);
+    EXPECT_NE(none.find("<td>未选择（计算不进行）</td>"), std::string::npos);
+    EXPECT_NE(none.find("<td>顺流（1016）</td>"), std::string::npos);
     expectWellFormedHtml(none);
 }
 

@@ -11,6 +11,7 @@
 // only on di, do or tw (or on (di, tw) and (do, tw)) once per value. Both give
 // identical bits, the stateful parts included.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -74,6 +75,25 @@ struct CaseConstants {
 // hot and cold properties at them (each lookup from zeroed properties).
 CaseConstants designCase(const FieldTexts& fields, Arrangement arrangement);
 
+// Film coefficients from the Nusselt numbers: ht = Nut λh / di, hs = Nus λc / do,
+// diameters in m.
+inline double tubeFilm(const CaseConstants& c, double Nut, double dim) { return Nut * c.hot.lambda / dim; }
+inline double shellFilm(const CaseConstants& c, double Nus, double dom) { return Nus * c.cold.lambda / dom; }
+
+// The wall check at wall temperature tw: twc = Thm + (Tcm − Thm) hs / (ht di/do + hs),
+// diameters in mm, and |(tw − twc)/twc|, which passes below kWallCheckTolerance.
+struct WallCheck {
+    double twc;
+    double deviation;
+};
+inline WallCheck wallCheck(const CaseConstants& c, double ht, double hs, double di, double do_, double tw) {
+    const double twc = c.Thm + (c.Tcm - c.Thm) * hs / (ht * di / do_ + hs);
+    return {twc, std::fabs((tw - twc) / twc)};
+}
+
+// The wall row the searches use at tw (°C): the lookups from the first tw up to tw.
+WallProperties wallRowAt(int tw);
+
 // Every quantity formed at one search point.
 struct PointValues {
     double dim, dom;
@@ -96,7 +116,6 @@ struct SearchStats {
     std::int64_t points = 0;           // wall temperatures evaluated
     std::int64_t passingPoints = 0;    // points that passed the wall check
     std::int64_t bestUpdates = 0;      // times the best record was replaced
-    double bestDeviation = 0;          // the best deviation (the start value when none was found)
 };
 
 struct DesignRecord {
@@ -132,7 +151,8 @@ public:
         rows_.insert(at, Ranked<Record>{candidate, deviation});
         if (rows_.size() > kRunnersUpCount) rows_.pop_back();
     }
-    const std::vector<Ranked<Record>>& rows() const { return rows_; }
+    const std::vector<Ranked<Record>>& rows() const& { return rows_; }
+    std::vector<Ranked<Record>> rows() && { return std::move(rows_); }
 
 private:
     double start_;
@@ -165,6 +185,10 @@ RatingInputs ratingInputs(const FieldTexts& fields, Arrangement arrangement);
 // temperatures and the geometry into `c`, and the hot and cold lookups, which keep
 // c's previous properties outside the table. Returns Tco.
 double ratingStep(const RatingInputs& in, int Tho, CaseConstants& c);
+
+// The rating search's case at hot outlet Tho: its steps replayed from the first Tho,
+// so that the lookups keep what they kept in the search.
+CaseConstants ratingCaseAt(const RatingInputs& in, int Tho);
 
 struct RatingRecord {
     double Ureq, Ucal, A, tw, Qcal, dTm, Tco, Tho, Nus, Res, Nut, Ret, Qd;

@@ -54,4 +54,9 @@ struct Report {
 // One click of "计算" with everything above collected.
 Report calculateReport(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth);
 
+// The values the runners-up show, best first, each row in column order — design:
+// di, do, tw, Ucal, Ureq, deviation; rating: Tho, tw, Qcal, Qd, deviation. No rows
+// when no mode is selected.
+std::vector<std::vector<double>> runnersUpValues(const Report& r);
+
 }  // namespace second
