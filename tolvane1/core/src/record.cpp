@@ -132,7 +132,7 @@ std::string sizingSection(const SizingRequest& req, const SizingResult& res)
     for (const SizingPoint& p : res.points) {
         if (p.fault)
             continue;
-        s.x.push_back(std::strtod(p.thickness.c_str(), nullptr));
+        s.x.push_back(thicknessValue(p));
         s.y.push_back(p.value);
     }
     chart.series.push_back(std::move(s));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "comma_locale.h"
 #include "tolvane1/case.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/heat_loss.h"
@@ -508,10 +509,20 @@ TEST(Record, SizingRecordHasTheCurveAndTheAnswer)
     d.outcome = runEqualTemperature(d.inputs, &d.details);
     d.sizing = &r;
     d.sizingResult = &res;
+    d.date = "2026-12-16";
     const std::string html = buildRecord(d);
     EXPECT_NE(html.find("满足判据的最小厚度：txtb2 = " + res.points[*res.answer].thickness), std::string::npos);
     EXPECT_NE(html.find("stroke-dasharray"), std::string::npos);  // the limit line
     EXPECT_TRUE(wellFormed(html));
+
+    // A window's toolkit may set a locale that writes a decimal comma: the curve's
+    // points still stand at their thicknesses.
+    CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma could be set (package locales)";
+    SizingPoint point;
+    point.thickness = "0.037";
+    EXPECT_EQ(thicknessValue(point), 0.037);
+    EXPECT_EQ(buildRecord(d), html);
 }
 
 }  // namespace
