@@ -505,22 +505,16 @@ void Form1::saveCaseAsFromMenu()
 
 std::string Form1::recordHtml() const
 {
+    if (!last_)
+        return {};
     RecordData data;
-    if (last_) {
-        data.calculation = last_->calculation;
-        data.inputs = last_->inputs;
-        data.outcome = last_->outcome;
-        data.details = last_->details;
-        data.profile = last_->profile.get();
-        data.sizing = last_->sizingRequest.get();
-        data.sizingResult = last_->sizingResult.get();
-        // The record's extras of an equal-temperature click: the core's own run of
-        // the same inputs, made only when a record is asked for.
-        if (last_->calculation == CalculationKind::EqualTemperature)
-            runEqualTemperature(last_->inputs, &data.details);
-    } else {
-        data.inputs = inputTexts();
-    }
+    data.calculation = last_->calculation;
+    data.inputs = last_->inputs;
+    data.outcome = last_->outcome;
+    data.details = last_->details;
+    data.profile = last_->profile.get();
+    data.sizing = last_->sizingRequest.get();
+    data.sizingResult = last_->sizingResult.get();
     data.date = common::record::localDateText();
     return buildRecord(data);
 }
@@ -650,7 +644,7 @@ void Form1::calculateEqualTemperature()
     LastRun run;
     run.calculation = CalculationKind::EqualTemperature;
     run.inputs = inputTexts();
-    run.outcome = equalTemperature(run.inputs);
+    run.outcome = equalTemperature(run.inputs, &run.details);
     last_ = run;
     applyOutcome(run.outcome);
 }
