@@ -10,12 +10,10 @@
 #include "common/version.h"
 #include "tolvane1/case.h"
 #include "tolvane1/fields.h"
-#include "tolvane1/materials.h"
 #include "tolvane1/record.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
