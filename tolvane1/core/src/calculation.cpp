@@ -483,10 +483,6 @@ Outcome runEqualTemperature(const InputTexts& in, MarchStatistics* stats, Calcul
     });
 }
 
-Outcome runCoolingPipe(const InputTexts& in, const ProgressFn& progress, MarchStatistics* stats)
-{
-    return runCoolingPipe(in, CoolingHooks{progress, {}, stats, nullptr});
-}
 
 Outcome runCoolingPipe(const InputTexts& in, const CoolingHooks& hooks)
 {

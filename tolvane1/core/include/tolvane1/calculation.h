@@ -80,7 +80,6 @@ struct MarchStatistics;  // heat_loss.h
 
 // As above, adding the work of every march to *stats (for the benchmark).
 Outcome runEqualTemperature(const InputTexts& in, MarchStatistics* stats);
-Outcome runCoolingPipe(const InputTexts& in, const ProgressFn& progress, MarchStatistics* stats);
 
 // One 0.5 m segment of the cooling-pipe calculation as it completes. The temperatures
 // and coefficients are the stored single-precision values of the calculation; the
