@@ -300,7 +300,6 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step&
 
     step = Step::SegmentWalk;
     float tOut = in.tin;
-    double nSeg = 0;
     const float xEnd = single(in.L);
     const long long N = segmentCount(xEnd);
 
@@ -338,10 +337,9 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step&
         runMarch(MarchInputs{ts, in.ta, alpha1, alpha2, pipe, in.outerCode}, s, &segmentWork);
         addStatistics(&work, segmentWork);
         addStatistics(hooks.stats, segmentWork);
-        nSeg += 1;
         step = Step::MeanConductivities;
         mean = meanConductivities(s.t1c, s.t2, s.t3, in.outerCode);
-        if (nSeg == 1) {
+        if (k == 1) {
             t1cFirst = s.t1c;
             t2First = s.t2;
             t3First = s.t3;
