@@ -45,8 +45,7 @@ QVariant ProfileModel::data(const QModelIndex& index, int role) const
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
-    const auto cells = profileCells(store_->at(std::size_t(index.row())));
-    return QString::fromStdString(cells[std::size_t(index.column())]);
+    return QString::fromStdString(profileCell(store_->at(std::size_t(index.row())), std::size_t(index.column())));
 }
 
 QVariant ProfileModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "comma_locale.h"
+#include "common/round_trip.h"
 #include "tolvane1/case.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/heat_loss.h"
@@ -147,6 +148,7 @@ TEST(Profile, CsvHasTheMarkHeadingsAndRoundTripNumbers)
     cells.push_back(cell);
     ASSERT_EQ(cells.size(), 12u);
     EXPECT_EQ(std::strtof(cells[9].c_str(), nullptr), rows[1].tEnd);
+    EXPECT_EQ(cells[9], common::roundTripText(rows[1].tEnd));  // the float's text, not its double's
     EXPECT_EQ(std::strtod(cells[11].c_str(), nullptr), rows[1].qSum);
 }
 

@@ -38,8 +38,10 @@ inline constexpr std::array<ProfileColumn, 12> kProfileColumns = {{
 // "外表面温度 t3（℃）"; "分段序号 k" for a column without unit.
 std::string profileHeading(const ProfileColumn& column);
 
-// A row's twelve cells as the shortest texts that read back to the same bits.
+// A row's twelve cells as the shortest texts that read back to the same bits; one
+// cell, column 0..11 (a table view asks for one at a time).
 std::array<std::string, 12> profileCells(const SegmentRow& row);
+std::string profileCell(const SegmentRow& row, std::size_t column);
 
 // The row's value in column i (0..11), as a double.
 double profileValue(const SegmentRow& row, std::size_t column);
