@@ -35,6 +35,21 @@ inline constexpr std::array<ProfileColumn, 12> kProfileColumns = {{
     {"累计散热量（推算）", "q_sum", "W"},
 }};
 
+// The four temperatures the profile charts draw along the pipe, in the window and
+// in the record alike.
+struct ProfileChartLine {
+    std::string_view name;    // legend text, "外表面 t3"
+    std::string_view colour;  // "#1e8449"
+    std::size_t column;       // in kProfileColumns
+};
+
+inline constexpr std::array<ProfileChartLine, 4> kProfileChartLines = {{
+    {"空气 t_s", "#c0392b", 2},
+    {"内壁 t1c", "#d35400", 3},
+    {"分界面 t2", "#2471a3", 4},
+    {"外表面 t3", "#1e8449", 5},
+}};
+
 // "外表面温度 t3（℃）"; "分段序号 k" for a column without unit.
 std::string profileHeading(const ProfileColumn& column);
 
