@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cases.h"
 #include "comma_locale.h"
 #include "common/round_trip.h"
 #include "tolvane1/case.h"
@@ -25,24 +26,10 @@
 namespace tolvane1 {
 namespace {
 
-InputTexts realisticCase()
-{
-    return {"300", "20", "10", "3", "100", "0.2", "0.005", "0.05", "0.03", "保温材料硅酸铝", "保温材料石棉(580)"};
-}
-
 InputTexts with(InputTexts in, std::string_view name, const char* text)
 {
     *inputText(in, name) = text;
     return in;
-}
-
-std::string textOf(const Outcome& o, std::string_view name)
-{
-    for (const FieldWrite& w : o.writes)
-        if (w.field == name)
-            return w.text;
-    ADD_FAILURE() << name << " not written";
-    return {};
 }
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
