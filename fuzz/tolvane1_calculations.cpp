@@ -80,16 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool cancelled = false;
     MarchStatistics stats;
     const Outcome cooling = runCoolingPipe(
-        in,
-        [&](long long done, long long total) {
-            fuzz::check(done == seen + 1 && done <= total, "segments counted one by one",
-                        std::to_string(done) + " of " + std::to_string(total));
-            fuzz::check(stats.marches == done, "one march per segment");
-            seen = done;
-            cancelled = done >= kSegmentLimit || stats.passes >= kPassLimit;
-            return !cancelled;
-        },
-        &stats);
+        in, CoolingHooks{[&](long long done, long long total) {
+                             fuzz::check(done == seen + 1 && done <= total, "segments counted one by one",
+                                         std::to_string(done) + " of " + std::to_string(total));
+                             fuzz::check(stats.marches == done, "one march per segment");
+                             seen = done;
+                             cancelled = done >= kSegmentLimit || stats.passes >= kPassLimit;
+                             return !cancelled;
+                         },
+                         {}, &stats, nullptr});
     checkOutcome(cooling, "cooling pipe");
     if (cancelled) {
         fuzz::check(cooling.fault && cooling.fault->kind == FaultKind::Cancelled, "cancelled when asked");

@@ -11,12 +11,10 @@
 #include "common/version.h"
 #include "tolvane1/case.h"
 #include "tolvane1/fields.h"
-#include "tolvane1/materials.h"
 #include "tolvane1/record.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -504,22 +502,16 @@ void Form1::saveCaseAsFromMenu()
 
 std::string Form1::recordHtml() const
 {
+    if (!last_)
+        return {};
     RecordData data;
-    if (last_) {
-        data.calculation = last_->calculation;
-        data.inputs = last_->inputs;
-        data.outcome = last_->outcome;
-        data.details = last_->details;
-        data.profile = last_->profile.get();
-        data.sizing = last_->sizingRequest.get();
-        data.sizingResult = last_->sizingResult.get();
-        // The record's extras of an equal-temperature click: the core's own run of
-        // the same inputs, made only when a record is asked for.
-        if (last_->calculation == CalculationKind::EqualTemperature)
-            runEqualTemperature(last_->inputs, &data.details);
-    } else {
-        data.inputs = inputTexts();
-    }
+    data.calculation = last_->calculation;
+    data.inputs = last_->inputs;
+    data.outcome = last_->outcome;
+    data.details = last_->details;
+    data.profile = last_->profile.get();
+    data.sizing = last_->sizingRequest.get();
+    data.sizingResult = last_->sizingResult.get();
     data.date = common::record::localDateText();
     return buildRecord(data);
 }
@@ -639,7 +631,7 @@ void Form1::calculateEqualTemperature()
     LastRun run;
     run.calculation = CalculationKind::EqualTemperature;
     run.inputs = inputTexts();
-    run.outcome = equalTemperature(run.inputs);
+    run.outcome = equalTemperature(run.inputs, &run.details);
     last_ = run;
     applyOutcome(run.outcome);
 }

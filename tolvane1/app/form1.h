@@ -51,11 +51,11 @@ public:
     enum class PathPurpose { OpenCase, SaveCase, ExportRecord };
     std::function<QString(PathPurpose)> askPath;
 
-    // The two calculations the buttons run; the core's by default. The cooling-pipe
-    // calculation runs on a worker thread: its hooks are called there.
-    std::function<Outcome(const InputTexts&)> equalTemperature = [](const InputTexts& in) {
-        return runEqualTemperature(in);
-    };
+    // The two calculations the buttons run; the core's by default. Each fills the
+    // details the record tells. The cooling-pipe calculation runs on a worker thread:
+    // its hooks are called there.
+    std::function<Outcome(const InputTexts&, CalculationDetails*)> equalTemperature =
+        [](const InputTexts& in, CalculationDetails* details) { return runEqualTemperature(in, details); };
     std::function<Outcome(const InputTexts&, const CoolingHooks&)> coolingPipe =
         [](const InputTexts& in, const CoolingHooks& hooks) { return runCoolingPipe(in, hooks); };
 
@@ -78,7 +78,8 @@ public:
     QString casePath() const { return casePath_; }
     bool inputsChanged() const;
 
-    // The calculation record of the latest click, as HTML or (suffix .pdf) PDF.
+    // The calculation record of the latest click, as HTML or (suffix .pdf) PDF; the
+    // HTML is empty before any click.
     bool exportRecord(const QString& path);
     std::string recordHtml() const;
 

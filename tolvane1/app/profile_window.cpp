@@ -45,8 +45,7 @@ QVariant ProfileModel::data(const QModelIndex& index, int role) const
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
-    const auto cells = profileCells(store_->at(std::size_t(index.row())));
-    return QString::fromStdString(cells[std::size_t(index.column())]);
+    return QString::fromStdString(profileCell(store_->at(std::size_t(index.row())), std::size_t(index.column())));
 }
 
 QVariant ProfileModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -141,17 +140,9 @@ void ProfileWindow::setProfile(std::shared_ptr<const ProfileStore> store)
     yAxis->setTitleText(QStringLiteral("温度（℃）"));
     chart_->addAxis(xAxis, Qt::AlignBottom);
     chart_->addAxis(yAxis, Qt::AlignLeft);
-    const struct {
-        const char* name;
-        std::size_t column;
-        QColor colour;
-    } lines[] = {{"空气 t_s", 2, QColor(0xc0, 0x39, 0x2b)},
-                 {"内壁 t1c", 3, QColor(0xd3, 0x54, 0x00)},
-                 {"分界面 t2", 4, QColor(0x24, 0x71, 0xa3)},
-                 {"外表面 t3", 5, QColor(0x1e, 0x84, 0x49)}};
     double lo = 1e300, hi = -1e300;
     std::vector<ChartPoint> points(store_->size());
-    for (const auto& line : lines) {
+    for (const ProfileChartLine& line : kProfileChartLines) {
         for (std::size_t i = 0; i < store_->size(); ++i) {
             const SegmentRow& r = store_->at(i);
             points[i] = {r.x - 0.5, profileValue(r, line.column)};
@@ -165,8 +156,8 @@ void ProfileWindow::setProfile(std::shared_ptr<const ProfileStore> store)
             hi = std::max(hi, p.y);
         }
         auto* series = new QLineSeries;
-        series->setName(QString::fromUtf8(line.name));
-        series->setColor(line.colour);
+        series->setName(QString::fromUtf8(line.name.data(), qsizetype(line.name.size())));
+        series->setColor(QColor(QString::fromUtf8(line.colour.data(), qsizetype(line.colour.size()))));
         series->replace(qpoints);
         chart_->addSeries(series);
         series->attachAxis(xAxis);

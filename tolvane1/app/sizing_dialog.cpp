@@ -236,7 +236,7 @@ void SizingDialog::showResult()
     curve->setName(q(f->caption));
     double lo = req.limit, hi = req.limit, xmax = 0;
     for (const SizingPoint& p : res.points) {
-        const double x = std::strtod(p.thickness.c_str(), nullptr);
+        const double x = thicknessValue(p);
         xmax = std::max(xmax, x);
         if (p.fault) {
             faults << QString::fromStdString(p.thickness + "：" + fullMessage(*p.fault));
@@ -269,7 +269,7 @@ void SizingDialog::showResult()
         auto* mark = new QScatterSeries;
         mark->setName(QStringLiteral("答案"));
         mark->setMarkerSize(9);
-        mark->append(std::strtod(res.points[*res.answer].thickness.c_str(), nullptr), res.points[*res.answer].value);
+        mark->append(thicknessValue(res.points[*res.answer]), res.points[*res.answer].value);
         chart_->addSeries(mark);
         mark->attachAxis(xAxis);
         mark->attachAxis(yAxis);

@@ -63,7 +63,10 @@ void runCase(benchmark::State& state, const InputTexts& in, Run run)
 }
 
 Outcome equal(const InputTexts& in, MarchStatistics* stats) { return runEqualTemperature(in, stats); }
-Outcome cooling(const InputTexts& in, MarchStatistics* stats) { return runCoolingPipe(in, {}, stats); }
+Outcome cooling(const InputTexts& in, MarchStatistics* stats)
+{
+    return runCoolingPipe(in, CoolingHooks{{}, {}, stats, nullptr});
+}
 
 void BM_EqualTemperature_Everyday(benchmark::State& s) { runCase(s, everydayCase(), equal); }
 void BM_EqualTemperature_WarmAmbient(benchmark::State& s) { runCase(s, warmAmbientCase(), equal); }

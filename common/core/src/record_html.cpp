@@ -3,8 +3,8 @@
 #include "common/round_trip.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <limits>
 
@@ -46,6 +46,8 @@ svg { display: block; margin: 6pt 0; }
 @media print { body { max-width: none; } }
 )";
 
+// Coordinates and tick labels are written with '.' whatever the process locale (a
+// window's toolkit may have set one that writes a decimal comma).
 std::string num(double v) { return fixedText(v, 2); }
 
 // Tick labels: at most four significant digits, no trailing zeros.
@@ -53,8 +55,8 @@ std::string tickText(double v)
 {
     if (std::fabs(v) < 1e-12) v = 0;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4g", v);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 4);
+    return std::string(buf, r.ptr);
 }
 
 // A step of 1, 2 or 5 × 10^k giving about `count` intervals over the span.

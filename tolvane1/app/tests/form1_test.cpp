@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 
+using tolvane1::CalculationDetails;
 using tolvane1::Form1;
 using tolvane1::InputTexts;
 using tolvane1::Outcome;
@@ -429,7 +430,7 @@ private slots:
 
     void faultStopsAndWindowStaysOpen()
     {
-        form->equalTemperature = [](const InputTexts&) {
+        form->equalTemperature = [](const InputTexts&, CalculationDetails*) {
             Outcome o;
             o.writes = {{"txtR1_ping", ".0563"}, {"txtR2_ping", ""}};
             o.fault = tolvane1::Fault{tolvane1::FaultKind::Overflow, "", "计算中出现溢出", {}};
@@ -468,7 +469,7 @@ private slots:
         const std::unique_ptr<QTranslator> chinese(common::installQtChineseTranslation());
         QVERIFY2(chinese, "qtbase_zh_CN.qm is missing (Debian package qt6-translations-l10n)");
 
-        form->equalTemperature = [](const InputTexts&) {
+        form->equalTemperature = [](const InputTexts&, CalculationDetails*) {
             Outcome o;
             o.fault = tolvane1::Fault{tolvane1::FaultKind::Overflow, "", "计算中出现溢出", ""};
             return o;
@@ -520,7 +521,7 @@ private slots:
             seen.push_back(in);
             return Outcome{};
         };
-        form->equalTemperature = [&](const InputTexts& in) {
+        form->equalTemperature = [&](const InputTexts& in, CalculationDetails*) {
             seen.push_back(in);
             return Outcome{};
         };
@@ -690,7 +691,7 @@ private slots:
     void enterPressesTheFocusedButton()
     {
         int equal = 0;
-        form->equalTemperature = [&](const InputTexts&) {
+        form->equalTemperature = [&](const InputTexts&, CalculationDetails*) {
             ++equal;
             return Outcome{};
         };
@@ -722,6 +723,25 @@ private slots:
         const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
         QVERIFY2(text.contains("管道保温计算书"), qPrintable(text.left(200)));
         QVERIFY(text.contains(field("txtQ1")->text()));
+        QVERIFY(messages.isEmpty());
+    }
+
+    // The record of an equal-temperature click tells what that click's run found; it
+    // runs nothing again.
+    void equalTemperatureRecordTellsTheClicksRun()
+    {
+        int runs = 0;
+        form->equalTemperature = [&](const InputTexts& in, CalculationDetails* details) {
+            ++runs;
+            const Outcome o = tolvane1::runEqualTemperature(in, details);
+            details->Re = 12345.5f;  // only this run's details carry it
+            return o;
+        };
+        enter(kRealisticCase);
+        QTest::mouseClick(child("cmdCommand3"), Qt::LeftButton);
+        const QString html = QString::fromStdString(form->recordHtml());
+        QCOMPARE(runs, 1);
+        QVERIFY(html.contains(QStringLiteral("<th>雷诺数 Re</th><td>12345.5</td>")));
         QVERIFY(messages.isEmpty());
     }
 

@@ -300,7 +300,6 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step&
 
     step = Step::SegmentWalk;
     float tOut = in.tin;
-    double nSeg = 0;
     const float xEnd = single(in.L);
     const long long N = segmentCount(xEnd);
 
@@ -338,10 +337,9 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step&
         runMarch(MarchInputs{ts, in.ta, alpha1, alpha2, pipe, in.outerCode}, s, &segmentWork);
         addStatistics(&work, segmentWork);
         addStatistics(hooks.stats, segmentWork);
-        nSeg += 1;
         step = Step::MeanConductivities;
         mean = meanConductivities(s.t1c, s.t2, s.t3, in.outerCode);
-        if (nSeg == 1) {
+        if (k == 1) {
             t1cFirst = s.t1c;
             t2First = s.t2;
             t3First = s.t3;
@@ -421,28 +419,14 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step&
 
 }  // namespace
 
-std::string_view inputFieldCaption(std::string_view name)
-{
-    // The label captions of the nine edit fields; the lists have no such caption.
-    static const std::array<std::string, 9> captions = [] {
-        std::array<std::string, 9> c;
-        for (std::size_t i = 0; i < c.size(); ++i)
-            c[i] = captionWithUnit(kInputFields[i]);
-        return c;
-    }();
-    for (std::size_t i = 0; i < captions.size(); ++i) {
-        if (kInputFields[i].name == name)
-            return captions[i];
-    }
-    return {};
-}
-
 std::string faultMessage(FaultKind kind, std::string_view field)
 {
-    const std::string_view caption = inputFieldCaption(field);
-    if (!caption.empty()) {
+    // The nine edit fields name themselves with their caption; the lists, which carry
+    // no unit, never stop a calculation.
+    const InputFieldInfo* input = findInputField(field);
+    if (input && !input->unit.empty()) {
         const char* what = kind == FaultKind::Overflow ? "溢出：" : "类型不匹配：";
-        return std::string(what) + std::string(caption);
+        return what + captionWithUnit(*input);
     }
     switch (kind) {
     case FaultKind::TypeMismatch: return "计算中出现类型不匹配";
@@ -483,10 +467,6 @@ Outcome runEqualTemperature(const InputTexts& in, MarchStatistics* stats, Calcul
     });
 }
 
-Outcome runCoolingPipe(const InputTexts& in, const ProgressFn& progress, MarchStatistics* stats)
-{
-    return runCoolingPipe(in, CoolingHooks{progress, {}, stats, nullptr});
-}
 
 Outcome runCoolingPipe(const InputTexts& in, const CoolingHooks& hooks)
 {

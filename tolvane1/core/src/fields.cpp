@@ -26,12 +26,6 @@ std::string* inputText(InputTexts& in, std::string_view name)
     return f ? &(in.*(f->text)) : nullptr;
 }
 
-const std::string* inputText(const InputTexts& in, std::string_view name)
-{
-    const InputFieldInfo* f = findInputField(name);
-    return f ? &(in.*(f->text)) : nullptr;
-}
-
 std::string captionWithUnit(const FieldInfo& f)
 {
     std::string text(f.caption);

@@ -20,13 +20,32 @@ std::string profileHeading(const ProfileColumn& column)
     return text;
 }
 
+std::string profileCell(const SegmentRow& r, std::size_t column)
+{
+    // Each figure as its own type: a float's shortest text is not its double's.
+    using common::roundTripText;
+    switch (column) {
+    case 0: return std::to_string(r.k);
+    case 1: return roundTripText(r.x);
+    case 2: return roundTripText(r.ts);
+    case 3: return roundTripText(r.t1c);
+    case 4: return roundTripText(r.t2);
+    case 5: return roundTripText(r.t3);
+    case 6: return roundTripText(r.lambda1m);
+    case 7: return roundTripText(r.lambda2m);
+    case 8: return roundTripText(r.K);
+    case 9: return roundTripText(r.tEnd);
+    case 10: return roundTripText(r.qSeg);
+    default: return roundTripText(r.qSum);
+    }
+}
+
 std::array<std::string, 12> profileCells(const SegmentRow& r)
 {
-    using common::roundTripText;
-    return {std::to_string(r.k),         roundTripText(r.x),        roundTripText(r.ts),
-            roundTripText(r.t1c),        roundTripText(r.t2),       roundTripText(r.t3),
-            roundTripText(r.lambda1m),   roundTripText(r.lambda2m), roundTripText(r.K),
-            roundTripText(r.tEnd),       roundTripText(r.qSeg),     roundTripText(r.qSum)};
+    std::array<std::string, 12> cells;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i] = profileCell(r, i);
+    return cells;
 }
 
 double profileValue(const SegmentRow& r, std::size_t column)

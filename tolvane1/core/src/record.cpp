@@ -70,15 +70,9 @@ std::string profileSection(const ProfileStore& store)
     record::Chart chart;
     chart.xLabel = "管长 x（m）";
     chart.yLabel = "温度（℃）";
-    const struct {
-        const char* name;
-        const char* colour;
-        std::size_t column;
-    } lines[] = {{"空气 t_s", "#c0392b", 2}, {"内壁 t1c", "#d35400", 3}, {"分界面 t2", "#2471a3", 4},
-                 {"外表面 t3", "#1e8449", 5}};
     const std::vector<std::size_t> chartRows = thinnedIndices(n, 1000);
-    for (const auto& l : lines) {
-        record::Series s{l.name, l.colour, {}, {}};
+    for (const ProfileChartLine& l : kProfileChartLines) {
+        record::Series s{std::string(l.name), std::string(l.colour), {}, {}};
         for (std::size_t i : chartRows) {
             s.x.push_back(store.at(i).x - 0.5);  // the march belongs to the segment start
             s.y.push_back(profileValue(store.at(i), l.column));
@@ -132,7 +126,7 @@ std::string sizingSection(const SizingRequest& req, const SizingResult& res)
     for (const SizingPoint& p : res.points) {
         if (p.fault)
             continue;
-        s.x.push_back(std::strtod(p.thickness.c_str(), nullptr));
+        s.x.push_back(thicknessValue(p));
         s.y.push_back(p.value);
     }
     chart.series.push_back(std::move(s));

@@ -6,6 +6,7 @@
 #include "common/parallel.h"
 #include "common/round_trip.h"
 #include "tolvane1/fields.h"
+#include "tolvane1/number_text.h"
 
 namespace tolvane1 {
 
@@ -103,6 +104,8 @@ std::variant<std::vector<std::string>, SizingRefusal> sizingGrid(const SizingReq
         grid.push_back(decimalText(k * step->units, step->decimals));
     return grid;
 }
+
+double thicknessValue(const SizingPoint& point) { return readDoubleText(point.thickness).value; }
 
 Outcome runCalculation(CalculationKind calculation, const InputTexts& in, const ProgressFn& progress)
 {

@@ -5,19 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "cases.h"
 #include "tolvane1/calculation.h"
 
 namespace tolvane1 {
 namespace {
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
-
-// The engineer's everyday case: 300 °C air at 10 m/s in a 100 m pipe of 0.2 m bore,
-// 5 mm steel, 50 mm silicate under 30 mm of asbestos (580), 20 °C and 3 m/s outside.
-InputTexts realisticCase()
-{
-    return {"300", "20", "10", "3", "100", "0.2", "0.005", "0.05", "0.03", "保温材料硅酸铝", "保温材料石棉(580)"};
-}
 
 Writes writesOf(const Outcome& o)
 {
@@ -33,16 +27,6 @@ std::vector<std::string> fieldsOf(const Outcome& o)
     for (const FieldWrite& f : o.writes)
         names.push_back(f.field);
     return names;
-}
-
-std::string textOf(const Outcome& o, const std::string& field)
-{
-    for (const FieldWrite& f : o.writes) {
-        if (f.field == field)
-            return f.text;
-    }
-    ADD_FAILURE() << field << " not written";
-    return {};
 }
 
 double valueOf(const Outcome& o, const std::string& field) { return std::strtod(textOf(o, field).c_str(), nullptr); }

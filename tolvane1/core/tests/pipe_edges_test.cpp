@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cases.h"
 #include "comma_locale.h"
 #include "tolvane1/air_table.h"
 #include "tolvane1/calculation.h"
@@ -15,16 +16,6 @@
 
 namespace tolvane1 {
 namespace {
-
-std::string textOf(const Outcome& o, const std::string& field)
-{
-    for (const FieldWrite& f : o.writes) {
-        if (f.field == field)
-            return f.text;
-    }
-    ADD_FAILURE() << "no write to " << field;
-    return {};
-}
 
 // Result texts are "-"?digits"."digits with '.' whatever the locale: read them so.
 double valueOf(const Outcome& o, const std::string& field)

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "cases.h"
+#include "comma_locale.h"
+#include "common/round_trip.h"
 #include "files.h"
 #include "tolvane1/case.h"
 #include "tolvane1/fields.h"
@@ -24,24 +27,10 @@
 namespace tolvane1 {
 namespace {
 
-InputTexts realisticCase()
-{
-    return {"300", "20", "10", "3", "100", "0.2", "0.005", "0.05", "0.03", "保温材料硅酸铝", "保温材料石棉(580)"};
-}
-
 InputTexts with(InputTexts in, std::string_view name, const char* text)
 {
     *inputText(in, name) = text;
     return in;
-}
-
-std::string textOf(const Outcome& o, std::string_view name)
-{
-    for (const FieldWrite& w : o.writes)
-        if (w.field == name)
-            return w.text;
-    ADD_FAILURE() << name << " not written";
-    return {};
 }
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -147,6 +136,7 @@ TEST(Profile, CsvHasTheMarkHeadingsAndRoundTripNumbers)
     cells.push_back(cell);
     ASSERT_EQ(cells.size(), 12u);
     EXPECT_EQ(std::strtof(cells[9].c_str(), nullptr), rows[1].tEnd);
+    EXPECT_EQ(cells[9], common::roundTripText(rows[1].tEnd));  // the float's text, not its double's
     EXPECT_EQ(std::strtod(cells[11].c_str(), nullptr), rows[1].qSum);
 }
 
@@ -461,10 +451,20 @@ TEST(Record, SizingRecordHasTheCurveAndTheAnswer)
     d.outcome = runEqualTemperature(d.inputs, &d.details);
     d.sizing = &r;
     d.sizingResult = &res;
+    d.date = "2026-12-16";
     const std::string html = buildRecord(d);
     EXPECT_NE(html.find("满足判据的最小厚度：txtb2 = " + res.points[*res.answer].thickness), std::string::npos);
     EXPECT_NE(html.find("stroke-dasharray"), std::string::npos);  // the limit line
     expectWellFormedHtml(html);
+
+    // A window's toolkit may set a locale that writes a decimal comma: the curve's
+    // points still stand at their thicknesses.
+    CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma could be set (package locales)";
+    SizingPoint point;
+    point.thickness = "0.037";
+    EXPECT_EQ(thicknessValue(point), 0.037);
+    EXPECT_EQ(buildRecord(d), html);
 }
 
 }  // namespace

@@ -67,10 +67,6 @@ using ProgressFn = std::function<bool(long long segmentsDone, long long segments
 Outcome runEqualTemperature(const InputTexts& in);
 Outcome runCoolingPipe(const InputTexts& in, const ProgressFn& progress = {});
 
-// The caption of an input field's label without its padding blanks, e.g.
-// "热空气进口温度（℃）" for "Txttin"; empty for a name that is no input field.
-std::string_view inputFieldCaption(std::string_view field);
-
 // The message the window shows for a fault: "类型不匹配：<caption>" or "溢出：<caption>"
 // for an input field, "计算中出现除数为零" and the like for a step of the calculation,
 // "计算已取消" for a cancelled one.
@@ -80,7 +76,6 @@ struct MarchStatistics;  // heat_loss.h
 
 // As above, adding the work of every march to *stats (for the benchmark).
 Outcome runEqualTemperature(const InputTexts& in, MarchStatistics* stats);
-Outcome runCoolingPipe(const InputTexts& in, const ProgressFn& progress, MarchStatistics* stats);
 
 // One 0.5 m segment of the cooling-pipe calculation as it completes. The temperatures
 // and coefficients are the stored single-precision values of the calculation; the

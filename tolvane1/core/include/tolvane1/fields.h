@@ -94,7 +94,6 @@ const FieldInfo* findResultField(std::string_view name);
 
 // The text of input field `name` in `in`; nullptr for a name that is no input.
 std::string* inputText(InputTexts& in, std::string_view name);
-const std::string* inputText(const InputTexts& in, std::string_view name);
 
 // "热空气进口温度（℃）": caption with the unit in full-width parentheses (the caption
 // alone when the field has no unit).

@@ -35,11 +35,28 @@ inline constexpr std::array<ProfileColumn, 12> kProfileColumns = {{
     {"累计散热量（推算）", "q_sum", "W"},
 }};
 
+// The four temperatures the profile charts draw along the pipe, in the window and
+// in the record alike.
+struct ProfileChartLine {
+    std::string_view name;    // legend text, "外表面 t3"
+    std::string_view colour;  // "#1e8449"
+    std::size_t column;       // in kProfileColumns
+};
+
+inline constexpr std::array<ProfileChartLine, 4> kProfileChartLines = {{
+    {"空气 t_s", "#c0392b", 2},
+    {"内壁 t1c", "#d35400", 3},
+    {"分界面 t2", "#2471a3", 4},
+    {"外表面 t3", "#1e8449", 5},
+}};
+
 // "外表面温度 t3（℃）"; "分段序号 k" for a column without unit.
 std::string profileHeading(const ProfileColumn& column);
 
-// A row's twelve cells as the shortest texts that read back to the same bits.
+// A row's twelve cells as the shortest texts that read back to the same bits; one
+// cell, column 0..11 (a table view asks for one at a time).
 std::array<std::string, 12> profileCells(const SegmentRow& row);
+std::string profileCell(const SegmentRow& row, std::size_t column);
 
 // The row's value in column i (0..11), as a double.
 double profileValue(const SegmentRow& row, std::size_t column);

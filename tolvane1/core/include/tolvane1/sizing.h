@@ -40,6 +40,10 @@ struct SizingPoint {
     std::optional<Fault> fault;     // the point's calculation stopped
 };
 
+// The point's thickness in m, read with '.' whatever the process locale (a window's
+// toolkit may have set one that writes a decimal comma).
+double thicknessValue(const SizingPoint& point);
+
 struct SizingResult {
     std::vector<SizingPoint> points;    // the grid in order, as far as it ran
     std::optional<std::size_t> answer;  // index into points
