@@ -6,6 +6,8 @@
 #include "runners_up_window.h"
 #include "schematic_painter.h"
 
+#include "common/window_placement.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -104,6 +106,7 @@ ExchangerDialog::ExchangerDialog(QWidget* parent)
     setFixedSize(toPixels(kDialogSize).size());
     createControls();
     startUp();
+    common::centreOnScreen(*this);
 }
 
 void ExchangerDialog::setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }

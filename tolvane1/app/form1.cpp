@@ -8,6 +8,7 @@
 
 #include "common/record_pdf.h"
 #include "common/save_file.h"
+#include "common/window_placement.h"
 #include "common/version.h"
 #include "tolvane1/case.h"
 #include "tolvane1/fields.h"
@@ -32,8 +33,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QScreen>
-#include <QStyle>
 
 #include <algorithm>
 #include <atomic>
@@ -207,10 +206,7 @@ Form1::Form1(QWidget* parent)
     };
     updateTitle();
 
-    if (const QScreen* screen = this->screen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                 screen->availableGeometry())
-                 .topLeft());
+    common::centreOnScreen(*this);  // once the menu bar and the client area give the final size
 }
 
 void Form1::buildControls()

@@ -1,0 +1,22 @@
+// The dialog opens centred on the screen, frame included.
+#include "exchanger_app.h"
+#include "exchanger_dialog.h"
+
+#include "window_centring.h"
+
+#include <QTest>
+
+class PlacementTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { second_app::ExchangerApp::prepareApplication(); }
+
+    void opensCentredOnItsScreen()
+    {
+        second_app::ExchangerDialog dialog;
+        common::testing::verifyCentredOnScreen(dialog);
+    }
+};
+
+QTEST_MAIN(PlacementTest)
+#include "placement_test.moc"

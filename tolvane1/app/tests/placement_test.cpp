@@ -1,0 +1,23 @@
+// The main window opens centred on the screen, frame included, once its menu bar
+// and client area have given it its final size.
+#include "form1.h"
+#include "form1_layout.h"
+
+#include "window_centring.h"
+
+#include <QTest>
+
+class PlacementTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { tolvane1::form1::installFonts(); }
+
+    void opensCentredOnItsScreen()
+    {
+        tolvane1::Form1 window;
+        common::testing::verifyCentredOnScreen(window);
+    }
+};
+
+QTEST_MAIN(PlacementTest)
+#include "placement_test.moc"
