@@ -173,6 +173,12 @@ TEST(CaseFile, KeepsTextsModeAndArrangementByteForByte) {
     for (const FieldInfo& f : kFields) EXPECT_EQ(read.fields.at(f.id), c.fields.count(f.id) ? c.fields.at(f.id) : "");
     EXPECT_EQ(read.mode, Mode::Rating);
     EXPECT_EQ(read.arrangement, Arrangement::None);
+    EXPECT_EQ(content.find("record."), std::string::npos);  // none set, none written
+
+    c.record = {"", " 张工=设计 ", ""};
+    const std::string withRecord = std::get<std::string>(formatCase(c));
+    EXPECT_EQ(withRecord, content + "record.designer= 张工=设计 \n");
+    EXPECT_EQ(std::get<Case>(parseCase(withRecord)).record, c.record);
 
     c.fields[1001] = "a\nb";
     const auto bad = formatCase(c);
@@ -192,6 +198,7 @@ TEST(CaseFile, ErrorsNameTheirLine) {
         {"# second case 1\n1027=1\n", 2, "1027"},
         {"# second case 1\n1001=1\n1001=2\n", 3, "1001"},
         {"# second case 1\n1001\n", 2, "="},
+        {"# second case 1\nrecord.checker=x\nrecord.title=y\n", 3, "record.title"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);

@@ -345,6 +345,16 @@ TEST(CaseFile, RoundTripKeepsTextsByteForByte)
     for (const InputFieldInfo& f : kInputFields)
         EXPECT_EQ(std::get<InputTexts>(read).*(f.text), in.*(f.text)) << f.name;
 
+    // No record.* line unless one is set; set ones come back byte for byte.
+    EXPECT_EQ(file.find("record."), std::string::npos);
+    const common::casefile::RecordFields record{" 一号线 = 改造 ", "", "王工"};
+    const std::string withRecord = std::get<std::string>(writeCase(in, record));
+    EXPECT_EQ(withRecord, file + "record.project= 一号线 = 改造 \nrecord.checker=王工\n");
+    common::casefile::RecordFields back;
+    ASSERT_TRUE(std::holds_alternative<InputTexts>(readCase(withRecord, &back)));
+    EXPECT_EQ(back, record);
+    ASSERT_TRUE(std::holds_alternative<UnstorableText>(writeCase(in, {"a\nb", "", ""})));
+
     in.txtL1 = "1\n2";
     ASSERT_TRUE(std::holds_alternative<UnstorableText>(writeCase(in)));
     EXPECT_EQ(std::get<UnstorableText>(writeCase(in)).field, "txtL1");
@@ -363,6 +373,7 @@ TEST(CaseFile, BadFilesNameTheirLine)
         {"invalid UTF-8", "# Tolvane1 case 1\nCombo2=\xC3\x28\n", 2},
         {"line break in a text", "# Tolvane1 case 1\ntxtu=1\rx\n", 2},
         {"text spilling onto a line", "# Tolvane1 case 1\nCombo2=a\nb\n", 3},
+        {"unknown record name", "# Tolvane1 case 1\nrecord.project=x\nrecord.date=1\n", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
