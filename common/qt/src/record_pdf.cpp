@@ -472,7 +472,9 @@ private:
                         const qreal w = fm.horizontalAdvance(r[i].text);
                         natural[i] = std::max(natural[i], w);
                         const bool whole = wholeCells && !header && w <= mm(45);
-                        least[i] = std::max(least[i], whole ? w : widestPiece(r[i].text, fm));
+                        // A heading keeps at least four characters a line where it can.
+                        const qreal heading = header ? std::min(w, fm.horizontalAdvance(QStringLiteral("分段序号"))) : 0;
+                        least[i] = std::max({least[i], heading, whole ? w : widestPiece(r[i].text, fm)});
                     }
                 };
                 measure(t.header, true);
