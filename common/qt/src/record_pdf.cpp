@@ -574,12 +574,15 @@ private:
         const qreal x0 = left() + mm(25), valueX = x0 + mm(22), lineEnd = x0 + mm(110);
         for (const Row& r : t.rows) {
             if (r.size() < 2) continue;
+            // A long text takes more lines, each on its own rule.
+            const QStringList lines = r[1].text.isEmpty() ? QStringList{QString()}
+                                                          : wrapped(r[1].text, metrics(value), lineEnd - valueX);
             text(label, x0, y_ + rowHeight - lineHeight(value) - mm(0.8), r[0].text);
-            if (!r[1].text.isEmpty())
-                for (const QString& l : wrapped(r[1].text, metrics(value), lineEnd - valueX).mid(0, 1))
-                    text(value, valueX, y_ + rowHeight - lineHeight(value) - mm(0.8), l);
-            line(QPointF(valueX, y_ + rowHeight), QPointF(lineEnd, y_ + rowHeight), Qt::black);
-            y_ += rowHeight;
+            for (const QString& l : lines) {
+                text(value, valueX, y_ + rowHeight - lineHeight(value) - mm(0.8), l);
+                line(QPointF(valueX, y_ + rowHeight), QPointF(lineEnd, y_ + rowHeight), Qt::black);
+                y_ += rowHeight;
+            }
         }
         y_ += mm(2);
     }

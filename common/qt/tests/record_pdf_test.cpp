@@ -37,9 +37,12 @@ int pageCount(const QString& pdf)
 
 // A record of the shape the programs write: title block, headings, a long table of
 // long numbers, a chart, a note.
+// A project name longer than its line in the title block.
+const char* const kLongProject = "一号工程热风管道改造（二期）第三标段北区至南区架空管线保温设计与复核计算";
+
 std::string longRecord(int rows)
 {
-    std::string html = rec::recordBegin("管道保温计算书", "测试程序", "1.0", "2026-12-17 09:30", {"一号工程", "", ""},
+    std::string html = rec::recordBegin("管道保温计算书", "测试程序", "1.0", "2026-12-17 09:30", {kLongProject, "", ""},
                                         "pipe.t1case");
     html += rec::heading("输入参数");
     html += rec::keyValueTable({{"管道的长度 txtL1（m）", "200"}, {"导热系数 λ（W/(m·K)）", "0.0563"}});
@@ -103,7 +106,9 @@ private slots:
         const QString first = pageText(pdf, 1);
         for (const char* label : {"工程名称", "设计", "校核", "日期"})
             QVERIFY2(first.contains(QString::fromUtf8(label)), label);
-        QVERIFY(first.contains(QStringLiteral("一号工程")));
+        QString joined = first;
+        joined.remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(joined.contains(QString::fromUtf8(kLongProject)), qPrintable(first.left(800)));  // whole, over lines
         QVERIFY(first.contains(QStringLiteral("2026-12-17")));
 
         const QString fonts = run(QStringLiteral("pdffonts"), {pdf});
