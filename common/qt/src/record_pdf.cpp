@@ -245,7 +245,6 @@ QStringList pieces(const QString& text)
             if (!afterOpening) flush();
             word += c;
             wordIsLatin = false;
-            if (isOpening(c)) continue;
             continue;
         }
         if (!wordIsLatin && !word.isEmpty() && !isOpening(word.back())) flush();
@@ -298,7 +297,7 @@ const QString kFace = QStringLiteral("AR PL UMing CN");
 
 qreal mm(qreal v) { return v * kDpi / 25.4; }
 
-enum class Face { Body, Small, Note, Title, Heading, TableText, TableHead, Header };
+enum class Face { Body, Small, Note, Title, Heading, TableText, TableHead };
 
 struct Item {
     enum class Kind { Text, Line, Fill, Svg };
@@ -460,12 +459,14 @@ private:
         for (const Row& r : t.rows) n = std::max(n, r.size());
         Columns c;
         const qreal pad = 2 * mm(kPadXMm);
+        QList<qreal> least;
         for (const qreal points : {9.0, 8.0, 7.0, 6.5}) {
             for (const bool wholeCells : {true, false}) {
                 c.body = font(Face::TableText, points);
                 c.head = font(Face::TableHead, points);
                 const QFontMetricsF fb = metrics(c.body), fh = metrics(c.head);
-                QList<qreal> natural(n, 0), least(n, 0);
+                QList<qreal> natural(n, 0);
+                least = QList<qreal>(n, 0);
                 auto measure = [&](const Row& r, bool header) {
                     for (qsizetype i = 0; i < r.size(); ++i) {
                         const QFontMetricsF& fm = (header || r[i].head) ? fh : fb;
@@ -493,9 +494,10 @@ private:
                 }
             }
         }
-        // Still too wide at the smallest type: the columns share the width.
-        const qreal total = std::accumulate(c.widths.begin(), c.widths.end(), 0.0);
-        for (qreal& w : c.widths) w = w * width() / total;
+        // Still too wide at the smallest type: the columns share the width in
+        // proportion to their widest pieces.
+        const qreal total = std::accumulate(least.begin(), least.end(), 0.0) + pad * n;
+        for (qsizetype i = 0; i < n; ++i) c.widths[i] = (least[i] + pad) * width() / total;
         return c;
     }
 
