@@ -759,6 +759,12 @@ private slots:
         QVERIFY2(text.contains("管道保温计算书"), qPrintable(text.left(200)));
         QVERIFY(text.contains(field("txtQ1")->text()));
         QVERIFY(messages.isEmpty());
+
+        // A write that fails on the worker thread is told when it ends.
+        QVERIFY(form->exportRecord(dir.filePath("missing/r.pdf")));
+        form->waitForRecordExport();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("无法写出计算书")), qPrintable(messages[0]));
     }
 
     // The record of an equal-temperature click tells what that click's run found; it
