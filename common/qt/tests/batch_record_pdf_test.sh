@@ -72,5 +72,12 @@ for tool in "$t1 equal" "$second"; do
   [[ -e $work/r.txt ]] && fail "$tool wrote r.txt"
 done
 
+# record.* names other than the three are refused like any unknown name.
+for tool in "$t1 equal" "$second"; do
+  $tool record.title=x >/dev/null 2>&1
+  status=$?
+  [[ $status == 2 ]] || fail "$tool record.title=x: status $status, not 2"
+done
+
 [[ $failures == 0 ]] && echo "batch PDF records: all checks passed"
 exit $((failures > 0))
