@@ -16,6 +16,8 @@
 // tooltip for a text that is not wholly a number, whole text in the tooltip when
 // it does not fit). No number is formed here.
 
+#include <QFuture>
+#include "common/case_file.h"
 #include "second/calculation.h"
 #include "second/case_file.h"
 #include "second/report.h"
@@ -65,6 +67,12 @@ public:
 
     // Where messages go (no solution, file errors); by default a message box.
     void setMessageSink(MessageSink sink);
+    // Edits the record's title block (工程信息); by default the modal dialog. Nothing
+    // back: cancelled.
+    using RecordFieldsEditor =
+        std::function<std::optional<common::casefile::RecordFields>(const common::casefile::RecordFields&)>;
+    void setRecordFieldsEditor(RecordFieldsEditor editor) { m_recordFieldsEditor = std::move(editor); }
+    const common::casefile::RecordFields& recordFields() const { return m_recordFields; }
     void setFileChooser(FileChooser chooser);
     static FileChooser defaultFileChooser(QWidget* parent);  // QFileDialog
 
@@ -76,7 +84,12 @@ public:
     // File work without asking for a name; false after a message.
     bool openCaseFile(const QString& path);
     bool saveCaseFile(const QString& path);
-    bool exportRecordFile(const QString& path);  // .pdf: PDF, anything else HTML
+    // Starts writing the record (.pdf: PDF, anything else HTML) on a worker thread;
+    // false after a message when there is nothing to write. A failed write is told
+    // through the message sink when it ends.
+    bool exportRecordFile(const QString& path);
+    // Waits for a record being written and delivers its outcome (for tests).
+    void waitForRecordExport();
 
     // Types a runner-up's diameters into 1020 and 1021 and runs a rating click.
     void applyRunnerUp(double di, double do_);
@@ -103,6 +116,7 @@ public slots:
     void exportRecord();    // 导出计算书
     void showRunnersUp();   // 备选方案
     void copyAllResults();  // 复制全部结果
+    void editRecordFields();  // 工程信息
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -137,6 +151,9 @@ private:
     std::optional<std::vector<second::DrawPrimitive>> m_drawing;
     std::optional<second::Report> m_lastReport;
     QString m_casePath;
+    common::casefile::RecordFields m_recordFields;  // the open case's record.* texts
+    RecordFieldsEditor m_recordFieldsEditor;
+    QFuture<QString> m_recordExport;
     RunnersUpWindow* m_runnersUp = nullptr;
     bool m_keepRunnersUpList = false;  // a click that applies a runner-up keeps the list shown
 };

@@ -6,7 +6,8 @@
 #include "dialog_layout.h"
 #include "runners_up_window.h"
 
-#include "common/record_pdf.h"
+#include "common/record_export.h"
+#include "common/record_fields_dialog.h"
 #include "common/save_file.h"
 #include "second/fields.h"
 #include "second/record.h"
@@ -85,6 +86,7 @@ void ExchangerDialog::createMenu()
     addMenuAction("saveCaseAs", "另存为...", &ExchangerDialog::saveCaseAs);
     m_systemMenu->addSeparator();
     addMenuAction("exportRecord", "导出计算书...", &ExchangerDialog::exportRecord);
+    addMenuAction("recordFields", "工程信息...", &ExchangerDialog::editRecordFields);
     addMenuAction("runnersUp", "备选方案", &ExchangerDialog::showRunnersUp);
     addMenuAction("copyAllResults", "复制全部结果", &ExchangerDialog::copyAllResults);
     m_systemMenu->addSeparator();
@@ -97,7 +99,7 @@ void ExchangerDialog::createMenu()
 
 second::Case ExchangerDialog::currentCase() const
 {
-    return {fieldTexts(), selectedMode(), selectedArrangement()};
+    return {fieldTexts(), selectedMode(), selectedArrangement(), m_recordFields};
 }
 
 void ExchangerDialog::setArrangement(second::Arrangement arrangement)
@@ -116,6 +118,7 @@ void ExchangerDialog::applyCase(const second::Case& c)
         edit->setCursorPosition(0);
     }
     setArrangement(c.arrangement);
+    m_recordFields = c.record;
     switch (c.mode) {
     case second::Mode::Design:
         m_mode->setCurrentIndex(0);
@@ -216,13 +219,35 @@ bool ExchangerDialog::exportRecordFile(const QString& path)
         m_messageSink(QStringLiteral("还没有计算结果：请先点击“计算”，再导出计算书。"));
         return false;
     }
-    const std::string date = common::record::localDateText();
-    const std::string html = second::recordHtml(*m_lastReport, date);
-    QString error;
-    if (common::writeRecordFile(html, path, &error))
-        return true;
-    m_messageSink(QStringLiteral("无法导出计算书“%1”：%2").arg(QDir::toNativeSeparators(path), error));
-    return false;
+    second::RecordContext context;
+    context.fields = m_recordFields;
+    if (!m_casePath.isEmpty()) context.caseName = QFileInfo(m_casePath).fileName().toStdString();
+    // Result fields the last click did not write still show an earlier click's text
+    // (a rating leaves a design's losses, volume and compactness).
+    const auto read = second::fieldsRead(m_lastReport->mode);
+    for (const int id : second::fieldsWritten())
+        if (std::find(read.begin(), read.end(), id) == read.end())
+            context.earlierResults.emplace_back(id, field(id)->text().toStdString());
+    const std::string html = second::recordHtml(*m_lastReport, common::record::localDateText(), context);
+    m_recordExport = common::exportRecordInBackground(this, html, path, [this, path](bool ok, const QString& error) {
+        if (!ok)
+            m_messageSink(QStringLiteral("无法导出计算书“%1”：%2").arg(QDir::toNativeSeparators(path), error));
+    });
+    return true;
+}
+
+void ExchangerDialog::waitForRecordExport()
+{
+    m_recordExport.waitForFinished();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void ExchangerDialog::editRecordFields()
+{
+    const auto edited = m_recordFieldsEditor ? m_recordFieldsEditor(m_recordFields)
+                                             : common::askRecordFields(this, m_recordFields);
+    if (edited) m_recordFields = *edited;
 }
 
 void ExchangerDialog::exportRecord()

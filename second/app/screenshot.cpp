@@ -87,6 +87,7 @@ int main(int argc, char** argv)
 
     // Its calculation record.
     dialog.exportRecordFile(dir.filePath(QStringLiteral("second-record.html")));
+    dialog.waitForRecordExport();
     runnersUp->hide();
 
     // A baffle count typed with its unit: read as 5, marked.

@@ -1,5 +1,6 @@
 #include "batch.h"
 #include "common/record_html.h"
+#include "common/record_file.h"
 
 #include "common/command_line.h"
 #include "common/csv.h"
@@ -33,7 +34,7 @@ constexpr std::size_t kSweepWindow = 256;  // cases read, run and written at a t
 const char* const kUsage =
     "Usage: second-calc [--case FILE] [NAME=TEXT]... [mode=设计|校核|none]\n"
     "                   [arrangement=1016|1017|none] [--client-width N]\n"
-    "                   [--record FILE.html] [--runners-up]\n"
+    "                   [--record FILE.pdf|FILE.html] [--runners-up]\n"
     "       second-calc --csv [--jobs N] [--bom] [--case FILE] [NAME=TEXT]...\n"
     "                   < cases.csv > results.csv\n"
     "       second-calc --help|--version\n"
@@ -54,9 +55,13 @@ const char* const kUsage =
     "--client-width N\n"
     "               the dialog's client width in pixels, the right edge of the\n"
     "               schematic: a whole number from 1 to 1000000 (default 726).\n"
-    "--record FILE.html\n"
-    "               also writes the calculation record (计算书) of the case as one\n"
-    "               self-contained HTML page.\n"
+    "--record FILE.pdf|FILE.html\n"
+    "               also writes the calculation record (计算书) of the case: as PDF\n"
+    "               for a name ending in .pdf (A4, fonts embedded; no display\n"
+    "               needed), as one self-contained HTML page for .html; any other\n"
+    "               suffix is a usage error. record.project=TEXT,\n"
+    "               record.designer=TEXT and record.checker=TEXT fill its title\n"
+    "               block (工程名称, 设计, 校核), over a case file's record.* lines.\n"
     "--runners-up   after the usual lines, the ten best points of the search, best\n"
     "               first, one per line:\n"
     "                 runner-up=RANK DI DO TW UCAL UREQ DEVIATION   (设计)\n"
@@ -193,6 +198,8 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             const auto path = valueOf("--record");
             if (!path || path->empty())
                 return UsageError{"--record needs a file name"};
+            if (!common::recordFormat(*path))
+                return UsageError{"--record takes a name ending in .pdf or .html, not " + common::quoted(*path)};
             command.recordPath = *path;
             continue;
         }
@@ -213,6 +220,8 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             }
             command.mode = c.mode;
             command.arrangement = c.arrangement;
+            command.record = c.record;
+            command.casePath = *path;
             // What the file set is no fixed sweep column; later arguments still override it.
             continue;
         }
@@ -235,6 +244,10 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                                                    : common::quoted(arg) + " is not NAME=TEXT"};
         const std::string name = arg.substr(0, eq);
         const std::string value = arg.substr(eq + 1);
+        if (std::string* text = common::casefile::recordField(command.record, name)) {
+            *text = value;  // the record's title block, no input of the calculation
+            continue;
+        }
         if (auto message = applySetting(name, value, command.fields, command.mode, command.arrangement))
             return UsageError{*message};
         std::erase_if(command.settings, [&](const Setting& s) { return s.first == name; });
@@ -433,8 +446,11 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     out.flush();
     if (command.recordPath) {
         std::string reason;
-        if (!common::writeFileAtomically(*command.recordPath, recordHtml(report, common::record::localDateText()),
-                                         reason)) {
+        RecordContext context;
+        context.fields = command.record;
+        context.caseName = command.casePath.substr(command.casePath.find_last_of('/') + 1);
+        if (!common::writeBatchRecord(*command.recordPath,
+                                      recordHtml(report, common::record::localDateText(), context), &reason)) {
             err << "second-calc: cannot write " << common::quoted(*command.recordPath) << ": " << reason << "\n";
             return 1;
         }

@@ -5,6 +5,7 @@
 // on "计算" in the dialog, starting from the start-up state (every field empty,
 // mode "设计", arrangement "顺流").
 
+#include "common/case_file.h"
 #include "second/calculation.h"
 #include "second/report.h"
 
@@ -38,6 +39,10 @@ struct Command {
     // one of the same name (a sweep's fixed columns). A case file's entries are
     // not among them.
     std::vector<Setting> settings;
+    // The record's title block: a case file's record.* lines, then record.*=TEXT
+    // arguments over them.
+    common::casefile::RecordFields record;
+    std::string casePath;  // --case FILE, named in the record's running header
 };
 
 struct UsageError {

@@ -6,7 +6,8 @@
 #include "profile_window.h"
 #include "sizing_dialog.h"
 
-#include "common/record_pdf.h"
+#include "common/record_export.h"
+#include "common/record_fields_dialog.h"
 #include "common/save_file.h"
 #include "common/window_placement.h"
 #include "common/version.h"
@@ -360,6 +361,7 @@ void Form1::buildMenu()
     add(file, "actionSaveCaseAs", QStringLiteral("另存为(&A)…"), &Form1::saveCaseAsFromMenu);
     file->addSeparator();
     add(file, "actionExportRecord", QStringLiteral("导出计算书(&E)…"), &Form1::exportRecordFromMenu);
+    add(file, "actionRecordFields", QStringLiteral("工程信息(&I)…"), &Form1::editRecordFields);
     file->addSeparator();
     add(file, "actionExit", QStringLiteral("退出(&X)"), &QWidget::close);
 
@@ -399,6 +401,8 @@ void Form1::setInputTexts(const InputTexts& in)
 
 bool Form1::inputsChanged() const
 {
+    if (recordFields_ != savedRecordFields_)
+        return true;
     const InputTexts now = inputTexts();
     for (const InputFieldInfo& f : kInputFields)
         if (now.*(f.text) != savedInputs_.*(f.text))
@@ -432,7 +436,8 @@ bool Form1::openCase(const QString& path)
         return false;
     }
     const QByteArray bytes = file.readAll();
-    const auto read = readCase(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    common::casefile::RecordFields record;
+    const auto read = readCase(std::string_view(bytes.constData(), std::size_t(bytes.size())), &record);
     if (const auto* error = std::get_if<common::casefile::ReadError>(&read)) {
         // The fields stay as they were.
         showMessage(QStringLiteral("算例“%1”有误，未打开。\n%2")
@@ -441,6 +446,7 @@ bool Form1::openCase(const QString& path)
     }
     setInputTexts(std::get<InputTexts>(read));
     savedInputs_ = std::get<InputTexts>(read);
+    recordFields_ = savedRecordFields_ = record;
     casePath_ = path;
     updateTitle();
     return true;
@@ -449,11 +455,12 @@ bool Form1::openCase(const QString& path)
 bool Form1::saveCaseAs(const QString& path)
 {
     const InputTexts in = inputTexts();
-    const auto written = writeCase(in);
+    const auto written = writeCase(in, recordFields_);
     if (const auto* bad = std::get_if<UnstorableText>(&written)) {
         const InputFieldInfo* f = findInputField(bad->field);
+        const std::string_view name = f ? f->caption : std::string_view(bad->field);
         showMessage(QStringLiteral("“%1”的文本含有换行或无效字符，不能保存。")
-                        .arg(QString::fromUtf8(f->caption.data(), int(f->caption.size()))));
+                        .arg(QString::fromUtf8(name.data(), int(name.size()))));
         return false;
     }
     const std::string& content = std::get<std::string>(written);
@@ -463,9 +470,25 @@ bool Form1::saveCaseAs(const QString& path)
         return false;
     }
     savedInputs_ = in;
+    savedRecordFields_ = recordFields_;
     casePath_ = path;
     updateTitle();
     return true;
+}
+
+void Form1::setRecordFields(const common::casefile::RecordFields& fields)
+{
+    recordFields_ = fields;
+    updateTitle();
+}
+
+void Form1::editRecordFields()
+{
+    if (busy_)
+        return;  // a shortcut during a calculation
+    const auto edited = askRecordFields ? askRecordFields(recordFields_) : common::askRecordFields(this, recordFields_);
+    if (edited)
+        setRecordFields(*edited);
 }
 
 void Form1::openCaseFromMenu()
@@ -509,6 +532,9 @@ std::string Form1::recordHtml() const
     data.sizing = last_->sizingRequest.get();
     data.sizingResult = last_->sizingResult.get();
     data.date = common::record::localDateText();
+    data.recordFields = recordFields_;
+    if (!casePath_.isEmpty())
+        data.caseName = utf8(QFileInfo(casePath_).fileName());
     return buildRecord(data);
 }
 
@@ -518,12 +544,18 @@ bool Form1::exportRecord(const QString& path)
         showMessage(QStringLiteral("还没有计算结果：请先计算，再导出计算书。"));
         return false;
     }
-    QString error;
-    if (!common::writeRecordFile(recordHtml(), path, &error)) {
-        showMessage(QStringLiteral("无法写出计算书“%1”：%2").arg(path, error));
-        return false;
-    }
+    recordExport_ = common::exportRecordInBackground(this, recordHtml(), path, [this, path](bool ok, const QString& error) {
+        if (!ok)
+            showMessage(QStringLiteral("无法写出计算书“%1”：%2").arg(path, error));
+    });
     return true;
+}
+
+void Form1::waitForRecordExport()
+{
+    recordExport_.waitForFinished();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 void Form1::exportRecordFromMenu()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "common/case_file.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/sizing.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QPalette>
 #include <QString>
@@ -51,6 +53,11 @@ public:
     enum class PathPurpose { OpenCase, SaveCase, ExportRecord };
     std::function<QString(PathPurpose)> askPath;
 
+    // Edits the record's title block (文件 → 工程信息…); the default is the small
+    // modal dialog. Nothing back: cancelled.
+    std::function<std::optional<common::casefile::RecordFields>(const common::casefile::RecordFields&)>
+        askRecordFields;
+
     // The two calculations the buttons run; the core's by default. Each fills the
     // details the record tells. The cooling-pipe calculation runs on a worker thread:
     // its hooks are called there.
@@ -76,11 +83,20 @@ public:
     bool openCase(const QString& path);
     bool saveCaseAs(const QString& path);
     QString casePath() const { return casePath_; }
+    // The inputs or the record's title block differ from the case as last opened or
+    // saved.
     bool inputsChanged() const;
+    // The title block's texts (工程名称, 设计, 校核), kept with the case.
+    const common::casefile::RecordFields& recordFields() const { return recordFields_; }
+    void setRecordFields(const common::casefile::RecordFields& fields);
 
-    // The calculation record of the latest click, as HTML or (suffix .pdf) PDF; the
-    // HTML is empty before any click.
+    // The calculation record of the latest click, as HTML or (suffix .pdf) PDF,
+    // written on a worker thread (the window stays responsive); false after a
+    // message when nothing has been computed. A failed write is told through the
+    // message sink when it ends. The HTML is empty before any click.
     bool exportRecord(const QString& path);
+    // Waits for a record being written and delivers its outcome (for tests).
+    void waitForRecordExport();
     std::string recordHtml() const;
 
     // The latest cooling run's profile; nullptr before any.
@@ -96,6 +112,7 @@ public slots:
     void saveCase();
     void saveCaseAsFromMenu();
     void exportRecordFromMenu();
+    void editRecordFields();
     void showProfile();
     void showSizing();
     void showAbout();
@@ -131,6 +148,8 @@ private:
     QComboBox* outerMaterial_ = nullptr;  // Combo2
     QString casePath_;
     InputTexts savedInputs_;  // as last opened or saved; all empty for a new window
+    common::casefile::RecordFields recordFields_, savedRecordFields_;
+    QFuture<QString> recordExport_;
     bool busy_ = false;       // a calculation runs: the window takes no input
     ProfileWindow* profileWindow_ = nullptr;
     SizingDialog* sizingDialog_ = nullptr;

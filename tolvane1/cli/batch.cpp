@@ -1,5 +1,6 @@
 #include "batch.h"
 #include "common/record_html.h"
+#include "common/record_file.h"
 
 #include "common/command_line.h"
 #include "common/quoted.h"
@@ -36,10 +37,10 @@ const std::array<std::string_view, 15> kResultNames = [] {
 namespace {
 
 const char* const kUsage =
-    "Usage: tolvane1-calc equal|cooling [--case FILE] [--record FILE.html]\n"
+    "Usage: tolvane1-calc equal|cooling [--case FILE] [--record FILE.pdf|FILE.html]\n"
     "                     [--profile FILE.csv] [NAME=TEXT]...\n"
     "       tolvane1-calc size equal|cooling LAYER FIELD<=LIMIT [--step S] [--max M]\n"
-    "                     [--case FILE] [--record FILE.html] [NAME=TEXT]...\n"
+    "                     [--case FILE] [--record FILE.pdf|FILE.html] [NAME=TEXT]...\n"
     "       tolvane1-calc --csv [--jobs N] [NAME=TEXT]... < cases.csv > results.csv\n"
     "       tolvane1-calc --help|--version\n"
     "\n"
@@ -99,23 +100,35 @@ const char* const kUsage =
     "                 lambda1m, lambda2m, K, t_end, q_seg, q_sum with Chinese\n"
     "                 headings and units; numbers that read back to the same bits).\n"
     "                 Standard output is the same as without it.\n"
-    "--record FILE    equal, cooling and size: also writes the calculation record\n"
-    "                 (HTML, UTF-8, self-contained, for A4).\n"
+    "--record FILE    equal, cooling and size: also writes the calculation record,\n"
+    "                 as PDF for a name ending in .pdf (A4, fonts embedded; no\n"
+    "                 display needed), as HTML (UTF-8, self-contained) for .html;\n"
+    "                 any other suffix is a usage error. record.project=TEXT,\n"
+    "                 record.designer=TEXT and record.checker=TEXT fill its title\n"
+    "                 block (工程名称, 设计, 校核), over a case file's record.* lines.\n"
     "\n"
     "Exit status: 0 done; 1 a calculation stopped (with --csv: any case; with size: no\n"
     "thickness found); 2 usage error, or a file that cannot be read or written.\n";
 
-// Writes the record whole or not at all; a file that cannot be written is reported.
+// Writes the record whole or not at all, as PDF or HTML by the name's suffix; a file
+// that cannot be written is reported.
 bool writeRecord(const std::string& path, const std::string& content, std::ostream& err)
 {
     std::string reason;
-    if (common::writeFileAtomically(path, content, reason))
+    if (common::writeBatchRecord(path, content, &reason))
         return true;
-    err << "tolvane1-calc: cannot write " << path << "\n";
+    err << "tolvane1-calc: cannot write " << path << ": " << reason << "\n";
     return false;
 }
 
 constexpr unsigned kMaxJobs = 4096;
+
+// The case file's own name (no folders) for the record's running header.
+std::string caseFileName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 using common::quoted;
 
@@ -168,7 +181,11 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                 return UsageError{arg + " belongs to size"};
             if (arg == "--case") command.casePath = value;
             else if (arg == "--profile") command.profilePath = value;
-            else if (arg == "--record") command.recordPath = value;
+            else if (arg == "--record") {
+                if (!common::recordFormat(value))
+                    return UsageError{"--record takes a name ending in .pdf or .html, not " + quoted(value)};
+                command.recordPath = value;
+            }
             else if (arg == "--step") command.size->step = value;
             else command.size->max = value;
             continue;
@@ -213,6 +230,12 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             continue;
         }
         std::string name = arg.substr(0, eq);
+        common::casefile::RecordFields probe;
+        if (common::casefile::recordField(probe, name)) {
+            std::erase_if(command.recordSettings, [&](const Setting& s) { return s.first == name; });
+            command.recordSettings.emplace_back(std::move(name), arg.substr(eq + 1));
+            continue;
+        }
         if (!findInputField(name))
             return UsageError{quoted(name) + " is not an input field"};
         // A later NAME=TEXT overrides an earlier one, as typing into a field again does.
@@ -226,6 +249,8 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                           "the command line"};
     if (command.csv && (!command.casePath.empty() || !command.profilePath.empty() || !command.recordPath.empty()))
         return UsageError{"--case, --profile and --record apply to one case, not to --csv"};
+    if (command.csv && !command.recordSettings.empty())
+        return UsageError{"record.* texts belong to one case's record, not to --csv"};
     if (!command.profilePath.empty() && (command.size || command.calculation != Calculation::CoolingPipe))
         return UsageError{"--profile needs the cooling calculation"};
     if (!command.csv && !command.calculation)
@@ -283,13 +308,14 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return runSweep(in, out, err, command.settings, command.jobs.value_or(common::defaultJobs()));
 
     InputTexts inputs;
+    common::casefile::RecordFields recordFields;
     if (!command.casePath.empty()) {
         const auto content = common::readWholeFile(command.casePath);
         if (!content) {
             err << "tolvane1-calc: cannot read " << command.casePath << "\n";
             return 2;
         }
-        auto read = readCase(*content);
+        auto read = readCase(*content, &recordFields);
         if (const auto* e = std::get_if<common::casefile::ReadError>(&read)) {
             err << "tolvane1-calc: " << command.casePath << ": " << common::casefile::describe(*e) << "\n";
             return 2;
@@ -298,8 +324,10 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
     for (const Setting& s : command.settings)
         *inputText(inputs, s.first) = s.second;
+    for (const Setting& s : command.recordSettings)
+        *common::casefile::recordField(recordFields, s.first) = s.second;
     if (command.size)
-        return runSize(command, inputs, out, err);
+        return runSize(command, inputs, out, err, recordFields);
 
     const CalculationKind kind = *command.calculation;
     // The profile goes to its file segment by segment, every one of them; the record
@@ -342,13 +370,16 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         record.outcome = outcome;
         record.profile = kind == CalculationKind::CoolingPipe ? &profile : nullptr;
         record.date = common::record::localDateText();
+        record.recordFields = recordFields;
+        record.caseName = caseFileName(command.casePath);
         if (!writeRecord(command.recordPath, buildRecord(record), err))
             return 2;
     }
     return outcome.fault ? 1 : 0;
 }
 
-int runSize(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err)
+int runSize(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err,
+            const common::casefile::RecordFields& recordFields)
 {
     SizingRequest request;
     request.calculation = *command.calculation;
@@ -376,6 +407,8 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
     record.sizing = &request;
     record.sizingResult = &result;
     record.date = common::record::localDateText();
+    record.recordFields = recordFields;
+    record.caseName = caseFileName(command.casePath);
     ProfileStore profile;
     int status = 1;
     if (result.answer) {

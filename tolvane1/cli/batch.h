@@ -4,6 +4,7 @@
 // case runs through the same calculation entry points as a click in the window,
 // starting from a fresh window (every field empty).
 
+#include "common/case_file.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/sizing.h"
 
@@ -48,7 +49,8 @@ struct Command {
     std::optional<SizeArguments> size;       // a sizing of `calculation`
     std::string casePath;                    // --case FILE: the inputs, under the NAME=TEXT
     std::string profilePath;                 // --profile FILE.csv (cooling)
-    std::string recordPath;                  // --record FILE.html
+    std::string recordPath;                  // --record FILE.pdf or FILE.html
+    std::vector<Setting> recordSettings;     // record.project= … for the record's title block
 };
 
 struct UsageError {
@@ -65,7 +67,8 @@ std::string faultText(const Fault& fault);
 
 // The sizing of the command (`command.size` set): prints LAYER=TEXT and the field
 // lines at the answer, or error=no-thickness: MESSAGE. Returns the exit status.
-int runSize(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err);
+int runSize(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err,
+            const common::casefile::RecordFields& recordFields = {});
 
 // One "NAME=TEXT" line per field write, then "error=KIND: MESSAGE" for a stop.
 std::string outcomeLines(const Outcome& outcome);

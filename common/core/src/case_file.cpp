@@ -89,6 +89,26 @@ std::variant<std::vector<Entry>, ReadError> parse(std::string_view content, std:
     return entries;
 }
 
+std::string* recordField(RecordFields& fields, std::string_view name)
+{
+    if (name == kRecordFieldNames[0]) return &fields.project;
+    if (name == kRecordFieldNames[1]) return &fields.designer;
+    if (name == kRecordFieldNames[2]) return &fields.checker;
+    return nullptr;
+}
+
+const std::string* recordField(const RecordFields& fields, std::string_view name)
+{
+    return recordField(const_cast<RecordFields&>(fields), name);
+}
+
+void appendRecordEntries(std::vector<Entry>& entries, const RecordFields& fields)
+{
+    const std::string* texts[] = {&fields.project, &fields.designer, &fields.checker};
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        if (!texts[i]->empty()) entries.push_back({std::string(kRecordFieldNames[i]), *texts[i]});
+}
+
 std::string format(std::string_view marker, const std::vector<Entry>& entries)
 {
     std::string out(marker);

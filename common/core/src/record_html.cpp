@@ -30,7 +30,7 @@ std::string escape(std::string_view text)
 namespace {
 
 constexpr std::string_view kStyle = R"(
-@page { size: A4; margin: 18mm 15mm; }
+@page { size: A4; margin: 20mm; }
 body { font-family: "AR PL UMing CN", "宋体", serif; font-size: 10.5pt; color: #000; margin: 0 auto; max-width: 180mm; }
 h1 { font-size: 16pt; text-align: center; margin: 0 0 4pt 0; }
 h2 { font-size: 12.5pt; border-bottom: 1px solid #444; margin: 14pt 0 6pt 0; page-break-after: avoid; }
@@ -42,8 +42,17 @@ tr { page-break-inside: avoid; }
 th, td { border: 1px solid #777; padding: 1.5pt 5pt; text-align: left; font-size: 9.5pt; }
 th { background: #eee; }
 td.num { text-align: right; font-family: monospace; }
-svg { display: block; margin: 6pt 0; }
-@media print { body { max-width: none; } }
+svg { display: block; margin: 6pt 0; max-width: 100%; height: auto; }
+table.title-block { margin: 6pt 0 10pt 0; }
+table.title-block th { width: 20mm; background: none; }
+table.title-block td { min-width: 70mm; }
+table.title-block td.sign { border-bottom: 1px solid #000; }
+@media print {
+  body { max-width: none; }
+  thead { display: table-header-group; }
+  tr, svg, figure { page-break-inside: avoid; break-inside: avoid; }
+  h1, h2 { page-break-after: avoid; break-after: avoid; }
+}
 )";
 
 // Coordinates and tick labels are written with '.' whatever the process locale (a
@@ -72,9 +81,12 @@ double niceStep(double span, int count)
 }  // namespace
 
 std::string recordBegin(std::string_view title, std::string_view program, std::string_view version,
-                        std::string_view date)
+                        std::string_view date, const casefile::RecordFields& fields, std::string_view caseName)
 {
-    std::string out = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    std::string out = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n";
+    out += "<meta name=\"program\" content=\"" + escape(program) + "\">\n";
+    if (!caseName.empty()) out += "<meta name=\"case-file\" content=\"" + escape(caseName) + "\">\n";
+    out += "<title>";
     out += escape(title);
     out += "</title>\n<style>";
     out += kStyle;
@@ -86,7 +98,15 @@ std::string recordBegin(std::string_view title, std::string_view program, std::s
     out += escape(version);
     out += "　日期：";
     out += escape(date);
-    out += "</p>\n";
+    out += "</p>\n<table class=\"title-block\">\n<tbody>\n";
+    // The date of the record's day; the signatures' lines stay empty to sign by hand.
+    const std::string_view day = date.substr(0, date.find(' '));
+    const std::pair<const char*, std::string_view> rows[] = {
+        {"工程名称", fields.project}, {"设计", fields.designer}, {"校核", fields.checker}, {"日期", day}};
+    for (const auto& [label, text] : rows)
+        out += std::string("<tr><th>") + label + "</th>" +
+               (text.empty() ? "<td class=\"sign\"></td>" : "<td>" + escape(text) + "</td>") + "</tr>\n";
+    out += "</tbody>\n</table>\n";
     return out;
 }
 

@@ -23,6 +23,22 @@ TEST(RecordHtml, EscapesEverythingThatComesFromOutside)
     EXPECT_STRNE(common::kVersion, "");
 }
 
+// The title block: texts given, lines to sign for the empty ones, the record's day;
+// the print rules a browser needs for the same pages as the PDF.
+TEST(RecordHtml, TitleBlockAndPrintRules)
+{
+    const std::string page =
+        rec::recordBegin("计算书", "P", "1.0", "2026-12-17 09:30", {"<厂房>", "", "李工"}, "a&b.t1case") + rec::recordEnd();
+    EXPECT_NE(page.find("<tr><th>工程名称</th><td>&lt;厂房&gt;</td></tr>"), std::string::npos);
+    EXPECT_NE(page.find("<tr><th>设计</th><td class=\"sign\"></td></tr>"), std::string::npos);
+    EXPECT_NE(page.find("<tr><th>校核</th><td>李工</td></tr>"), std::string::npos);
+    EXPECT_NE(page.find("<tr><th>日期</th><td>2026-12-17</td></tr>"), std::string::npos);
+    EXPECT_NE(page.find("<meta name=\"case-file\" content=\"a&amp;b.t1case\">"), std::string::npos);
+    for (const char* rule : {"@page { size: A4; margin: 20mm; }", "thead { display: table-header-group; }",
+                             "page-break-inside: avoid", "page-break-after: avoid"})
+        EXPECT_NE(page.find(rule), std::string::npos) << rule;
+}
+
 TEST(RecordHtml, ChartDrawsEachSeriesAndTheLimitAndSkipsNonFinitePoints)
 {
     rec::Chart chart;

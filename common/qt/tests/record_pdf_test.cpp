@@ -1,53 +1,156 @@
+#include "common/record_html.h"
 #include "common/record_pdf.h"
 #include "files.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-// The PDF form of a record keeps its Chinese as text (pdftotext finds it) and
-// carries the inline drawing.
+namespace rec = common::record;
+
+namespace {
+
+// What a poppler tool prints for the file; the test fails when the tool is missing.
+QString run(const QString& tool, QStringList args)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(tool, QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+QString pageText(const QString& pdf, int page)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                             QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                             QString::number(page), pdf, QStringLiteral("-")});
+}
+int pageCount(const QString& pdf)
+{
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(run(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
+}
+
+// A record of the shape the programs write: title block, headings, a long table of
+// long numbers, a chart, a note.
+// A project name longer than its line in the title block.
+const char* const kLongProject = "一号工程热风管道改造（二期）第三标段北区至南区架空管线保温设计与复核计算";
+
+std::string longRecord(int rows)
+{
+    std::string html = rec::recordBegin("管道保温计算书", "测试程序", "1.0", "2026-12-17 09:30", {kLongProject, "", ""},
+                                        "pipe.t1case");
+    html += rec::heading("输入参数");
+    html += rec::keyValueTable({{"管道的长度 txtL1（m）", "200"}, {"导热系数 λ（W/(m·K)）", "0.0563"}});
+    html += rec::heading("沿程分布");
+    std::vector<std::vector<std::string>> body;
+    for (int i = 1; i <= rows; ++i)
+        body.push_back({std::to_string(i), std::to_string(i) + ".5", "285.97647" + std::to_string(i % 10),
+                        "0.0750986" + std::to_string(i % 10), "31723.796805627124", "−4.25e-05", "W/(m²·K)"});
+    html += rec::table({"分段序号 k", "分段末端位置 x（m）", "分段起点空气温度 t_s（℃）", "λ1m（W/(m·K)）",
+                        "累计散热量 q_sum（W）", "偏差", "单位"},
+                       body, "profile");
+    rec::Chart chart;
+    chart.xLabel = "管长 x（m）";
+    chart.yLabel = "温度（℃）";
+    chart.series.push_back({"外表面 t3", "#1e8449", {0, 100, 200}, {40, 35, 30}});
+    html += rec::lineChart(chart);
+    html += rec::paragraph("结束。", "note");
+    return html + rec::recordEnd();
+}
+
+}  // namespace
+
 class RecordPdfTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN")});
-    }
-
-    void chineseTextIsSelectable()
+    // A long record on A4: footer and running header on every page, the title block
+    // on the first, every number whole, the table's header on each page it
+    // continues on, the chart drawn as vectors, every font embedded.
+    void longRecordIsLaidOutForFiling()
     {
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("record.pdf"));
-        const QString html = QStringLiteral(
-            "<html><body><h1>管道保温计算书</h1><p>外表面温度 t3（℃）：48.25</p>"
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\">"
-            "<rect x=\"1\" y=\"1\" width=\"98\" height=\"48\" fill=\"#ff0000\"/></svg>"
-            "<p>结束</p></body></html>");
+        const QString pdf = dir.filePath(QStringLiteral("record.pdf"));
+        const int rows = 150;
         QString error;
-        QVERIFY2(common::writeRecordPdf(html, path, &error), qPrintable(error));
+        QVERIFY2(common::writeRecordPdf(QString::fromStdString(longRecord(rows)), pdf, &error), qPrintable(error));
 
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                              QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(30000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(text.contains(QStringLiteral("管道保温计算书")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("48.25")));
-        QVERIFY(text.contains(QStringLiteral("结束")));
-        QVERIFY(!text.contains(QStringLiteral("svg")));  // the drawing is no stray markup
+        const int pages = pageCount(pdf);
+        QVERIFY2(pages >= 3 && pages <= 6, qPrintable(QString::number(pages)));
+        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
+                 qPrintable(info));
 
-        QFile f(path);
+        int numbersSeen = 0;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = pageText(pdf, page);
+            QVERIFY2(text.contains(QStringLiteral("第 %1 页 共 %2 页").arg(page).arg(pages)), qPrintable(text.right(300)));
+            QVERIFY(text.contains(QStringLiteral("测试程序")));
+            QVERIFY(text.contains(QStringLiteral("算例文件：pipe.t1case")));
+            numbersSeen += int(text.count(QStringLiteral("31723.796805627124")));
+            // A page with rows of the table starts them under its header row.
+            if (text.contains(QStringLiteral("31723.796805627124")))
+                QVERIFY2(text.contains(QStringLiteral("q_sum")), qPrintable(QStringLiteral("page %1").arg(page)));
+            QVERIFY(!text.contains(QStringLiteral("svg")));  // the drawing is no stray markup
+        }
+        QCOMPARE(numbersSeen, rows);  // every long number on one line, none broken
+        const QString all = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        for (int i = 1; i <= rows; ++i)
+            QVERIFY2(all.contains(QStringLiteral("285.97647%1").arg(i % 10)), qPrintable(QString::number(i)));
+        QCOMPARE(all.count(QStringLiteral("W/(m²·K)")), rows);  // units whole too
+
+        const QString first = pageText(pdf, 1);
+        for (const char* label : {"工程名称", "设计", "校核", "日期"})
+            QVERIFY2(first.contains(QString::fromUtf8(label)), label);
+        QString joined = first;
+        joined.remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(joined.contains(QString::fromUtf8(kLongProject)), qPrintable(first.left(800)));  // whole, over lines
+        QVERIFY(first.contains(QStringLiteral("2026-12-17")));
+
+        const QString fonts = run(QStringLiteral("pdffonts"), {pdf});
+        const QStringList lines = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
+        QVERIFY2(!lines.isEmpty(), qPrintable(fonts));
+        for (const QString& line : lines)
+            QVERIFY2(line.contains(QRegularExpression(QStringLiteral("\\byes\\s+(yes|no)\\s+(yes|no)\\s+\\d+"))),
+                     qPrintable(line));  // the "emb" column
+
+        QFile f(pdf);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll().contains("/Image"));
+        QVERIFY(!f.readAll().contains("/Subtype /Image"));  // charts as vectors, no pictures
     }
 
-    // The HTML itself, or the PDF for a name ending in ".pdf" in any case.
+    // A heading never stands alone at a page's foot: it goes over with its table,
+    // whatever amount of text comes before it.
+    void headingKeepsWithWhatFollows()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        int lastPages = 1, pageBreaks = 0;
+        for (int filler = 20; filler <= 45; ++filler) {
+            std::string html = rec::recordBegin("计算书", "测试程序", "1.0", "2026-12-17");
+            for (int i = 0; i < filler; ++i) html += rec::paragraph("第 " + std::to_string(i) + " 行说明文字。");
+            html += rec::heading("末尾标题");
+            html += rec::table({"名称", "数值"}, {{"甲", "1.5"}, {"乙", "2.5"}});
+            html += rec::recordEnd();
+            QVERIFY(common::writeRecordPdf(QString::fromStdString(html), pdf));
+            const int pages = pageCount(pdf);
+            pageBreaks += pages > lastPages;
+            lastPages = pages;
+            for (int page = 1; page <= pages; ++page) {
+                const QString text = pageText(pdf, page);
+                QVERIFY2(text.contains(QStringLiteral("末尾标题")) == text.contains(QStringLiteral("1.5")),
+                         qPrintable(QStringLiteral("%1 lines, page %2").arg(filler).arg(page)));
+            }
+        }
+        QCOMPARE(pageBreaks, 1);  // the page's foot was passed once on the way
+    }
+
+    // The HTML itself, or the PDF for a name ending in ".pdf" in any case; other
+    // suffixes are no record format.
     void recordFileTakesItsFormFromTheName()
     {
         QTemporaryDir dir;
@@ -58,6 +161,10 @@ private slots:
         const QString pdfPath = dir.filePath(QStringLiteral("r.PDF"));
         QVERIFY(common::writeRecordFile(html, pdfPath));
         QVERIFY(readFile(pdfPath.toStdString()).starts_with("%PDF"));
+        QCOMPARE(common::recordFormat(std::string("a/b.Html")), common::RecordFormat::Html);
+        QCOMPARE(common::recordFormat(std::string("x.pdf")), common::RecordFormat::Pdf);
+        for (const char* name : {"x.txt", "x", "x.pdf.bak", "pdf", "x.htm"})
+            QVERIFY2(!common::recordFormat(std::string(name)), name);
     }
 
     // A write that fails half-way (the disk full) is reported and leaves the

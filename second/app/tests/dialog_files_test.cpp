@@ -98,8 +98,8 @@ private slots:
         QStringList names;
         for (QAction* a : m_dialog->systemMenu()->actions())
             names << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(names, (QStringList{"打开算例...", "保存算例", "另存为...", "-", "导出计算书...", "备选方案",
-                                     "复制全部结果", "-", "关于 second(&A)..."}));
+        QCOMPARE(names, (QStringList{"打开算例...", "保存算例", "另存为...", "-", "导出计算书...", "工程信息...",
+                                     "备选方案", "复制全部结果", "-", "关于 second(&A)..."}));
         QCOMPARE(action("openCase")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
         QCOMPARE(action("saveCase")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
         QCOMPARE(m_dialog->size(), QSize(726, 752));
@@ -188,10 +188,11 @@ private slots:
 
         m_chosen = path("record.html");
         action("exportRecord")->trigger();
+        m_dialog->waitForRecordExport();
         const QString html = QString::fromUtf8(readAll(m_chosen));
         QVERIFY(html.contains(QString::fromUtf8(second::noSolutionMessage())));
         // Each result row holds exactly the field's text.
-        static const QRegularExpression row(QStringLiteral("<tr><td>(\\d+)</td><td>[^<]*</td><td>([^<]*)</td>"));
+        static const QRegularExpression row(QStringLiteral("<tr><td>[^<]*</td><td>(\\d+)</td><td>([^<]*)</td>"));
         const QString results = html.section(QStringLiteral("<table id=\"results\">"), 1).section(QStringLiteral("</table>"), 0, 0);
         int rows = 0;
         for (auto it = row.globalMatch(results); it.hasNext(); ++rows) {
@@ -212,6 +213,7 @@ private slots:
         clickCalculate();
         m_chosen = path("record.pdf");
         action("exportRecord")->trigger();
+        m_dialog->waitForRecordExport();
         QVERIFY(m_messages.isEmpty());
         QVERIFY(readAll(m_chosen).startsWith("%PDF"));
         QProcess text;
@@ -229,6 +231,40 @@ private slots:
         QVERIFY(!m_dialog->exportRecordFile(path("none.html")));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(!QFile::exists(path("none.html")));
+    }
+
+    // 工程信息 goes with the case file and into the record's title block; a rating
+    // after a design marks the design's fields it left as an earlier click's.
+    void recordFieldsTravelWithTheCaseAndTheRecord()
+    {
+        const common::casefile::RecordFields fields{"二号厂房 <换热站>", "张工", ""};
+        m_dialog->setRecordFieldsEditor([&](const common::casefile::RecordFields& now) {
+            return now.empty() ? std::optional(fields) : std::nullopt;
+        });
+        action("recordFields")->trigger();
+        QCOMPARE(m_dialog->recordFields(), fields);
+        QVERIFY(m_dialog->saveCaseFile(path("info.scase")));
+        QVERIFY(readAll(path("info.scase"))
+                    .endsWith("arrangement=1016\nrecord.project=二号厂房 <换热站>\nrecord.designer=张工\n"));
+
+        m_dialog.reset();
+        init();
+        QVERIFY(m_dialog->openCaseFile(path("info.scase")));
+        QCOMPARE(m_dialog->recordFields(), fields);
+        fill(kDesignCase);
+        clickCalculate();
+        modeBox()->setCurrentIndex(1);  // 校核 of the design's tubes
+        clickCalculate();
+        m_chosen = path("info.html");
+        action("exportRecord")->trigger();
+        m_dialog->waitForRecordExport();
+        const QString html = QString::fromUtf8(readAll(m_chosen));
+        QVERIFY(html.contains(QStringLiteral("<tr><th>工程名称</th><td>二号厂房 &lt;换热站&gt;</td></tr>")));
+        QVERIFY(html.contains(QStringLiteral("<tr><th>校核</th><td class=\"sign\"></td></tr>")));
+        QVERIFY(html.contains(QStringLiteral("<meta name=\"case-file\" content=\"info.scase\">")));
+        QVERIFY2(html.contains(QStringLiteral("<td>体积</td><td>1087</td><td>") + edit(1087)->text() +
+                               QStringLiteral("</td><td>m³</td><td>上一次计算的结果</td>")),
+                 qPrintable(html.section(QStringLiteral("<table id=\"results\">"), 1).left(3000)));
     }
 
     void applyingARunnerUpRunsARatingClick()

@@ -180,7 +180,7 @@ TEST(BatchRecord, RunnersUpFollowTheLinesAndTheRecordHoldsTheFieldTexts)
 
     const std::string html = readFile(record);
     for (const FieldWrite& w : report.outcome.writes)
-        EXPECT_NE(html.find("<tr><td>" + std::to_string(w.id) + "</td><td>" + findField(w.id)->caption +
+        EXPECT_NE(html.find("<tr><td>" + std::string(findField(w.id)->caption) + "</td><td>" + std::to_string(w.id) +
                             "</td><td>" + w.text + "</td>"),
                   std::string::npos)
             << w.id;

@@ -13,6 +13,7 @@ const std::vector<std::string>& names() {
         for (const FieldInfo& f : kFields) v.push_back(std::to_string(f.id));
         v.push_back("mode");
         v.push_back("arrangement");
+        for (std::string_view name : common::casefile::kRecordFieldNames) v.emplace_back(name);
         return v;
     }();
     return all;
@@ -36,6 +37,8 @@ std::variant<Case, common::casefile::ReadError> parseCase(std::string_view conte
                 return common::casefile::ReadError{e.line,
                                                    "arrangement 应为 1016、1017 或 none，而不是“" + e.text + "”"};
             c.arrangement = *arrangement;
+        } else if (std::string* text = common::casefile::recordField(c.record, e.name)) {
+            *text = e.text;
         } else {
             c.fields[std::stoi(e.name)] = e.text;
         }
@@ -54,6 +57,11 @@ std::variant<std::string, CaseWriteError> formatCase(const Case& c) {
     }
     entries.push_back({"mode", modeWord(c.mode)});
     entries.push_back({"arrangement", arrangementWord(c.arrangement)});
+    for (std::string_view name : common::casefile::kRecordFieldNames) {
+        if (!common::casefile::storable(*common::casefile::recordField(c.record, name)))
+            return CaseWriteError{0, "“" + std::string(name) + "”的文本含有换行符或不是 UTF-8，无法保存"};
+    }
+    common::casefile::appendRecordEntries(entries, c.record);
     return common::casefile::format(kCaseMarker, entries);
 }
 

@@ -36,9 +36,10 @@ std::string caption(int id) {
     const FieldInfo* f = findField(id);
     return f ? f->caption : std::to_string(id);
 }
+// The unit as a record writes it; "—" for a number without one.
 std::string unit(int id) {
     const FieldInfo* f = findField(id);
-    return f ? f->recordUnit : "";
+    return f && *f->recordUnit ? f->recordUnit : "—";
 }
 
 std::string modeText(Mode m) { return m == Mode::None ? "未选择（计算不进行）" : modeWord(m); }
@@ -58,12 +59,12 @@ std::string inputsSection(const Report& r) {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> marked;
     for (const FieldRead& f : r.reads) {
-        rows.push_back({std::to_string(f.id), caption(f.id), f.text, num(f.reading.value), unit(f.id),
+        rows.push_back({caption(f.id), std::to_string(f.id), f.text, num(f.reading.value), unit(f.id),
                         readNote(f.reading)});
         if (!f.reading.wholeNumber) marked.push_back(caption(f.id) + "（" + std::to_string(f.id) + "）按 " +
                                                       num(f.reading.value) + " 计算");
     }
-    out += rec::table({"编号", "名称", "输入文本", "计算所用数值", "单位", "说明"}, rows, "inputs");
+    out += rec::table({"名称", "编号", "输入文本", "计算所用数值", "单位", "说明"}, rows, "inputs");
     out += rec::paragraph("文本只取前 9 个字符，从开头读出最长的数字；没有数字的文本按 0 计算。", "note");
     if (!marked.empty()) {
         std::string list;
@@ -134,12 +135,21 @@ std::string searchSection(const Report& r) {
     return out;
 }
 
-std::string resultsSection(const Report& r) {
+std::string resultsSection(const Report& r, const RecordContext& context) {
     std::string out = rec::heading(r.outcome.noSolution ? "写入的内容" : "计算结果");
     std::vector<std::vector<std::string>> rows;
-    for (const FieldWrite& w : r.outcome.writes) rows.push_back({std::to_string(w.id), caption(w.id), w.text, unit(w.id)});
-    out += rec::table({"编号", "名称", "文本", "单位"}, rows, "results");
-    out += rec::paragraph("数值按对话框中显示的文本列出（10 位有效数字）；空文本表示该栏被清空。", "note");
+    for (const FieldWrite& w : r.outcome.writes)
+        rows.push_back({caption(w.id), std::to_string(w.id), w.text, unit(w.id), ""});
+    // Fields this click left alone keep an earlier click's text in the window.
+    for (const auto& [id, text] : context.earlierResults) {
+        const bool written = std::any_of(r.outcome.writes.begin(), r.outcome.writes.end(),
+                                         [&](const FieldWrite& w) { return w.id == id; });
+        if (!written && !text.empty()) rows.push_back({caption(id), std::to_string(id), text, unit(id), "上一次计算的结果"});
+    }
+    out += rec::table({"名称", "编号", "文本", "单位", "说明"}, rows, "results");
+    out += rec::paragraph("数值按对话框中显示的文本列出（10 位有效数字）；空文本表示该栏被清空；"
+                          "说明为“上一次计算的结果”的一栏不是本次计算写出的。",
+                          "note");
     return out;
 }
 
@@ -152,7 +162,7 @@ std::string runnersUpSection(const Report& r) {
         for (double v : values) rows.back().push_back(num(v));
     }
     if (r.mode == Mode::Design) {
-        out += rec::table({"名次", "内径（mm）", "外径（mm）", "壁温（℃）", "Ucal（w/m2k）", "Ureq（w/m2k）", "偏差"},
+        out += rec::table({"名次", "内径（mm）", "外径（mm）", "壁温（℃）", "Ucal（W/(m²·K)）", "Ureq（W/(m²·K)）", "偏差"},
                           rows, "runners-up");
     } else {
         out += rec::table({"名次", "热出口（℃）", "壁温（℃）", "Qcal（W）", "Qd（W）", "偏差"}, rows, "runners-up");
@@ -213,8 +223,9 @@ std::string tubeSheetSvg(const std::vector<DrawPrimitive>& drawing, int clientWi
     return out;
 }
 
-std::string recordHtml(const Report& r, std::string_view date) {
-    std::string out = rec::recordBegin("管壳式换热器计算书", "second", common::kVersion, date);
+std::string recordHtml(const Report& r, std::string_view date, const RecordContext& context) {
+    std::string out =
+        rec::recordBegin("管壳式换热器计算书", "second", common::kVersion, date, context.fields, context.caseName);
     out += rec::heading("计算方式");
     out += rec::keyValueTable({{"计算方式", modeText(r.mode)}, {"管子排列", arrangementText(r.arrangement)}}, "mode");
     if (r.mode == Mode::None) {
@@ -230,9 +241,10 @@ std::string recordHtml(const Report& r, std::string_view date) {
         out += heatTransferSection(*r.detail);
     }
     out += searchSection(r);
-    out += resultsSection(r);
+    out += resultsSection(r, context);
     out += runnersUpSection(r);
-    if (r.outcome.drawing) {
+    // A click without a result draws no tube sheet.
+    if (r.outcome.drawing && !r.outcome.noSolution) {
         out += rec::heading("管板示意图（四分之一管板，" + arrangementText(r.arrangement) + "）");
         out += tubeSheetSvg(*r.outcome.drawing, r.clientWidth);
     }

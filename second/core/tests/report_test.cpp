@@ -40,7 +40,10 @@ TEST(Fields, EachNumberCaptionAndUnitOnce) {
         if (f.unitId != 0) {
             EXPECT_TRUE(buttons.insert(f.unitId).second) << f.unitId;
             EXPECT_STREQ(captionOfButton(f.unitId), f.unit);
-            EXPECT_STREQ(f.recordUnit, f.unit);
+            // Records write units properly where the buttons read "w/m2k".
+            const std::map<std::string, std::string> proper = {{"w/m2k", "W/(m²·K)"}, {"w/mk", "W/(m·K)"}};
+            const auto it = proper.find(f.unit);
+            EXPECT_EQ(f.recordUnit, it == proper.end() ? std::string(f.unit) : it->second) << f.id;
         } else {
             EXPECT_STREQ(f.unit, "");
         }
@@ -170,6 +173,12 @@ TEST(CaseFile, KeepsTextsModeAndArrangementByteForByte) {
     for (const FieldInfo& f : kFields) EXPECT_EQ(read.fields.at(f.id), c.fields.count(f.id) ? c.fields.at(f.id) : "");
     EXPECT_EQ(read.mode, Mode::Rating);
     EXPECT_EQ(read.arrangement, Arrangement::None);
+    EXPECT_EQ(content.find("record."), std::string::npos);  // none set, none written
+
+    c.record = {"", " 张工=设计 ", ""};
+    const std::string withRecord = std::get<std::string>(formatCase(c));
+    EXPECT_EQ(withRecord, content + "record.designer= 张工=设计 \n");
+    EXPECT_EQ(std::get<Case>(parseCase(withRecord)).record, c.record);
 
     c.fields[1001] = "a\nb";
     const auto bad = formatCase(c);
@@ -189,6 +198,7 @@ TEST(CaseFile, ErrorsNameTheirLine) {
         {"# second case 1\n1027=1\n", 2, "1027"},
         {"# second case 1\n1001=1\n1001=2\n", 3, "1001"},
         {"# second case 1\n1001\n", 2, "="},
+        {"# second case 1\nrecord.checker=x\nrecord.title=y\n", 3, "record.title"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
@@ -202,10 +212,13 @@ TEST(CaseFile, ErrorsNameTheirLine) {
 
 // ------------------------------------------------------------------ record
 
-// The cells of the record's results table: field number -> text. Each row reads
-// <tr><td>NUMBER</td><td>CAPTION</td><td>TEXT</td><td>UNIT</td></tr>.
-std::map<int, std::string> resultCells(const std::string& html) {
-    std::map<int, std::string> cells;
+// The cells of the record's results table: field number -> {text, unit, note}. Each
+// row reads <tr><td>CAPTION</td><td>NUMBER</td><td>TEXT</td><td>UNIT</td><td>NOTE</td></tr>.
+struct ResultRow {
+    std::string text, unit, note;
+};
+std::map<int, ResultRow> resultRows(const std::string& html) {
+    std::map<int, ResultRow> cells;
     const std::size_t from = html.find("<table id=\"results\">");
     const std::size_t to = html.find("</table>", from);
     const std::string table = html.substr(from, to - from);
@@ -217,11 +230,19 @@ std::map<int, std::string> resultCells(const std::string& html) {
     };
     for (std::size_t row = table.find("<tr><td>"); row != std::string::npos; row = table.find("<tr><td>", row + 1)) {
         std::size_t at = row;
-        const std::string number = cell(at);
         cell(at);  // caption
-        cells[std::stoi(number)] = cell(at);
+        const std::string number = cell(at);
+        ResultRow& r = cells[std::stoi(number)];
+        r.text = cell(at);
+        r.unit = cell(at);
+        r.note = cell(at);
     }
     return cells;
+}
+std::map<int, std::string> resultCells(const std::string& html) {
+    std::map<int, std::string> texts;
+    for (const auto& [id, row] : resultRows(html)) texts[id] = row.text;
+    return texts;
 }
 
 TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing) {
@@ -278,6 +299,7 @@ TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
     for (const FieldWrite& w : report.outcome.writes) EXPECT_EQ(cells.at(w.id), w.text) << w.id;
     EXPECT_EQ(cells.at(1006), "466666.6667");
     EXPECT_EQ(cells.at(1020), "");
+    EXPECT_EQ(html.find("<svg"), std::string::npos);  // a click without a result draws no tube sheet
     expectWellFormedHtml(html);
 
     EXPECT_NE(html.find("<td>设计</td>"), std::string::npos);
@@ -291,3 +313,24 @@ TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
 }
 
 }  // namespace
+
+// Every result row has its unit or "—"; fields the click did not write but the window
+// still shows are listed as an earlier click's results.
+TEST(Record, ResultRowsCarryUnitsAndMarkEarlierResults) {
+    const Report design = calculateReport(engineersCase(), Mode::Design, Arrangement::Staggered, 726);
+    const Report rating = calculateReport(engineersCase(), Mode::Rating, Arrangement::Staggered, 726);
+    RecordContext context;
+    for (const FieldWrite& w : design.outcome.writes) context.earlierResults.emplace_back(w.id, w.text);
+    const auto rows = resultRows(recordHtml(rating, "2026-12-16", context));
+    std::size_t earlier = 0;
+    for (const auto& [id, row] : rows) {
+        EXPECT_FALSE(row.unit.empty()) << id;
+        const bool written = std::any_of(rating.outcome.writes.begin(), rating.outcome.writes.end(),
+                                         [&](const FieldWrite& w) { return w.id == id; });
+        EXPECT_EQ(row.note, written ? "" : "上一次计算的结果") << id;
+        earlier += !written;
+    }
+    EXPECT_GT(earlier, 0u);  // 管侧损失, 体积 … are a design's alone
+    EXPECT_EQ(rows.at(1025).unit, "W/(m²·K)");
+    EXPECT_EQ(rows.at(1029).unit, "—");
+}

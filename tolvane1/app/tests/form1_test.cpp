@@ -626,7 +626,7 @@ private slots:
         auto action = [&](const char* name) { return form->findChild<QAction*>(name); };
         QCOMPARE(action("actionOpenCase")->shortcut(), QKeySequence(QKeySequence::Open));
         QCOMPARE(action("actionSaveCase")->shortcut(), QKeySequence(QKeySequence::Save));
-        for (const char* name : {"actionSaveCaseAs", "actionExportRecord", "actionExit", "actionProfile",
+        for (const char* name : {"actionSaveCaseAs", "actionExportRecord", "actionRecordFields", "actionExit", "actionProfile",
                                  "actionSizing", "actionAbout"})
             QVERIFY2(action(name), name);
     }
@@ -664,6 +664,39 @@ private slots:
 
         QVERIFY(!form->saveCaseAs(dir.filePath("missing/dir/x.t1case")));
         QCOMPARE(messages.size(), 2);
+    }
+
+    // 工程信息 counts as an unsaved change, goes into the case file and comes back.
+    void recordFieldsAreKeptWithTheCase()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("pipe.t1case");
+        enter(kRealisticCase);
+        QVERIFY(form->saveCaseAs(path));
+        const common::casefile::RecordFields fields{"", "李工", "王工"};
+        form->askRecordFields = [&](const common::casefile::RecordFields&) { return std::optional(fields); };
+        form->findChild<QAction*>("actionRecordFields")->trigger();
+        QCOMPARE(form->windowTitle(), QStringLiteral("pipe.t1case * - 管道保温计算软件"));
+        form->askRecordFields = [](const common::casefile::RecordFields&) {
+            return std::optional<common::casefile::RecordFields>();  // cancelled: nothing changes
+        };
+        form->findChild<QAction*>("actionRecordFields")->trigger();
+        QCOMPARE(form->recordFields(), fields);
+        QVERIFY(form->saveCaseAs(path));
+        QCOMPARE(form->windowTitle(), QStringLiteral("pipe.t1case - 管道保温计算软件"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith("\nrecord.designer=李工\nrecord.checker=王工\n"));
+
+        form->setRecordFields({});
+        QVERIFY(form->openCase(path));
+        QCOMPARE(form->recordFields(), fields);
+        QVERIFY(QString::fromStdString(form->recordHtml()).isEmpty());  // no click yet
+        QTest::mouseClick(child("cmdCommand3"), Qt::LeftButton);
+        const QString html = QString::fromStdString(form->recordHtml());
+        QVERIFY(html.contains(QStringLiteral("<tr><th>设计</th><td>李工</td></tr>")));
+        QVERIFY(html.contains(QStringLiteral("<tr><th>工程名称</th><td class=\"sign\"></td></tr>")));
+        QVERIFY(messages.isEmpty());
     }
 
     // Results the latest click did not write turn grey with a note until written.
@@ -710,6 +743,7 @@ private slots:
         enter(kRealisticCase);
         QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
         QVERIFY(form->exportRecord(dir.filePath("r.html")));
+        form->waitForRecordExport();
         QFile html(dir.filePath("r.html"));
         QVERIFY(html.open(QIODevice::ReadOnly));
         const QString page = QString::fromUtf8(html.readAll());
@@ -717,6 +751,7 @@ private slots:
             QVERIFY2(page.contains("<td>" + name + "</td><td>" + field(name)->text() + "</td>"), qPrintable(name));
 
         QVERIFY(form->exportRecord(dir.filePath("r.pdf")));
+        form->waitForRecordExport();
         QProcess pdftotext;
         pdftotext.start("pdftotext", {"-enc", "UTF-8", dir.filePath("r.pdf"), "-"});
         QVERIFY(pdftotext.waitForFinished(30000));
@@ -724,6 +759,12 @@ private slots:
         QVERIFY2(text.contains("管道保温计算书"), qPrintable(text.left(200)));
         QVERIFY(text.contains(field("txtQ1")->text()));
         QVERIFY(messages.isEmpty());
+
+        // A write that fails on the worker thread is told when it ends.
+        QVERIFY(form->exportRecord(dir.filePath("missing/r.pdf")));
+        form->waitForRecordExport();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("无法写出计算书")), qPrintable(messages[0]));
     }
 
     // The record of an equal-temperature click tells what that click's run found; it

@@ -1,7 +1,9 @@
 #include "tolvane1/record.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "common/record_html.h"
 #include "common/round_trip.h"
@@ -59,6 +61,45 @@ std::vector<std::size_t> thinnedIndices(std::size_t n, std::size_t limit)
     return idx;
 }
 
+// A profile value in the record's table: six significant digits, so that twelve
+// columns fit across the page (the profile CSV keeps every digit).
+std::string profileTableCell(const SegmentRow& row, std::size_t column)
+{
+    if (column == 0)
+        return profileCell(row, 0);
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, profileValue(row, column), std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
+}
+
+// The two totals a cooling record sets side by side, and why they differ.
+std::string totalsSection(const ProfileStore& store, const Outcome& outcome)
+{
+    const auto written = std::find_if(outcome.writes.begin(), outcome.writes.end(),
+                                      [](const FieldWrite& w) { return w.field == field::txtQ1; });
+    if (written == outcome.writes.end() || store.size() == 0)
+        return {};
+    const double Q = std::strtod(written->text.c_str(), nullptr);
+    const double sum = store.at(store.size() - 1).qSum;
+    std::vector<std::pair<std::string, std::string>> rows = {
+        {"管道的总热损失量 Q（txtQ1，W）", written->text},
+        {"逐段散热累计 Σq（W）", common::fixedText(sum, 2)},
+    };
+    if (Q != 0 && std::isfinite(Q) && std::isfinite(sum)) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, sum / Q, std::chars_format::fixed, 3);
+        rows.push_back({"Σq / Q", std::string(buf, r.ptr)});
+    }
+    std::string out = record::heading("两种总散热量");
+    out += record::keyValueTable(rows, "totals");
+    out += record::paragraph(
+        "Q 是窗口中“管道的总热损失量”一栏的数值：按进口流速，把空气在进口与出口各自携带的热量（密度与比热各按其温度"
+        "取值）相减，进出口所计的空气量因而并不相同；Σq 按质量流量 G 把每段空气温降放出的热量逐段相加。两者算法不同，"
+        "数值不必相等。",
+        "note");
+    return out;
+}
+
 std::string profileSection(const ProfileStore& store)
 {
     std::string out = record::heading("沿程分布");
@@ -87,18 +128,19 @@ std::string profileSection(const ProfileStore& store)
     std::vector<std::vector<std::string>> rows;
     const std::vector<std::size_t> shown = thinnedIndices(n, kRecordProfileRows);
     for (std::size_t i : shown) {
-        const auto cells = profileCells(store.at(i));
-        rows.emplace_back(cells.begin(), cells.end());
+        rows.emplace_back();
+        for (std::size_t c = 0; c < kProfileColumns.size(); ++c)
+            rows.back().push_back(profileTableCell(store.at(i), c));
     }
-    if (shown.size() < n || store.thinned())
-        out += record::paragraph("共 " + std::to_string(store.segments()) + " 段，表中均匀选取 " +
-                                     std::to_string(shown.size()) + " 行（含第一段与最后一段）。",
+    if (shown.size() < std::size_t(store.segments()))
+        out += record::paragraph("表中列出 " + std::to_string(shown.size()) + " 段（共 " +
+                                     std::to_string(store.segments()) +
+                                     " 段）：第一段、最后一段及其间均匀选取的各段。数值取 6 位有效数字；"
+                                     "沿程分布的 CSV 导出含全部分段与完整数值。",
                                  "note");
+    else
+        out += record::paragraph("数值取 6 位有效数字；沿程分布的 CSV 导出含完整数值。", "note");
     out += record::table(header, rows, "profile");
-    out += record::paragraph(
-        "注：分段散热量 q_seg 及其累计 q_sum 由各段空气温降推算，而管道的总热损失量（txtQ1）取进出口空气的焓差，"
-        "两者不必相等。",
-        "note");
     return out;
 }
 
@@ -160,7 +202,8 @@ std::string sizingSection(const SizingRequest& req, const SizingResult& res)
 
 std::string buildRecord(const RecordData& d)
 {
-    std::string out = record::recordBegin("管道保温计算书", "Tolvane1 管道保温计算软件", common::kVersion, d.date);
+    std::string out = record::recordBegin("管道保温计算书", "Tolvane1 管道保温计算软件", common::kVersion, d.date,
+                                          d.recordFields, d.caseName);
     out += record::heading("计算");
     out += record::paragraph(d.sizing ? std::string("保温厚度反算，按") + calculationTitle(d.calculation) +
                                             "（以下为答案厚度下的计算）"
@@ -245,6 +288,8 @@ std::string buildRecord(const RecordData& d)
 
     if (d.sizing && d.sizingResult)
         out += sizingSection(*d.sizing, *d.sizingResult);
+    if (d.profile && !d.outcome.fault)
+        out += totalsSection(*d.profile, d.outcome);
     if (d.profile && (d.profile->size() > 0 || !d.outcome.fault))
         out += profileSection(*d.profile);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "common/round_trip.h"
 #include "comma_locale.h"
 #include "common/round_trip.h"
 #include "files.h"
@@ -344,6 +345,16 @@ TEST(CaseFile, RoundTripKeepsTextsByteForByte)
     for (const InputFieldInfo& f : kInputFields)
         EXPECT_EQ(std::get<InputTexts>(read).*(f.text), in.*(f.text)) << f.name;
 
+    // No record.* line unless one is set; set ones come back byte for byte.
+    EXPECT_EQ(file.find("record."), std::string::npos);
+    const common::casefile::RecordFields record{" 一号线 = 改造 ", "", "王工"};
+    const std::string withRecord = std::get<std::string>(writeCase(in, record));
+    EXPECT_EQ(withRecord, file + "record.project= 一号线 = 改造 \nrecord.checker=王工\n");
+    common::casefile::RecordFields back;
+    ASSERT_TRUE(std::holds_alternative<InputTexts>(readCase(withRecord, &back)));
+    EXPECT_EQ(back, record);
+    ASSERT_TRUE(std::holds_alternative<UnstorableText>(writeCase(in, {"a\nb", "", ""})));
+
     in.txtL1 = "1\n2";
     ASSERT_TRUE(std::holds_alternative<UnstorableText>(writeCase(in)));
     EXPECT_EQ(std::get<UnstorableText>(writeCase(in)).field, "txtL1");
@@ -362,6 +373,7 @@ TEST(CaseFile, BadFilesNameTheirLine)
         {"invalid UTF-8", "# Tolvane1 case 1\nCombo2=\xC3\x28\n", 2},
         {"line break in a text", "# Tolvane1 case 1\ntxtu=1\rx\n", 2},
         {"text spilling onto a line", "# Tolvane1 case 1\nCombo2=a\nb\n", 3},
+        {"unknown record name", "# Tolvane1 case 1\nrecord.project=x\nrecord.date=1\n", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,10 +419,15 @@ TEST(Record, CoolingRecordShowsTheFieldsAndTheProfile)
         EXPECT_EQ(resultCell(html, w.field), w.text) << w.field;
     EXPECT_NE(html.find("a&lt;b &amp; &quot;c&quot;"), std::string::npos);
     EXPECT_NE(html.find("<svg"), std::string::npos);
-    EXPECT_NE(html.find("两者不必相等"), std::string::npos);
+    // The two totals side by side: the field's Q and the segments' sum.
+    EXPECT_NE(html.find("<th>管道的总热损失量 Q（txtQ1，W）</th><td>" + resultCell(html, "txtQ1") + "</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<th>逐段散热累计 Σq（W）</th><td>" + common::fixedText(store.at(store.size() - 1).qSum, 2)),
+              std::string::npos);
+    EXPECT_NE(html.find("<th>Σq / Q</th>"), std::string::npos);
     EXPECT_NE(html.find("<table id=\"profile\">"), std::string::npos);
-    // 200 segments: every one in the table, no note about thinning.
-    EXPECT_EQ(html.find("均匀选取"), std::string::npos);
+    // 200 segments: the first, the last and 40 between them, and a note that says so.
+    EXPECT_NE(html.find("表中列出 42 段（共 200 段）"), std::string::npos);
     expectWellFormedHtml(html);
 }
 
@@ -427,7 +444,8 @@ TEST(Record, LongProfileIsThinnedAndAStoppedRunSaysWhy)
     const std::string html = buildRecord(d);
     EXPECT_NE(html.find(fullMessage(*d.outcome.fault)), std::string::npos);
     EXPECT_NE(html.find("停止前写出的结果字段：txtR1_ping、txtR2_ping、txtQ1"), std::string::npos);
-    EXPECT_NE(html.find("共 2000 段，表中均匀选取 400 行"), std::string::npos);
+    EXPECT_NE(html.find("表中列出 42 段（共 2000 段）"), std::string::npos);
+    EXPECT_EQ(html.find("<table id=\"totals\">"), std::string::npos);  // no totals of a stopped run
     const std::size_t table = html.find("<table id=\"profile\">");
     std::size_t rows = 0;
     for (std::size_t at = html.find("<tr><td>", table); at != std::string::npos; at = html.find("<tr><td>", at + 1))

@@ -42,6 +42,21 @@ bool storable(std::string_view text);
 // Precondition: every text is storable() (a caller checks and says which is not).
 std::string format(std::string_view marker, const std::vector<Entry>& entries);
 
+// The record's title block as a case keeps it: 工程名称, 设计, 校核, on the optional
+// lines record.project=, record.designer=, record.checker= (texts byte for byte).
+struct RecordFields {
+    std::string project, designer, checker;
+    bool empty() const { return project.empty() && designer.empty() && checker.empty(); }
+    bool operator==(const RecordFields&) const = default;
+};
+inline constexpr std::string_view kRecordFieldNames[] = {"record.project", "record.designer", "record.checker"};
+
+// The text a record.* name stands for; nullptr for any other name.
+std::string* recordField(RecordFields& fields, std::string_view name);
+const std::string* recordField(const RecordFields& fields, std::string_view name);
+// Appends a line for each field that is set, in the order above.
+void appendRecordEntries(std::vector<Entry>& entries, const RecordFields& fields);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool validUtf8(std::string_view text);
 

@@ -7,15 +7,20 @@
 #include <string_view>
 #include <vector>
 
+#include "common/case_file.h"
+
 namespace common::record {
 
 // Text made safe for HTML element content and attribute values.
 std::string escape(std::string_view text);
 
-// <!DOCTYPE>, head with the style sheet, <body>, the title as <h1> and a line with
-// the program, its version and the date (all escaped here).
+// <!DOCTYPE>, head with the style sheet, <body>, the title as <h1>, a line with
+// the program, its version and the date, and the title block (工程名称, 设计, 校核,
+// 日期: an empty one is a line to sign on). The case file's name, when there is one,
+// goes into the head for the PDF's running header. All texts are escaped here.
 std::string recordBegin(std::string_view title, std::string_view program, std::string_view version,
-                        std::string_view date);
+                        std::string_view date, const casefile::RecordFields& fields = {},
+                        std::string_view caseName = {});
 std::string recordEnd();
 
 // The local date and time a record is made, "2026-12-16 14:05".

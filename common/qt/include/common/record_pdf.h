@@ -1,21 +1,34 @@
 #pragma once
-// The PDF form of a calculation record: the record's HTML laid out by Qt's rich
-// text engine on A4 pages and written with Qt's PDF writer. Text stays text (the
-// Chinese can be selected and searched); each inline <svg> chart or drawing is
-// rendered to a picture first, since the rich text engine shows no SVG.
+// The PDF form of a calculation record, laid out page by page for filing: A4
+// portrait with 20 mm margins, a running header (program, case file) and the
+// footer "第 N 页 共 M 页" on every page, the title block on the first. The
+// record's HTML (as common/record_html.h writes it: headings, paragraphs, tables,
+// inline SVG) is read into blocks and drawn with QPainter on a QPdfWriter:
+// columns sized to their content with QFontMetrics so that no number, name or
+// unit is broken across lines, rows never split, a continued table repeats its
+// header row, a heading never stands alone at a page's foot, and every chart or
+// drawing is drawn whole as vectors inside the margins. Text stays text (the
+// Chinese can be selected and searched) in the embedded UMing face.
+
+#include "common/record_file.h"
 
 #include <QString>
 
+#include <optional>
 #include <string>
 
 namespace common {
 
 // Writes the PDF whole or not at all (an earlier file at `path` stays as it was
 // when writing fails); false with *error set when the file cannot be written.
+// Needs a QGuiApplication (see ensureGuiForRecords).
 bool writeRecordPdf(const QString& html, const QString& path, QString* error = nullptr);
 
-// The record as the file name asks for it: a PDF for a name ending in ".pdf" (in
-// any case), the UTF-8 HTML itself otherwise; written whole or not at all.
+// The two forms of a record file, chosen by the name's suffix in any case.
+std::optional<RecordFormat> recordFormat(const QString& path);
+
+// The record as the file name asks for it: the PDF for ".pdf", the UTF-8 HTML
+// itself for anything else; written whole or not at all.
 bool writeRecordFile(const std::string& html, const QString& path, QString* error = nullptr);
 
 }  // namespace common

@@ -20,13 +20,15 @@ struct Case {
     FieldTexts fields;  // a field the file leaves out is empty
     Mode mode = Mode::Design;
     Arrangement arrangement = Arrangement::Aligned;
+    common::casefile::RecordFields record;  // the record's title block (record.* lines)
 };
 
 // Errors carry their line: a bad marker, an unknown name, a name given twice, a
 // mode other than 设计/校核/none, an arrangement other than 1016/1017/none.
 std::variant<Case, common::casefile::ReadError> parseCase(std::string_view content);
 
-// The file: every one of the 26 fields in number order, then mode and arrangement.
+// The file: every one of the 26 fields in number order, then mode and arrangement,
+// then the record.* lines that are set.
 // A text that cannot be stored (not UTF-8, or holding a line break) is named in
 // the error: {field number, message}.
 struct CaseWriteError {

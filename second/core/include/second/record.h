@@ -9,13 +9,23 @@
 #include <string_view>
 #include <vector>
 
+#include "common/case_file.h"
 #include "second/calculation.h"
 #include "second/report.h"
 
 namespace second {
 
+// What the record knows beyond the click: the title block's texts, the case
+// file's name for the running header, and the result fields the window still
+// shows from an earlier click ({field number, text}), marked "上一次计算的结果".
+struct RecordContext {
+    common::casefile::RecordFields fields;
+    std::string caseName;
+    std::vector<std::pair<int, std::string>> earlierResults;
+};
+
 // The page; `date` is printed as given (e.g. "2026-12-16 20:15").
-std::string recordHtml(const Report& report, std::string_view date);
+std::string recordHtml(const Report& report, std::string_view date, const RecordContext& context = {});
 
 // The drawing as an inline <svg>: the column x = Rx − 250 … Rx of the client
 // area, from the top down to the lowest thing drawn (at least the 250 px

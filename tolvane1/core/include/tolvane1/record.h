@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/case_file.h"
+
 #include "tolvane1/calculation.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/sizing.h"
@@ -19,11 +21,14 @@ struct RecordData {
     const SizingRequest* sizing = nullptr;     // a sizing: its request …
     const SizingResult* sizingResult = nullptr;  // … and its grid
     std::string date;              // e.g. "2026-12-16"
+    common::casefile::RecordFields recordFields;  // the title block's 工程名称, 设计, 校核
+    std::string caseName;          // the case file's name for the running header; may be empty
 };
 
-// Rows of a profile table in a record: every row up to this many, beyond that an even
-// selection plus the first and the last.
-inline constexpr std::size_t kRecordProfileRows = 400;
+// Rows of a profile table in a record: every row up to this many, beyond that the
+// first and the last segment with this many less two chosen evenly between them
+// (the profile CSV holds every segment).
+inline constexpr std::size_t kRecordProfileRows = 42;
 
 std::string buildRecord(const RecordData& data);
 

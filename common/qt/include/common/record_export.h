@@ -1,0 +1,23 @@
+#pragma once
+// Exporting a record from a window: the file (PDF or HTML by its suffix) is laid
+// out and written on a worker thread, so that the window stays responsive; the
+// outcome comes back on the window's thread.
+
+#include <QFuture>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class QObject;
+
+namespace common {
+
+// Starts writing `html` to `path`; `done` runs on `receiver`'s thread when the
+// write ends (ok, or not with the reason), unless the receiver is gone by then.
+// The future ends with the reason ("" when written); waiting on it and then
+// processing events delivers `done` (tests do that).
+QFuture<QString> exportRecordInBackground(QObject* receiver, std::string html, QString path,
+                                          std::function<void(bool ok, const QString& error)> done);
+
+}  // namespace common

@@ -1,0 +1,21 @@
+#pragma once
+// Writing a calculation record from a batch tool: the file's name decides its
+// form. Free of Qt's headers, so that a batch tool's sources need none.
+
+#include <optional>
+#include <string>
+
+namespace common {
+
+// The two forms of a record file, chosen by the name's suffix in any case:
+// ".pdf" or ".html"; nothing for any other name.
+enum class RecordFormat { Html, Pdf };
+std::optional<RecordFormat> recordFormat(const std::string& path);
+
+// Writes the record named by `path` (".pdf" or ".html"; anything else is written
+// as HTML), whole or not at all, creating the offscreen QGuiApplication a PDF needs
+// when the process has none (no display is used, whatever QT_QPA_PLATFORM says).
+// False with *error set when the file cannot be written.
+bool writeBatchRecord(const std::string& path, const std::string& html, std::string* error);
+
+}  // namespace common

@@ -1,0 +1,27 @@
+#include "common/record_export.h"
+#include "common/record_pdf.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace common {
+
+QFuture<QString> exportRecordInBackground(QObject* receiver, std::string html, QString path,
+                                          std::function<void(bool ok, const QString& error)> done)
+{
+    QFuture<QString> future = QtConcurrent::run([html = std::move(html), path]() -> QString {
+        QString error;
+        if (writeRecordFile(html, path, &error)) return QString();
+        return error.isEmpty() ? QStringLiteral("写入失败") : error;
+    });
+    auto* watcher = new QFutureWatcher<QString>(receiver);
+    QObject::connect(watcher, &QFutureWatcher<QString>::finished, receiver, [watcher, done = std::move(done)] {
+        const QString error = watcher->result();
+        watcher->deleteLater();
+        done(error.isEmpty(), error);
+    });
+    watcher->setFuture(future);
+    return future;
+}
+
+}  // namespace common
