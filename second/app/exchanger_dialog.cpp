@@ -6,6 +6,8 @@
 #include "runners_up_window.h"
 #include "schematic_painter.h"
 
+#include "common/message_box.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -94,7 +96,7 @@ ExchangerDialog::ExchangerDialog(QWidget* parent)
     : QDialog(parent),
       m_icon(programIcon()),
       m_messageSink([this](const QString& text) {
-          QMessageBox::warning(this, QString::fromUtf8(kDialogCaption), text);
+          common::showMessageBox(this, QMessageBox::Warning, QString::fromUtf8(kDialogCaption), text);
       }),
       m_fileChooser(defaultFileChooser(this))
 {

@@ -4,7 +4,10 @@
 #include "tolvane1/profile.h"
 #include "tolvane1/sizing.h"
 
+#include "common/message_box.h"
+
 #include <QHash>
+#include <QSet>
 #include <QPalette>
 #include <QString>
 #include <QWidget>
@@ -48,8 +51,16 @@ public:
 
     // Asks for a file name (open or save); the default is a file dialog. An empty
     // text means the user gave up.
-    enum class PathPurpose { OpenCase, SaveCase, ExportRecord };
+    enum class PathPurpose { OpenCase, SaveCase, ExportRecord, OpenExample };
     std::function<QString(PathPurpose)> askPath;
+
+    // Asked before inputs changed since the case was opened or saved would be lost
+    // (opening another case, 退出, closing the window); the default is a message box
+    // with 保存, 不保存 and 取消. `what` names the case.
+    std::function<common::UnsavedChoice(const QString& what)> askUnsaved;
+
+    // The folder 打开示例 starts in.
+    QString examplesFolder;
 
     // The two calculations the buttons run; the core's by default. Each fills the
     // details the record tells. The cooling-pipe calculation runs on a worker thread:
@@ -77,6 +88,13 @@ public:
     bool saveCaseAs(const QString& path);
     QString casePath() const { return casePath_; }
     bool inputsChanged() const;
+    // Asks what to do with unsaved inputs, saves them when told: true when the
+    // window may go on (nothing unsaved, saved, or not to be saved).
+    bool settleUnsavedInputs();
+
+    // Tooltips of result fields whose text no click of the current inputs wrote.
+    static QString outdatedNote() { return QStringLiteral("输入已更改，结果未更新"); }
+    static QString earlierClickNote() { return QStringLiteral("上一次计算的结果"); }
 
     // The calculation record of the latest click, as HTML or (suffix .pdf) PDF; the
     // HTML is empty before any click.
@@ -93,6 +111,7 @@ public slots:
     void calculateEqualTemperature();  // cmdCommand3
     void calculateCoolingPipe();       // cmdCommand1
     void openCaseFromMenu();
+    void openExampleFromMenu();
     void saveCase();
     void saveCaseAsFromMenu();
     void exportRecordFromMenu();
@@ -102,6 +121,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -109,6 +129,8 @@ private:
     void applyOutcome(const Outcome& outcome);
     void showMessage(const QString& message);
     void updateTitle();
+    void inputEdited();
+    void markResult(QLineEdit* field, const QString& note);
 
     struct LastRun {
         CalculationKind calculation = CalculationKind::CoolingPipe;
@@ -127,6 +149,7 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QHash<QString, QLineEdit*> fields_;
     QHash<QString, QPalette> resultPalettes_;  // each result field's own look
+    QSet<QString> lastWritten_;  // result fields the latest click wrote
     QComboBox* innerMaterial_ = nullptr;  // Combo1
     QComboBox* outerMaterial_ = nullptr;  // Combo2
     QString casePath_;

@@ -257,7 +257,7 @@ void SizingDialog::showResult()
     auto* xAxis = new QValueAxis;
     xAxis->setTitleText(QStringLiteral("保温层厚度（m）"));
     auto* yAxis = new QValueAxis;
-    yAxis->setTitleText(q(f->name) + QStringLiteral("（") + q(f->unit) + QStringLiteral("）"));
+    yAxis->setTitleText(q(f->caption) + QStringLiteral("（") + q(f->unit) + QStringLiteral("）"));
     chart_->addAxis(xAxis, Qt::AlignBottom);
     chart_->addAxis(yAxis, Qt::AlignLeft);
     for (QLineSeries* s : {curve, limit}) {
@@ -277,23 +277,34 @@ void SizingDialog::showResult()
     xAxis->setRange(0, std::max(xmax, 1e-3));
     const double pad = std::max(1e-6, (hi - lo) * 0.05);
     yAxis->setRange(lo - pad, hi + pad);
+    // Round tick values (0, 50, 100 …), the range widened to them.
+    xAxis->applyNiceNumbers();
+    yAxis->applyNiceNumbers();
 
     if (res.cancelled) {
         answer_->setText(QStringLiteral("计算已取消"));
     } else if (res.answer) {
         const SizingPoint& p = res.points[*res.answer];
-        answer_->setText(QStringLiteral("满足判据的最小厚度：%1 = %2 m（%3 = %4）")
-                             .arg(QString::fromStdString(req.layer), QString::fromStdString(p.thickness), q(f->caption),
-                                  QString::fromStdString(formatNumber(p.value, kPattern3))));
-        apply_->setEnabled(true);
+        const InputFieldInfo* layer = findInputField(req.layer);
+        answer_->setText(QStringLiteral("满足判据的最小厚度：%1 = %2 m（%3 = %4 %5）")
+                             .arg(layer ? q(layer->caption) : QString::fromStdString(req.layer),
+                                  QString::fromStdString(p.thickness), q(f->caption),
+                                  QString::fromStdString(formatNumber(p.value, kPattern3)), q(f->unit)));
+        apply_->setEnabled(!applyBlocked_);
     } else {
         answer_->setText(QString::fromStdString(noThicknessMessage(req)));
     }
 }
 
+void SizingDialog::setApplyBlocked(bool blocked)
+{
+    applyBlocked_ = blocked;
+    apply_->setEnabled(!blocked && result_ && !result_->cancelled && result_->answer);
+}
+
 void SizingDialog::applyAnswer()
 {
-    if (!result_ || !result_->answer || !apply)
+    if (applyBlocked_ || !result_ || !result_->answer || !apply)
         return;
     apply(QString::fromStdString(lastRequest_.layer), QString::fromStdString(result_->points[*result_->answer].thickness),
           lastRequest_.calculation);
