@@ -432,11 +432,10 @@ void Form1::inputEdited()
     bool same = true;
     for (const InputFieldInfo& f : kInputFields)
         same = same && now.*(f.text) == last_->inputs.*(f.text);
-    if (same)
-        return;  // typed back to what the click read: its results hold again
+    // Typed back to what the click read, its results hold again.
     for (const QString& name : std::as_const(lastWritten_))
         if (QLineEdit* field = fields_.value(name); field && !field->text().isEmpty())
-            markResult(field, outdatedNote());
+            markResult(field, same ? QString() : outdatedNote());
 }
 
 void Form1::markResult(QLineEdit* field, const QString& note)
