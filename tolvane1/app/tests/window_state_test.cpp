@@ -6,6 +6,7 @@
 #include "profile_window.h"
 #include "sizing_dialog.h"
 
+#include "common/qt_translations.h"
 #include "message_box_fit.h"
 #include "tolvane1/case.h"
 
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -290,6 +292,15 @@ private slots:
         QVERIFY(sizing->applyButton()->isEnabled());
     }
 
+    // File dialogs take sizes and dates from the system locale: Chinese whatever
+    // the environment said.
+    void chineseLocale()
+    {
+        QCOMPARE(QLocale().language(), QLocale::Chinese);
+        QCOMPARE(QLocale::system().language(), QLocale::Chinese);
+        QCOMPARE(QLocale::system().formattedDataSize(167), QStringLiteral("167 字节"));
+    }
+
     // The profile window names both totals with their ratio, ticks at round values,
     // and a CSV name without suffix gets ".csv".
     void profileTotalsTicksAndCsvName()
@@ -315,5 +326,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowStateTest)
+// The locale is set as the program sets it, before the application object.
+int main(int argc, char** argv)
+{
+    common::useChineseLocale();
+    QApplication app(argc, argv);
+    WindowStateTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "window_state_test.moc"
