@@ -545,7 +545,6 @@ void Form1::openExampleFromMenu()
         return;
     // An example is a start, not the user's file: 保存 asks for a name of its own.
     casePath_.clear();
-    savedInputs_ = InputTexts();
     updateTitle();
 }
 

@@ -6,9 +6,12 @@
 #include "exchanger_app.h"
 #include "exchanger_dialog.h"
 
+#include "common/examples.h"
 #include "message_box_fit.h"
 #include "second/fields.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QComboBox>
@@ -243,6 +246,26 @@ private slots:
         QVERIFY(first.open(QIODevice::ReadOnly));
         QCOMPARE(first.readAll().contains("\n1001=85\n"), saved);
         QVERIFY(m_messages.size() <= 1);  // the no-solution message of the click, if any
+    }
+
+    // 打开示例 opens the shipped everyday cases, each giving a result; the dialog
+    // stays untitled, so that 保存 asks for a name of the user's own.
+    void examplesOpenAndCalculate()
+    {
+        const QString folder = common::examplesFolder();
+        QVERIFY2(!folder.isEmpty(), "no examples folder");
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.scase")});
+        QVERIFY(files.size() >= 2);
+        for (const QString& file : files) {
+            m_chosen = QDir(folder).filePath(file);
+            m_dialog->findChild<QAction*>(QStringLiteral("openExample"))->trigger();
+            QCOMPARE(m_dialog->casePath(), QString());
+            QCOMPARE(m_dialog->windowTitle(), QStringLiteral("second"));
+            clickCalculate();
+            QVERIFY2(m_messages.isEmpty(), qPrintable(file + ": " + m_messages.join('\n')));
+            QVERIFY(!edit(1024)->text().isEmpty());
+        }
+        QVERIFY(m_asked.isEmpty());
     }
 
     // A read-only field shows its text from the start once the focus leaves it.

@@ -6,12 +6,15 @@
 #include "profile_window.h"
 #include "sizing_dialog.h"
 
+#include "common/examples.h"
 #include "common/qt_translations.h"
 #include "message_box_fit.h"
 #include "tolvane1/case.h"
 
 #include <QAbstractAxis>
+#include <QAction>
 #include <QChart>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -290,6 +293,28 @@ private slots:
         QVERIFY(!enabledDuringRun);
         QCOMPARE(thicknessAfterClick, QStringLiteral("0.03"));
         QVERIFY(sizing->applyButton()->isEnabled());
+    }
+
+    // 文件 → 打开示例 opens the shipped everyday cases, each ready to calculate; the
+    // window stays untitled, so that 保存 asks for a name of the user's own.
+    void examplesOpenAndCalculate()
+    {
+        const QString folder = common::examplesFolder();
+        QVERIFY2(!folder.isEmpty(), "no examples folder");
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.t1case")});
+        QVERIFY(!files.isEmpty());
+        QVERIFY(form->findChild<QAction*>(QStringLiteral("actionOpenExample")));
+        for (const QString& file : files) {
+            openPath = QDir(folder).filePath(file);
+            form->openExampleFromMenu();
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+            QVERIFY(!field("Txttin")->text().isEmpty());
+            QCOMPARE(form->casePath(), QString());
+            QCOMPARE(form->windowTitle(), QString::fromUtf8(tolvane1::form1::kCaption));
+            form->calculateCoolingPipe();
+            QVERIFY2(messages.isEmpty(), qPrintable(file + ": " + messages.join('\n')));
+            QVERIFY(!field("txtt_out")->text().isEmpty());
+        }
     }
 
     // File dialogs take sizes and dates from the system locale: Chinese whatever
