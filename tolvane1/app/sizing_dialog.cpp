@@ -44,7 +44,7 @@ SizingDialog::SizingDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("sizingDialog"));
     setWindowTitle(QStringLiteral("保温厚度反算 - ") + QString::fromUtf8(form1::kCaption));
-    resize(760, 620);
+    resize(760, 720);
 
     auto* form = new QFormLayout;
     layer_ = new QComboBox(this);
@@ -107,7 +107,8 @@ SizingDialog::SizingDialog(QWidget* parent) : QDialog(parent)
     auto* view = new QChartView(chart_, this);
     view->setObjectName(QStringLiteral("sizingChart"));
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(260);
+    // Tall enough for the criterion's whole caption along the vertical axis.
+    view->setMinimumHeight(360);
 
     faults_ = new QPlainTextEdit(this);
     faults_->setObjectName(QStringLiteral("sizingFaults"));
