@@ -32,7 +32,7 @@ programs=(Tolvane1 second tolvane1-calc second-calc)
   done
   echo usr/share/applications/tolvane1.desktop
   echo usr/share/applications/second.desktop
-  for example in README.md tolvane1-hot-air-pipe.t1case second-design.scase second-rating.scase; do
+  for example in tolvane1-hot-air-pipe.t1case second-design.scase second-rating.scase; do
     echo "usr/share/$package/examples/$example"
   done
   echo "usr/share/doc/$package/copyright"

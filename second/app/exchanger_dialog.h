@@ -14,7 +14,10 @@
 // buttons only show, hide, lock and unlock fields; every change of a text, a lock or
 // the mode refreshes the fields' look (read-only background, warning colour and
 // tooltip for a text that is not wholly a number, whole text in the tooltip when
-// it does not fit). No number is formed here.
+// it does not fit, grey text and a note for a result no click of the current
+// inputs wrote). The case as last opened or saved, with the clicks' writes since,
+// tells unsaved changes (the caption's " *", the question before they are lost).
+// No number is formed here.
 
 #include "second/calculation.h"
 #include "second/case_file.h"

@@ -672,9 +672,9 @@ void Form1::showSizing()
 void Form1::showAbout()
 {
     common::showMessageBox(this, QMessageBox::Information, QStringLiteral("关于"),
-            QStringLiteral("%1\n版本 %2\n\n管道保温散热计算：进出口温度相同与不同两种计算、沿程分布、"
-                           "保温厚度反算、计算书与算例文件。")
-                .arg(QString::fromUtf8(kCaption), QString::fromUtf8(common::kVersion)));
+                           QStringLiteral("%1\n版本 %2\n\n管道保温散热计算：进出口温度相同与不同两种计算、沿程分布、"
+                                          "保温厚度反算、计算书与算例文件。")
+                               .arg(QString::fromUtf8(kCaption), QString::fromUtf8(common::kVersion)));
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)

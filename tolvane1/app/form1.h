@@ -36,7 +36,8 @@ class SizingDialog;
 // the message sink. The latest run (inputs, outcome, profile) is kept for the
 // record, the profile window and nothing else. The menu bar sits above the client
 // area, whose controls come from the layout table (form1_layout.h). Case files
-// move the eleven input texts between the fields and a file.
+// move the eleven input texts between the fields and a file. A result field whose
+// text no click of the current inputs wrote is grey, its tooltip says why.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
