@@ -256,7 +256,8 @@ void SizingDialog::showResult()
     limit->append(0, req.limit);
     limit->append(std::max(xmax, 1e-3), req.limit);
     auto* xAxis = new QValueAxis;
-    xAxis->setTitleText(QStringLiteral("保温层厚度（m）"));
+    const InputFieldInfo* layer = findInputField(req.layer);
+    xAxis->setTitleText((layer ? q(layer->caption) : QStringLiteral("保温层厚度")) + QStringLiteral("（m）"));
     auto* yAxis = new QValueAxis;
     yAxis->setTitleText(q(f->caption) + QStringLiteral("（") + q(f->unit) + QStringLiteral("）"));
     chart_->addAxis(xAxis, Qt::AlignBottom);
@@ -286,7 +287,6 @@ void SizingDialog::showResult()
         answer_->setText(QStringLiteral("计算已取消"));
     } else if (res.answer) {
         const SizingPoint& p = res.points[*res.answer];
-        const InputFieldInfo* layer = findInputField(req.layer);
         answer_->setText(QStringLiteral("满足判据的最小厚度：%1 = %2 m（%3 = %4 %5）")
                              .arg(layer ? q(layer->caption) : QString::fromStdString(req.layer),
                                   QString::fromStdString(p.thickness), q(f->caption),

@@ -270,6 +270,7 @@ private slots:
         const auto vertical = sizing->chart()->axes(Qt::Vertical);
         QCOMPARE(vertical.size(), 1);
         QCOMPARE(vertical[0]->titleText(), QStringLiteral("管道入口端外保温层外表面温度（℃）"));
+        QCOMPARE(sizing->chart()->axes(Qt::Horizontal).value(0)->titleText(), QStringLiteral("外保温层厚度（m）"));
         for (QAbstractAxis* axis : sizing->chart()->axes()) {
             const QString fault = roundTicksFault(qobject_cast<QValueAxis*>(axis));
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
