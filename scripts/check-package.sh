@@ -32,6 +32,9 @@ programs=(Tolvane1 second tolvane1-calc second-calc)
   done
   echo usr/share/applications/tolvane1.desktop
   echo usr/share/applications/second.desktop
+  for example in tolvane1-hot-air-pipe.t1case second-design.scase second-rating.scase; do
+    echo "usr/share/$package/examples/$example"
+  done
   echo "usr/share/doc/$package/copyright"
   echo "usr/share/doc/$package/changelog.gz"
 } | sort > "$scratch/expected"

@@ -6,6 +6,7 @@
 #include "runners_up_window.h"
 #include "schematic_painter.h"
 
+#include "common/message_box.h"
 #include "common/window_placement.h"
 
 #include <QButtonGroup>
@@ -96,9 +97,12 @@ ExchangerDialog::ExchangerDialog(QWidget* parent)
     : QDialog(parent),
       m_icon(programIcon()),
       m_messageSink([this](const QString& text) {
-          QMessageBox::warning(this, QString::fromUtf8(kDialogCaption), text);
+          common::showMessageBox(this, QMessageBox::Warning, QString::fromUtf8(kDialogCaption), text);
       }),
-      m_fileChooser(defaultFileChooser(this))
+      m_fileChooser(defaultFileChooser(this)),
+      m_askUnsaved([this](const QString& what) {
+          return common::askUnsavedChanges(this, QString::fromUtf8(kDialogCaption), what);
+      })
 {
     setWindowTitle(QString::fromUtf8(kDialogCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -242,6 +246,17 @@ void ExchangerDialog::startUp()
         connect(edit, &QLineEdit::textChanged, this, [this, id = id] { refreshFieldLook(id); });
     connect(m_mode, &QComboBox::currentTextChanged, this, &ExchangerDialog::refreshAllFieldLooks);
     refreshAllFieldLooks();
+
+    // Changes a user makes: the caption's " *", and the last click's results no
+    // longer current. A read-only field shows its text from the start again once
+    // the focus leaves it.
+    for (const auto& [id, edit] : m_fields) {
+        connect(edit, &QLineEdit::textChanged, this, &ExchangerDialog::inputsChanged);
+        edit->installEventFilter(this);
+    }
+    connect(m_mode, &QComboBox::currentTextChanged, this, &ExchangerDialog::inputsChanged);
+    connect(m_arrangement, &QButtonGroup::idToggled, this, &ExchangerDialog::inputsChanged);
+    m_cleanCase = currentCase();
 }
 
 second::FieldTexts ExchangerDialog::fieldTexts() const
@@ -274,22 +289,102 @@ second::Arrangement ExchangerDialog::selectedArrangement() const
 
 void ExchangerDialog::calculate()
 {
-    m_lastReport = second::calculateReport(fieldTexts(), selectedMode(), selectedArrangement(), width());
+    const second::Mode mode = selectedMode();
+    m_lastReport = second::calculateReport(fieldTexts(), mode, selectedArrangement(), width());
     const second::Outcome& outcome = m_lastReport->outcome;
+    m_applying = true;
+    m_lastWritten.clear();
     for (const second::FieldWrite& write : outcome.writes) {
         if (QLineEdit* edit = field(write.id)) {
             edit->setText(QString::fromUtf8(write.text));
             edit->setCursorPosition(0);  // a long number shows its leading digits
+            m_lastWritten.insert(write.id);
+            m_cleanCase.fields[write.id] = write.text;  // a click's writes are no unsaved edits
         }
     }
+    m_applying = false;
+    m_lastClick = clickInputs(mode);
+
+    // What this click wrote is current; a result it did not write (a rating leaves
+    // the design's losses, volume and compactness) shows an earlier click's text.
+    const auto read = second::fieldsRead(mode);
+    for (int id : second::fieldsWritten()) {
+        const bool earlier = !m_lastWritten.count(id) && std::find(read.begin(), read.end(), id) == read.end() &&
+                             !field(id)->text().isEmpty();
+        setResultNote(id, earlier ? earlierClickNote() : QString());
+    }
+    updateCaption();
+
     if (outcome.drawing) {
         m_drawing = outcome.drawing;
         update();
     }
-    if (outcome.noSolution)
-        m_messageSink(QString::fromUtf8(second::noSolutionMessage()));
+    if (outcome.noSolution) {
+        // The fixed message, and on a second line a cause the inputs show, if any.
+        QString message = QString::fromUtf8(second::noSolutionMessage());
+        const std::string cause = second::noSolutionCause(fieldTexts(), mode);
+        if (!cause.empty())
+            message += QStringLiteral("\n可能的原因：") + QString::fromUtf8(cause);
+        m_messageSink(message);
+    }
     if (m_runnersUp && m_runnersUp->isVisible() && !m_keepRunnersUpList)
         showRunnersUp();
+}
+
+ExchangerDialog::ClickInputs ExchangerDialog::clickInputs(second::Mode mode) const
+{
+    ClickInputs in{selectedMode(), selectedArrangement(), {}};
+    for (int id : second::fieldsRead(mode))
+        in.read[id] = field(id)->text();
+    return in;
+}
+
+void ExchangerDialog::inputsChanged()
+{
+    if (m_applying)
+        return;
+    updateCaption();
+    if (!m_lastClick)
+        return;
+    const bool same = clickInputs(m_lastClick->mode) == *m_lastClick;
+    const auto read = second::fieldsRead(selectedMode());
+    for (int id : m_lastWritten) {
+        if (std::find(read.begin(), read.end(), id) != read.end() || field(id)->text().isEmpty())
+            setResultNote(id, QString());  // an input now, or nothing to mark
+        else
+            setResultNote(id, same ? QString() : outdatedNote());
+    }
+}
+
+void ExchangerDialog::setResultNote(int id, const QString& note)
+{
+    if (note.isEmpty())
+        m_resultNotes.erase(id);
+    else
+        m_resultNotes[id] = note;
+    refreshFieldLook(id);
+}
+
+QString ExchangerDialog::resultNote(int id) const
+{
+    const auto it = m_resultNotes.find(id);
+    return it == m_resultNotes.end() ? QString() : it->second;
+}
+
+void ExchangerDialog::reject()
+{
+    if (settleUnsavedChanges())
+        QDialog::reject();
+}
+
+bool ExchangerDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut)
+        if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && edit->isReadOnly()) {
+            edit->deselect();
+            edit->setCursorPosition(0);
+        }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ExchangerDialog::showAbout()

@@ -14,13 +14,18 @@
 // buttons only show, hide, lock and unlock fields; every change of a text, a lock or
 // the mode refreshes the fields' look (read-only background, warning colour and
 // tooltip for a text that is not wholly a number, whole text in the tooltip when
-// it does not fit). No number is formed here.
+// it does not fit, grey text and a note for a result no click of the current
+// inputs wrote). The case as last opened or saved, with the clicks' writes since,
+// tells unsaved changes (the caption's " *", the question before they are lost).
+// No number is formed here.
 
 #include <QFuture>
 #include "common/case_file.h"
 #include "second/calculation.h"
 #include "second/case_file.h"
 #include "second/report.h"
+
+#include "common/message_box.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -30,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -59,7 +65,7 @@ class ExchangerDialog : public QDialog {
     Q_OBJECT
 public:
     using MessageSink = std::function<void(const QString&)>;
-    enum class FileKind { OpenCase, SaveCase, ExportRecord };
+    enum class FileKind { OpenCase, SaveCase, ExportRecord, OpenExample };
     // Asks for a file name (empty: cancelled); by default a file dialog.
     using FileChooser = std::function<QString(FileKind, const QString& suggested)>;
 
@@ -75,6 +81,22 @@ public:
     const common::casefile::RecordFields& recordFields() const { return m_recordFields; }
     void setFileChooser(FileChooser chooser);
     static FileChooser defaultFileChooser(QWidget* parent);  // QFileDialog
+    // Asked before unsaved changes would be lost (opening another case, closing
+    // the dialog); by default a message box with 保存, 不保存 and 取消.
+    using UnsavedQuestion = std::function<common::UnsavedChoice(const QString& what)>;
+    void setUnsavedQuestion(UnsavedQuestion ask);
+
+    // Whether the texts, the mode or the arrangement differ from the case as last
+    // opened or saved (a click's own writes aside). Asks what to do when they do:
+    // true when the dialog may go on.
+    bool hasUnsavedChanges() const;
+    bool settleUnsavedChanges();
+
+    // The note on a field whose text no click of the current inputs wrote; empty
+    // for a current one.
+    QString resultNote(int id) const;
+    static QString outdatedNote() { return QStringLiteral("输入已更改，结果未更新"); }
+    static QString earlierClickNote() { return QStringLiteral("上一次计算的结果"); }
 
     // The report of the last click, the open case's path, the 备选方案 window.
     const std::optional<second::Report>& lastReport() const { return m_lastReport; }
@@ -94,7 +116,8 @@ public:
     // Types a runner-up's diameters into 1020 and 1021 and runs a rating click.
     void applyRunnerUp(double di, double do_);
 
-    // Every field as "number<TAB>caption<TAB>text" lines.
+    // Every field as "number<TAB>caption<TAB>text" lines; a field whose text no
+    // click of the current inputs wrote adds "<TAB>" and its note.
     QString allResultsText() const;
 
     QWidget* control(int id) const;  // numbered control, nullptr if none
@@ -111,6 +134,7 @@ public slots:
     void calculate();  // 1027 "计算"
     void showAbout();  // About entry of the context menu
     void openCase();        // 打开算例 (Ctrl+O)
+    void openExample();     // 打开示例
     void saveCase();        // 保存算例 (Ctrl+S)
     void saveCaseAs();      // 另存为
     void exportRecord();    // 导出计算书
@@ -122,6 +146,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    void reject() override;  // Esc and the close box: unsaved changes are asked about first
 
 private:
     void createControls();
@@ -138,6 +166,17 @@ private:
     second::Case currentCase() const;
     void applyCase(const second::Case& c);
     void setArrangement(second::Arrangement arrangement);
+    void inputsChanged();  // a text, the mode or the arrangement changed
+    void setResultNote(int id, const QString& note);
+
+    // What a click read, to tell whether its results still hold.
+    struct ClickInputs {
+        second::Mode mode = second::Mode::None;
+        second::Arrangement arrangement = second::Arrangement::None;
+        std::map<int, QString> read;
+        bool operator==(const ClickInputs&) const = default;
+    };
+    ClickInputs clickInputs(second::Mode mode) const;
 
     QIcon m_icon;  // program icon, loaded at construction
     std::map<int, QWidget*> m_controls;
@@ -156,6 +195,12 @@ private:
     QFuture<QString> m_recordExport;
     RunnersUpWindow* m_runnersUp = nullptr;
     bool m_keepRunnersUpList = false;  // a click that applies a runner-up keeps the list shown
+    UnsavedQuestion m_askUnsaved;
+    second::Case m_cleanCase;      // as last opened or saved, with the clicks' writes since
+    bool m_applying = false;       // a click's writes or a case are being typed in
+    std::optional<ClickInputs> m_lastClick;
+    std::set<int> m_lastWritten;   // fields the latest click wrote
+    std::map<int, QString> m_resultNotes;
 };
 
 }  // namespace second_app

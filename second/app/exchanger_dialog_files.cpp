@@ -6,6 +6,7 @@
 #include "dialog_layout.h"
 #include "runners_up_window.h"
 
+#include "common/examples.h"
 #include "common/record_export.h"
 #include "common/record_fields_dialog.h"
 #include "common/save_file.h"
@@ -31,6 +32,8 @@ namespace {
 
 // A field the current mode reads whose text is not wholly a number.
 const QColor kWarningBackground(255, 214, 153);
+// A result that no click of the current inputs wrote.
+const QColor kOutdatedText(0x80, 0x80, 0x80);
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -43,6 +46,8 @@ ExchangerDialog::FileChooser ExchangerDialog::defaultFileChooser(QWidget* parent
         switch (kind) {
         case FileKind::OpenCase:
             return QFileDialog::getOpenFileName(parent, QStringLiteral("打开算例"), suggested, cases);
+        case FileKind::OpenExample:
+            return QFileDialog::getOpenFileName(parent, QStringLiteral("打开示例"), suggested, cases);
         case FileKind::SaveCase:
             return QFileDialog::getSaveFileName(parent, QStringLiteral("保存算例"), suggested, cases);
         case FileKind::ExportRecord: {
@@ -60,6 +65,8 @@ ExchangerDialog::FileChooser ExchangerDialog::defaultFileChooser(QWidget* parent
 }
 
 void ExchangerDialog::setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+
+void ExchangerDialog::setUnsavedQuestion(UnsavedQuestion ask) { m_askUnsaved = std::move(ask); }
 
 QAction* ExchangerDialog::addMenuAction(const char* name, const char* text, void (ExchangerDialog::*slot)(),
                                         const QKeySequence& shortcut)
@@ -82,6 +89,7 @@ void ExchangerDialog::createMenu()
     m_systemMenu->setObjectName(QStringLiteral("systemMenu"));
     m_systemMenu->setSeparatorsCollapsible(false);
     addMenuAction("openCase", "打开算例...", &ExchangerDialog::openCase, QKeySequence(Qt::CTRL | Qt::Key_O));
+    addMenuAction("openExample", "打开示例...", &ExchangerDialog::openExample);
     addMenuAction("saveCase", "保存算例", &ExchangerDialog::saveCase, QKeySequence(Qt::CTRL | Qt::Key_S));
     addMenuAction("saveCaseAs", "另存为...", &ExchangerDialog::saveCaseAs);
     m_systemMenu->addSeparator();
@@ -112,6 +120,7 @@ void ExchangerDialog::setArrangement(second::Arrangement arrangement)
 
 void ExchangerDialog::applyCase(const second::Case& c)
 {
+    m_applying = true;
     for (const auto& [id, edit] : m_fields) {
         const auto it = c.fields.find(id);
         edit->setText(it == c.fields.end() ? QString() : fromUtf8(it->second));
@@ -132,14 +141,57 @@ void ExchangerDialog::applyCase(const second::Case& c)
         m_mode->setEditText(QString());  // no item selected
         break;
     }
+    m_applying = false;
+    // The texts are the case's now: no click's results, nothing unsaved.
+    m_lastClick.reset();
+    m_lastWritten.clear();
+    m_resultNotes.clear();
+    m_cleanCase = currentCase();
     refreshAllFieldLooks();
+}
+
+bool ExchangerDialog::hasUnsavedChanges() const
+{
+    const second::Case now = currentCase();
+    if (now.mode != m_cleanCase.mode || now.arrangement != m_cleanCase.arrangement)
+        return true;
+    auto text = [](const second::FieldTexts& fields, int id) {
+        const auto it = fields.find(id);
+        return it == fields.end() ? std::string() : it->second;
+    };
+    for (const second::FieldInfo& f : second::kFields)
+        if (text(now.fields, f.id) != text(m_cleanCase.fields, f.id))
+            return true;
+    return false;
+}
+
+bool ExchangerDialog::settleUnsavedChanges()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    const QString what = m_casePath.isEmpty() ? QStringLiteral("未命名") : QFileInfo(m_casePath).fileName();
+    switch (m_askUnsaved ? m_askUnsaved(what) : common::UnsavedChoice::Discard) {
+    case common::UnsavedChoice::Save:
+        saveCase();
+        return !hasUnsavedChanges();  // not saved (no name given, or a failure shown): stay
+    case common::UnsavedChoice::Discard:
+        return true;
+    case common::UnsavedChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 void ExchangerDialog::updateCaption()
 {
     const QString caption = QString::fromUtf8(kDialogCaption);
-    setWindowTitle(m_casePath.isEmpty() ? caption
-                                        : QFileInfo(m_casePath).fileName() + QStringLiteral(" - ") + caption);
+    const bool changed = hasUnsavedChanges();
+    if (m_casePath.isEmpty() && !changed) {
+        setWindowTitle(caption);
+        return;
+    }
+    const QString name = m_casePath.isEmpty() ? QStringLiteral("未命名") : QFileInfo(m_casePath).fileName();
+    setWindowTitle(name + (changed ? QStringLiteral(" *") : QString()) + QStringLiteral(" - ") + caption);
 }
 
 bool ExchangerDialog::openCaseFile(const QString& path)
@@ -181,15 +233,30 @@ bool ExchangerDialog::saveCaseFile(const QString& path)
         return false;
     }
     m_casePath = path;
+    m_cleanCase = currentCase();
     updateCaption();
     return true;
 }
 
 void ExchangerDialog::openCase()
 {
+    if (!settleUnsavedChanges())
+        return;
     const QString path = m_fileChooser(FileKind::OpenCase, m_casePath);
     if (!path.isEmpty())
         openCaseFile(path);
+}
+
+void ExchangerDialog::openExample()
+{
+    if (!settleUnsavedChanges())
+        return;
+    const QString path = m_fileChooser(FileKind::OpenExample, common::examplesFolder());
+    if (path.isEmpty() || !openCaseFile(path))
+        return;
+    // An example is a start, not the user's file: 保存 asks for a name of its own.
+    m_casePath.clear();
+    updateCaption();
 }
 
 void ExchangerDialog::saveCase()
@@ -287,7 +354,11 @@ QString ExchangerDialog::allResultsText() const
 {
     QString text;
     for (const second::FieldInfo& f : second::kFields)
-        text += QStringLiteral("%1\t%2\t%3\n").arg(f.id).arg(QString::fromUtf8(f.caption), m_fields.at(f.id)->text());
+    {
+        const QString note = resultNote(f.id);
+        text += QStringLiteral("%1\t%2\t%3").arg(f.id).arg(QString::fromUtf8(f.caption), m_fields.at(f.id)->text()) +
+                (note.isEmpty() ? QString() : QStringLiteral("\t") + note) + QStringLiteral("\n");
+    }
     return text;
 }
 
@@ -304,12 +375,15 @@ void ExchangerDialog::refreshFieldLook(int id)
     const bool readByMode = std::find(read.begin(), read.end(), id) != read.end();
     const second::FieldReading reading = second::readingOf(edit->text().toStdString());
     const bool warn = readByMode && !reading.wholeNumber;
+    const QString note = resultNote(id);
 
     QPalette palette = edit->palette();
     const QPalette standard = QApplication::palette(edit);
     palette.setColor(QPalette::Base, warn               ? kWarningBackground
                                      : edit->isReadOnly() ? standard.color(QPalette::Window)
                                                           : standard.color(QPalette::Base));
+    // A result no click of the current inputs wrote reads grey.
+    palette.setColor(QPalette::Text, note.isEmpty() ? standard.color(QPalette::Text) : kOutdatedText);
     edit->setPalette(palette);
     edit->setProperty("notWhollyNumber", warn);
 
@@ -317,7 +391,10 @@ void ExchangerDialog::refreshFieldLook(int id)
     const int room = edit->contentsRect().width() - 2 * 2 - edit->textMargins().left() - edit->textMargins().right();
     const bool cut = edit->fontMetrics().horizontalAdvance(edit->text()) > room;
     if (warn)
-        edit->setToolTip(QStringLiteral("按 %1 计算").arg(fromUtf8(second::writeField(reading.value))));
+        edit->setToolTip(reading.cut ? fromUtf8(second::readingNote(reading))
+                                     : QStringLiteral("按 %1 计算").arg(fromUtf8(second::writeField(reading.value))));
+    else if (!note.isEmpty())
+        edit->setToolTip(note);
     else
         edit->setToolTip(cut ? edit->text() : QString());
 }

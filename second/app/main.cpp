@@ -20,6 +20,7 @@ int main(int argc, char** argv)
 {
     if (const auto status = common::answerHelpOrVersion(argc, argv, kProgram))
         return *status;
+    common::useChineseLocale();  // file dialogs in Chinese under any system locale
     QApplication application(argc, argv);
     const auto arguments = common::readWindowArguments(application.arguments().mid(1), kProgram);
     if (!arguments)

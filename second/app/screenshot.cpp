@@ -2,7 +2,8 @@
 // documentation: the dialog after a design calculation (FILE, by default
 // second-dialog.png in the current folder) and, beside it, the context menu, the
 // 备选方案 window and the dialog with a mistyped input marked (second-menu.png,
-// second-runners-up.png, second-mistyped.png), plus that click's calculation record
+// second-runners-up.png, second-mistyped.png), the results greyed after an input
+// changed (second-stale-results.png), plus that click's calculation record
 // (second-record.html).
 #include "exchanger_app.h"
 #include "exchanger_dialog.h"
@@ -28,7 +29,8 @@ const char* const kUsage =
     "Works out a design case in the second dialog, offscreen, and saves a picture of\n"
     "the dialog as PNG to FILE, or to second-dialog.png in the current folder when no\n"
     "FILE is given. Beside it go second-menu.png, second-runners-up.png,\n"
-    "second-mistyped.png and the record second-record.html. Prints the path written.\n";
+    "second-stale-results.png, second-mistyped.png and the record second-record.html.\n"
+    "Prints the path written.\n";
 
 bool save(QWidget* widget, const QString& path)
 {
@@ -89,6 +91,12 @@ int main(int argc, char** argv)
     dialog.exportRecordFile(dir.filePath(QStringLiteral("second-record.html")));
     dialog.waitForRecordExport();
     runnersUp->hide();
+
+    // Another cold flow typed in after the click: its results turn grey.
+    dialog.field(1003)->setText(QStringLiteral("25000"));
+    if (!save(&dialog, dir.filePath(QStringLiteral("second-stale-results.png"))))
+        return 1;
+    dialog.field(1003)->setText(QStringLiteral("20000"));  // typed back: current again
 
     // A baffle count typed with its unit: read as 5, marked.
     dialog.field(1026)->setText(QStringLiteral("5块"));

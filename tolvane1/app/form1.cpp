@@ -6,6 +6,8 @@
 #include "profile_window.h"
 #include "sizing_dialog.h"
 
+#include "common/examples.h"
+#include "common/message_box.h"
 #include "common/record_export.h"
 #include "common/record_fields_dialog.h"
 #include "common/save_file.h"
@@ -22,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QTimer>
@@ -118,16 +121,6 @@ private:
     std::unique_ptr<QProgressDialog> dialog_;
 };
 
-// A message box whose title is never clipped: its text is at least as wide as the
-// title needs.
-void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& message)
-{
-    QMessageBox box(icon, title, message, QMessageBox::Ok, parent);
-    const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title);
-    box.setStyleSheet(QStringLiteral("QLabel { min-width: %1px; }").arg(titleWidth + 120));
-    box.exec();
-}
-
 bool isUserInput(QEvent::Type type)
 {
     switch (type) {
@@ -179,13 +172,15 @@ Form1::Form1(QWidget* parent)
 
     messageSink = [this](const QString& title, const QString& message) {
         const bool cancelled = message == QString::fromStdString(faultMessage(FaultKind::Cancelled));
-        showBox(this, cancelled ? QMessageBox::Information : QMessageBox::Critical, title, message);
+        common::showMessageBox(this, cancelled ? QMessageBox::Information : QMessageBox::Critical, title, message);
     };
     askPath = [this](PathPurpose purpose) {
         const QString cases = QStringLiteral("算例 (*.t1case);;所有文件 (*)");
         switch (purpose) {
         case PathPurpose::OpenCase:
             return QFileDialog::getOpenFileName(this, QStringLiteral("打开算例"), QString(), cases);
+        case PathPurpose::OpenExample:
+            return QFileDialog::getOpenFileName(this, QStringLiteral("打开示例"), examplesFolder, cases);
         case PathPurpose::SaveCase: {
             QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存算例"), casePath_, cases);
             if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
@@ -205,6 +200,10 @@ Form1::Form1(QWidget* parent)
         }
         return QString();
     };
+    askUnsaved = [this](const QString& what) {
+        return common::askUnsavedChanges(this, QString::fromUtf8(kCaption), what);
+    };
+    examplesFolder = common::examplesFolder();
     updateTitle();
 
     common::centreOnScreen(*this);  // once the menu bar and the client area give the final size
@@ -332,14 +331,15 @@ void Form1::buildControls()
     // Enter on a focused button presses it, as Space does.
     for (QPushButton* button : {cooling, equal, exit})
         button->installEventFilter(this);
-    // The title marks inputs changed since the case was opened or saved.
+    // The title marks inputs changed since the case was opened or saved; the
+    // results of the latest click turn grey once an input differs from what it read.
     for (const InputFieldInfo& f : kInputFields) {
         const QString name = QString::fromUtf8(f.name.data(), int(f.name.size()));
         if (QLineEdit* field = fields_.value(name))
-            connect(field, &QLineEdit::textChanged, this, &Form1::updateTitle);
+            connect(field, &QLineEdit::textChanged, this, &Form1::inputEdited);
     }
     for (QComboBox* list : {innerMaterial_, outerMaterial_})
-        connect(list, &QComboBox::editTextChanged, this, &Form1::updateTitle);
+        connect(list, &QComboBox::editTextChanged, this, &Form1::inputEdited);
     cooling->setFocus();
 }
 
@@ -357,6 +357,7 @@ void Form1::buildMenu()
         return action;
     };
     add(file, "actionOpenCase", QStringLiteral("打开算例(&O)…"), &Form1::openCaseFromMenu, QKeySequence::Open);
+    add(file, "actionOpenExample", QStringLiteral("打开示例(&M)…"), &Form1::openExampleFromMenu);
     add(file, "actionSaveCase", QStringLiteral("保存算例(&S)"), &Form1::saveCase, QKeySequence::Save);
     add(file, "actionSaveCaseAs", QStringLiteral("另存为(&A)…"), &Form1::saveCaseAsFromMenu);
     file->addSeparator();
@@ -420,6 +421,56 @@ void Form1::updateTitle()
     }
     const QString name = casePath_.isEmpty() ? QStringLiteral("未命名") : QFileInfo(casePath_).fileName();
     setWindowTitle(name + (changed ? QStringLiteral(" *") : QString()) + QStringLiteral(" - ") + caption);
+}
+
+void Form1::inputEdited()
+{
+    updateTitle();
+    if (!last_)
+        return;
+    const InputTexts now = inputTexts();
+    bool same = true;
+    for (const InputFieldInfo& f : kInputFields)
+        same = same && now.*(f.text) == last_->inputs.*(f.text);
+    // Typed back to what the click read, its results hold again.
+    for (const QString& name : std::as_const(lastWritten_))
+        if (QLineEdit* field = fields_.value(name); field && !field->text().isEmpty())
+            markResult(field, same ? QString() : outdatedNote());
+}
+
+void Form1::markResult(QLineEdit* field, const QString& note)
+{
+    QPalette pal = resultPalettes_.value(field->objectName(), field->palette());
+    if (!note.isEmpty())
+        pal.setColor(QPalette::Text, QColor(0x80, 0x80, 0x80));
+    field->setPalette(pal);
+    field->setToolTip(note);
+}
+
+bool Form1::settleUnsavedInputs()
+{
+    if (!inputsChanged())
+        return true;
+    const QString what = casePath_.isEmpty() ? QStringLiteral("未命名") : QFileInfo(casePath_).fileName();
+    switch (askUnsaved ? askUnsaved(what) : common::UnsavedChoice::Discard) {
+    case common::UnsavedChoice::Save:
+        saveCase();
+        return !inputsChanged();  // not saved (no name given, or a failure shown): stay
+    case common::UnsavedChoice::Discard:
+        return true;
+    case common::UnsavedChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (busy_ || !settleUnsavedInputs()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void Form1::showMessage(const QString& message)
@@ -495,9 +546,25 @@ void Form1::openCaseFromMenu()
 {
     if (busy_)
         return;  // a shortcut during a calculation
+    if (!settleUnsavedInputs())
+        return;
     const QString path = askPath ? askPath(PathPurpose::OpenCase) : QString();
     if (!path.isEmpty())
         openCase(path);
+}
+
+void Form1::openExampleFromMenu()
+{
+    if (busy_)
+        return;  // a shortcut during a calculation
+    if (!settleUnsavedInputs())
+        return;
+    const QString path = askPath ? askPath(PathPurpose::OpenExample) : QString();
+    if (path.isEmpty() || !openCase(path))
+        return;
+    // An example is a start, not the user's file: 保存 asks for a name of its own.
+    casePath_.clear();
+    updateTitle();
 }
 
 void Form1::saveCase()
@@ -609,7 +676,12 @@ void Form1::showProfile()
     if (busy_)
         return;  // a shortcut during a calculation
     ProfileWindow* w = profileWindow();
-    w->setProfile(last_ ? last_->profile : nullptr);
+    QString totalLoss;
+    if (last_)
+        for (const FieldWrite& write : last_->outcome.writes)
+            if (write.field == field::txtQ1)
+                totalLoss = QString::fromStdString(write.text);
+    w->setProfile(last_ ? last_->profile : nullptr, totalLoss);
     w->show();
     w->raise();
     w->activateWindow();
@@ -627,10 +699,10 @@ void Form1::showSizing()
 
 void Form1::showAbout()
 {
-    showBox(this, QMessageBox::Information, QStringLiteral("关于"),
-            QStringLiteral("%1\n版本 %2\n\n管道保温散热计算：进出口温度相同与不同两种计算、沿程分布、"
-                           "保温厚度反算、计算书与算例文件。")
-                .arg(QString::fromUtf8(kCaption), QString::fromUtf8(common::kVersion)));
+    common::showMessageBox(this, QMessageBox::Information, QStringLiteral("关于"),
+                           QStringLiteral("%1\n版本 %2\n\n管道保温散热计算：进出口温度相同与不同两种计算、沿程分布、"
+                                          "保温厚度反算、计算书与算例文件。")
+                               .arg(QString::fromUtf8(kCaption), QString::fromUtf8(common::kVersion)));
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
@@ -687,6 +759,8 @@ void Form1::calculateCoolingPipe()
     };
 
     busy_ = true;
+    if (sizingDialog_)
+        sizingDialog_->setApplyBlocked(true);
     qApp->installEventFilter(this);
     QFutureWatcher<Outcome> watcher;
     QEventLoop loop;
@@ -705,6 +779,8 @@ void Form1::calculateCoolingPipe()
     }  // the progress dialog, if any, closes here
     qApp->removeEventFilter(this);
     busy_ = false;
+    if (sizingDialog_)
+        sizingDialog_->setApplyBlocked(false);
 
     run.outcome = watcher.result();
     run.details = *details;
@@ -727,14 +803,11 @@ void Form1::applyOutcome(const Outcome& outcome)
     }
     // A result this click did not write still shows an earlier click's text: grey,
     // with a note, until a click writes it.
+    lastWritten_ = written;
     for (auto it = resultPalettes_.cbegin(); it != resultPalettes_.cend(); ++it) {
         QLineEdit* field = fields_.value(it.key());
-        QPalette pal = it.value();
         const bool stale = !written.contains(it.key()) && !field->text().isEmpty();
-        if (stale)
-            pal.setColor(QPalette::Text, QColor(0x80, 0x80, 0x80));
-        field->setPalette(pal);
-        field->setToolTip(stale ? QStringLiteral("上一次计算的结果") : QString());
+        markResult(field, stale ? earlierClickNote() : QString());
     }
     if (outcome.fault)
         showMessage(QString::fromStdString(fullMessage(*outcome.fault)));

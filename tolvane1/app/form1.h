@@ -5,8 +5,11 @@
 #include "tolvane1/profile.h"
 #include "tolvane1/sizing.h"
 
+#include "common/message_box.h"
+
 #include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QPalette>
 #include <QString>
 #include <QWidget>
@@ -35,7 +38,8 @@ class SizingDialog;
 // the message sink. The latest run (inputs, outcome, profile) is kept for the
 // record, the profile window and nothing else. The menu bar sits above the client
 // area, whose controls come from the layout table (form1_layout.h). Case files
-// move the eleven input texts between the fields and a file.
+// move the eleven input texts between the fields and a file. A result field whose
+// text no click of the current inputs wrote is grey, its tooltip says why.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
@@ -50,13 +54,20 @@ public:
 
     // Asks for a file name (open or save); the default is a file dialog. An empty
     // text means the user gave up.
-    enum class PathPurpose { OpenCase, SaveCase, ExportRecord };
+    enum class PathPurpose { OpenCase, SaveCase, ExportRecord, OpenExample };
     std::function<QString(PathPurpose)> askPath;
 
     // Edits the record's title block (文件 → 工程信息…); the default is the small
     // modal dialog. Nothing back: cancelled.
     std::function<std::optional<common::casefile::RecordFields>(const common::casefile::RecordFields&)>
         askRecordFields;
+    // Asked before inputs changed since the case was opened or saved would be lost
+    // (opening another case, 退出, closing the window); the default is a message box
+    // with 保存, 不保存 and 取消. `what` names the case.
+    std::function<common::UnsavedChoice(const QString& what)> askUnsaved;
+
+    // The folder 打开示例 starts in.
+    QString examplesFolder;
 
     // The two calculations the buttons run; the core's by default. Each fills the
     // details the record tells. The cooling-pipe calculation runs on a worker thread:
@@ -89,6 +100,13 @@ public:
     // The title block's texts (工程名称, 设计, 校核), kept with the case.
     const common::casefile::RecordFields& recordFields() const { return recordFields_; }
     void setRecordFields(const common::casefile::RecordFields& fields);
+    // Asks what to do with unsaved inputs, saves them when told: true when the
+    // window may go on (nothing unsaved, saved, or not to be saved).
+    bool settleUnsavedInputs();
+
+    // Tooltips of result fields whose text no click of the current inputs wrote.
+    static QString outdatedNote() { return QStringLiteral("输入已更改，结果未更新"); }
+    static QString earlierClickNote() { return QStringLiteral("上一次计算的结果"); }
 
     // The calculation record of the latest click, as HTML or (suffix .pdf) PDF,
     // written on a worker thread (the window stays responsive); false after a
@@ -109,6 +127,7 @@ public slots:
     void calculateEqualTemperature();  // cmdCommand3
     void calculateCoolingPipe();       // cmdCommand1
     void openCaseFromMenu();
+    void openExampleFromMenu();
     void saveCase();
     void saveCaseAsFromMenu();
     void exportRecordFromMenu();
@@ -119,6 +138,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -126,6 +146,8 @@ private:
     void applyOutcome(const Outcome& outcome);
     void showMessage(const QString& message);
     void updateTitle();
+    void inputEdited();
+    void markResult(QLineEdit* field, const QString& note);
 
     struct LastRun {
         CalculationKind calculation = CalculationKind::CoolingPipe;
@@ -144,6 +166,7 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QHash<QString, QLineEdit*> fields_;
     QHash<QString, QPalette> resultPalettes_;  // each result field's own look
+    QSet<QString> lastWritten_;  // result fields the latest click wrote
     QComboBox* innerMaterial_ = nullptr;  // Combo1
     QComboBox* outerMaterial_ = nullptr;  // Combo2
     QString casePath_;

@@ -22,6 +22,7 @@ int main(int argc, char** argv)
 {
     if (const auto status = common::answerHelpOrVersion(argc, argv, kProgram))
         return *status;
+    common::useChineseLocale();  // file dialogs in Chinese under any system locale
     QApplication app(argc, argv);
     const auto arguments = common::readWindowArguments(app.arguments().mid(1), kProgram);
     if (!arguments)

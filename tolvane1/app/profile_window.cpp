@@ -3,12 +3,14 @@
 #include "chart_thinning.h"
 #include "form1_layout.h"
 
+#include "common/message_box.h"
 #include "common/round_trip.h"
 #include "common/save_file.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
@@ -57,6 +59,27 @@ QVariant ProfileModel::headerData(int section, Qt::Orientation orientation, int 
     return QString::fromStdString(profileHeading(kProfileColumns[std::size_t(section)]));
 }
 
+namespace {
+
+// The two totals a user sees, named and set side by side: the field's figure and
+// the segments' sum, which are computed differently.
+QString totalsNote(double segmentSum, const QString& totalLoss)
+{
+    bool ok = false;
+    const double Q = totalLoss.toDouble(&ok);
+    QString note = QStringLiteral("\n逐段散热累计 Σq = %1 W（沿管道按空气的质量流量逐段累计各段的降温放热）")
+                       .arg(QString::number(segmentSum, 'f', 0));
+    if (!ok)
+        return note + QStringLiteral("。");
+    note += QStringLiteral("；管道的总热损失量 Q = %1 W（窗口中的数值：进口带入与出口带出的热量之差）；Σq / Q = %2。")
+                .arg(totalLoss.trimmed(), Q != 0 ? QString::number(segmentSum / Q, 'f', 3) : QStringLiteral("—"));
+    note += QStringLiteral("两者不同，因为 Q 把进、出口的空气都按进口流速计算（密度各取其温度下的值，进出的质量流量并不相等），"
+                           "而 Σq 按不变的质量流量逐段相加。");
+    return note;
+}
+
+}  // namespace
+
 ProfileWindow::ProfileWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("profileWindow"));
@@ -96,17 +119,20 @@ ProfileWindow::ProfileWindow(QWidget* parent) : QWidget(parent, Qt::Window)
                                             QStringLiteral("CSV 文件 (*.csv)"));
     };
     messageSink = [this](const QString& message) {
-        QMessageBox::critical(this, windowTitle(), message);
+        common::showMessageBox(this, QMessageBox::Critical, windowTitle(), message);
     };
     connect(export_, &QPushButton::clicked, this, [this] {
-        const QString path = askPath ? askPath() : QString();
-        if (!path.isEmpty())
-            exportCsv(path);
+        QString path = askPath ? askPath() : QString();
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".csv");
+        exportCsv(path);
     });
     setProfile(nullptr);
 }
 
-void ProfileWindow::setProfile(std::shared_ptr<const ProfileStore> store)
+void ProfileWindow::setProfile(std::shared_ptr<const ProfileStore> store, const QString& totalLoss)
 {
     store_ = std::move(store);
     model_->setStore(store_);
@@ -132,6 +158,7 @@ void ProfileWindow::setProfile(std::shared_ptr<const ProfileStore> store)
         note += QStringLiteral("分段过多，为限制内存，表中均匀保留每 %1 段中的一段（另加最后一段），共 %2 行。")
                     .arg(store_->stride())
                     .arg(store_->size());
+    note += totalsNote(store_->at(store_->size() - 1).qSum, totalLoss);
     note_->setText(note);
 
     auto* xAxis = new QValueAxis;
@@ -166,6 +193,8 @@ void ProfileWindow::setProfile(std::shared_ptr<const ProfileStore> store)
     xAxis->setRange(0, std::max(0.5, store_->at(store_->size() - 1).x - 0.5));
     const double pad = std::max(1.0, (hi - lo) * 0.05);
     yAxis->setRange(lo - pad, hi + pad);
+    // Round tick values (0, 50, 100 …), the ranges widened to them.
+    xAxis->applyNiceNumbers();
     yAxis->applyNiceNumbers();
 }
 

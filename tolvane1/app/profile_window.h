@@ -40,12 +40,15 @@ public:
     explicit ProfileWindow(QWidget* parent = nullptr);
 
     // The profile of the latest cooling-pipe click; nullptr when there is none.
-    void setProfile(std::shared_ptr<const ProfileStore> store);
+    // totalLoss is the text of that click's 管道的总热损失量 field, set beside the
+    // segments' own sum.
+    void setProfile(std::shared_ptr<const ProfileStore> store, const QString& totalLoss = {});
 
     // Points a chart series holds at most.
     static constexpr std::size_t kChartColumns = 500;  // x 4 points a column at most
 
-    // Asks for the CSV file name; a file dialog by default.
+    // Asks for the CSV file name; a file dialog by default. A name without suffix
+    // gets ".csv".
     std::function<QString()> askPath;
     std::function<void(const QString&)> messageSink;
     bool exportCsv(const QString& path);

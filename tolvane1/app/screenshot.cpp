@@ -9,6 +9,9 @@
 #include "sizing_dialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPixmap>
@@ -25,7 +28,9 @@ const char* const kUsage =
     "picture of the window, of that case's profile window and of the sizing dialog\n"
     "with a worked sizing as PNGs to the paths given, or to tolvane1-window.png,\n"
     "tolvane1-profile.png and tolvane1-sizing.png in the current folder for those not\n"
-    "given. Prints each path written.\n";
+    "given. Beside the window's picture it saves tolvane1-stale-results.png (the\n"
+    "results greyed after an input changed) and tolvane1-fault-message.png (the box\n"
+    "of a fault with its detail). Prints each path written.\n";
 
 }  // namespace
 
@@ -42,6 +47,7 @@ int main(int argc, char** argv)
     tolvane1::form1::installFonts();
 
     tolvane1::Form1 window;
+    const tolvane1::Form1::MessageSink boxSink = window.messageSink;
     window.messageSink = [](const QString&, const QString& message) {
         std::fprintf(stderr, "calculation stopped: %s\n", message.toUtf8().constData());
     };
@@ -92,5 +98,25 @@ int main(int argc, char** argv)
     while (sizing->running())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     QApplication::processEvents();
-    return save(*sizing, pathOf(3, "tolvane1-sizing.png")) ? 0 : 1;
+    if (!save(*sizing, pathOf(3, "tolvane1-sizing.png")))
+        return 1;
+    sizing->close();
+
+    // The inputs changed since the click (txtb1 above): its results are grey.
+    const QDir folder = QFileInfo(pathOf(1, "tolvane1-window.png")).dir();
+    if (!save(window, folder.filePath(QStringLiteral("tolvane1-stale-results.png"))))
+        return 1;
+
+    // A pipe without bore stops the calculation; its message box, whole.
+    window.findChild<QLineEdit*>(QStringLiteral("txtd1"))->setText(QStringLiteral("0"));
+    window.messageSink = boxSink;
+    bool boxSaved = false;
+    QTimer::singleShot(0, &window, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            boxSaved = save(*box, folder.filePath(QStringLiteral("tolvane1-fault-message.png")));
+            box->close();
+        }
+    });
+    window.calculateEqualTemperature();
+    return boxSaved ? 0 : 1;
 }

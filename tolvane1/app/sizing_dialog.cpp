@@ -44,7 +44,7 @@ SizingDialog::SizingDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("sizingDialog"));
     setWindowTitle(QStringLiteral("保温厚度反算 - ") + QString::fromUtf8(form1::kCaption));
-    resize(760, 620);
+    resize(760, 720);
 
     auto* form = new QFormLayout;
     layer_ = new QComboBox(this);
@@ -107,7 +107,8 @@ SizingDialog::SizingDialog(QWidget* parent) : QDialog(parent)
     auto* view = new QChartView(chart_, this);
     view->setObjectName(QStringLiteral("sizingChart"));
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(260);
+    // Tall enough for the criterion's whole caption along the vertical axis.
+    view->setMinimumHeight(360);
 
     faults_ = new QPlainTextEdit(this);
     faults_->setObjectName(QStringLiteral("sizingFaults"));
@@ -255,9 +256,10 @@ void SizingDialog::showResult()
     limit->append(0, req.limit);
     limit->append(std::max(xmax, 1e-3), req.limit);
     auto* xAxis = new QValueAxis;
-    xAxis->setTitleText(QStringLiteral("保温层厚度（m）"));
+    const InputFieldInfo* layer = findInputField(req.layer);
+    xAxis->setTitleText((layer ? q(layer->caption) : QStringLiteral("保温层厚度")) + QStringLiteral("（m）"));
     auto* yAxis = new QValueAxis;
-    yAxis->setTitleText(q(f->name) + QStringLiteral("（") + q(f->unit) + QStringLiteral("）"));
+    yAxis->setTitleText(q(f->caption) + QStringLiteral("（") + q(f->unit) + QStringLiteral("）"));
     chart_->addAxis(xAxis, Qt::AlignBottom);
     chart_->addAxis(yAxis, Qt::AlignLeft);
     for (QLineSeries* s : {curve, limit}) {
@@ -277,23 +279,33 @@ void SizingDialog::showResult()
     xAxis->setRange(0, std::max(xmax, 1e-3));
     const double pad = std::max(1e-6, (hi - lo) * 0.05);
     yAxis->setRange(lo - pad, hi + pad);
+    // Round tick values (0, 50, 100 …), the range widened to them.
+    xAxis->applyNiceNumbers();
+    yAxis->applyNiceNumbers();
 
     if (res.cancelled) {
         answer_->setText(QStringLiteral("计算已取消"));
     } else if (res.answer) {
         const SizingPoint& p = res.points[*res.answer];
-        answer_->setText(QStringLiteral("满足判据的最小厚度：%1 = %2 m（%3 = %4）")
-                             .arg(QString::fromStdString(req.layer), QString::fromStdString(p.thickness), q(f->caption),
-                                  QString::fromStdString(formatNumber(p.value, kPattern3))));
-        apply_->setEnabled(true);
+        answer_->setText(QStringLiteral("满足判据的最小厚度：%1 = %2 m（%3 = %4 %5）")
+                             .arg(layer ? q(layer->caption) : QString::fromStdString(req.layer),
+                                  QString::fromStdString(p.thickness), q(f->caption),
+                                  QString::fromStdString(formatNumber(p.value, kPattern3)), q(f->unit)));
+        apply_->setEnabled(!applyBlocked_);
     } else {
         answer_->setText(QString::fromStdString(noThicknessMessage(req)));
     }
 }
 
+void SizingDialog::setApplyBlocked(bool blocked)
+{
+    applyBlocked_ = blocked;
+    apply_->setEnabled(!blocked && result_ && !result_->cancelled && result_->answer);
+}
+
 void SizingDialog::applyAnswer()
 {
-    if (!result_ || !result_->answer || !apply)
+    if (applyBlocked_ || !result_ || !result_->answer || !apply)
         return;
     apply(QString::fromStdString(lastRequest_.layer), QString::fromStdString(result_->points[*result_->answer].thickness),
           lastRequest_.calculation);

@@ -47,6 +47,10 @@ public:
     QPushButton* applyButton() const { return apply_; }
     QChart* chart() const { return chart_; }
 
+    // While the main window calculates, 应用 is disabled: a thickness typed in then
+    // would sit beside results of the old one.
+    void setApplyBlocked(bool blocked);
+
 public slots:
     void start();
     void cancel();
@@ -59,6 +63,7 @@ private:
     struct Run;
     std::shared_ptr<Run> run_;
     bool running_ = false;
+    bool applyBlocked_ = false;
     SizingRequest lastRequest_;
     std::optional<SizingResult> result_;
 

@@ -1,6 +1,7 @@
 #include "common/qt_translations.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QTranslator>
 
 namespace common {
@@ -14,6 +15,13 @@ QTranslator* installQtChineseTranslation(const QString& directory)
         return nullptr;
     }
     return translator;
+}
+
+void useChineseLocale()
+{
+    // LC_ALL comes first wherever Qt looks for the system locale.
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
 }
 
 }  // namespace common

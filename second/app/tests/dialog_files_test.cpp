@@ -86,6 +86,7 @@ private slots:
         m_dialog = std::make_unique<ExchangerDialog>();
         m_dialog->setMessageSink([this](const QString& text) { m_messages << text; });
         m_dialog->setFileChooser([this](ExchangerDialog::FileKind, const QString&) { return m_chosen; });
+        m_dialog->setUnsavedQuestion([](const QString&) { return common::UnsavedChoice::Discard; });
         m_dialog->show();
         m_dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
@@ -98,8 +99,8 @@ private slots:
         QStringList names;
         for (QAction* a : m_dialog->systemMenu()->actions())
             names << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(names, (QStringList{"打开算例...", "保存算例", "另存为...", "-", "导出计算书...", "工程信息...",
-                                     "备选方案", "复制全部结果", "-", "关于 second(&A)..."}));
+        QCOMPARE(names, (QStringList{"打开算例...", "打开示例...", "保存算例", "另存为...", "-", "导出计算书...",
+                                     "工程信息...", "备选方案", "复制全部结果", "-", "关于 second(&A)..."}));
         QCOMPARE(action("openCase")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
         QCOMPARE(action("saveCase")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
         QCOMPARE(m_dialog->size(), QSize(726, 752));
@@ -157,7 +158,7 @@ private slots:
         QVERIFY(!m_dialog->openCaseFile(bad));
         QCOMPARE(texts(), before);
         QVERIFY(radio(1016)->isChecked());
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("second"));
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("未命名 * - second"));  // the typed inputs stay unsaved
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().contains(QStringLiteral("第 3 行")), qPrintable(m_messages.first()));
         QVERIFY(!m_dialog->openCaseFile(path("missing.scase")));

@@ -167,6 +167,7 @@ private slots:
         m_messages.clear();
         m_dialog = std::make_unique<ExchangerDialog>();
         m_dialog->setMessageSink([this](const QString& text) { m_messages << text; });
+        m_dialog->setUnsavedQuestion([](const QString&) { return common::UnsavedChoice::Discard; });
         m_dialog->show();
         m_dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
@@ -529,7 +530,8 @@ private slots:
         // All fields empty: every grid point fails the wall check (the heat balance is
         // 0/0), so the best record stays empty and the dialog must say so.
         clickCalculate();
-        QCOMPARE(m_messages, QStringList{QString::fromUtf8(second::noSolutionMessage())});
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().section(QLatin1Char('\n'), 0, 0), QString::fromUtf8(second::noSolutionMessage()));
         QVERIFY(!m_messages.first().isEmpty());
         QVERIFY(m_dialog->drawing());  // design still draws
     }

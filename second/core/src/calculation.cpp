@@ -4,6 +4,7 @@
 
 #include "second/exchanger.h"
 #include "second/field_text.h"
+#include "second/fields.h"
 #include "second/schematic.h"
 
 namespace second {
@@ -99,6 +100,43 @@ Outcome calculate(const FieldTexts& fields, Mode mode, Arrangement arrangement, 
 
 const char* noSolutionMessage() {
     return "没有任何搜索点在满足壁温校核的同时给出可用的偏差，未能得到计算结果。";
+}
+
+namespace {
+
+double valueOf(const FieldTexts& fields, int id) {
+    const auto it = fields.find(id);
+    return it == fields.end() ? 0.0 : readField(it->second);
+}
+
+// "冷出口 95 ℃": caption, value as read and unit of a field.
+std::string quoted(const FieldTexts& fields, int id) {
+    const FieldInfo& f = *findField(id);
+    std::string text = std::string(f.caption) + " " + writeField(valueOf(fields, id));
+    if (*f.unit) text += std::string(" ") + f.unit;
+    return text;
+}
+
+}  // namespace
+
+std::string noSolutionCause(const FieldTexts& fields, Mode mode) {
+    const auto v = [&](int id) { return valueOf(fields, id); };
+    const auto q = [&](int id) { return quoted(fields, id); };
+    // Each rule: the inputs contradict a heat exchanger whatever the tubes.
+    if (mode == Mode::Design) {
+        if (v(1005) >= v(1001)) return q(1005) + " 不低于" + q(1001);
+        if (v(1002) <= v(1004)) return q(1002) + " 不高于" + q(1004);
+        if (v(1002) >= v(1001)) return q(1002) + " 不低于" + q(1001);
+        if (v(1005) <= v(1004)) return q(1005) + " 不高于" + q(1004);
+        for (int id : {1003, 1022, 1023})
+            if (v(id) <= 0) return q(id) + " 不大于 0";
+    } else if (mode == Mode::Rating) {
+        if (v(1004) >= v(1001)) return q(1004) + " 不低于" + q(1001);
+        for (int id : {1000, 1003, 1020, 1022, 1023})
+            if (v(id) <= 0) return q(id) + " 不大于 0";
+        if (v(1021) <= v(1020)) return q(1021) + " 不大于" + q(1020);
+    }
+    return "";
 }
 
 }  // namespace second

@@ -103,7 +103,20 @@ FieldReading readingOf(std::string_view utf8) {
     const bool restBlank = std::all_of(utf8.begin() + static_cast<std::ptrdiff_t>(span.end), utf8.end(),
                                        isAsciiSpace);
     r.wholeNumber = span.begin != span.end && restBlank;
+    if (!r.wholeNumber && read.size() < utf8.size()) {
+        // Read in full, would the text have been one number?
+        const NumberSpan whole = leadingNumber(utf8);
+        r.cut = whole.begin != whole.end &&
+                std::all_of(utf8.begin() + static_cast<std::ptrdiff_t>(whole.end), utf8.end(), isAsciiSpace);
+    }
     return r;
+}
+
+std::string readingNote(const FieldReading& reading) {
+    if (reading.wholeNumber) return "";
+    const std::string as = "按 " + writeField(reading.value) + " 计算";
+    if (reading.cut) return "只读取前 " + std::to_string(kFieldReadLength) + " 个字符：" + as;
+    return "文本不全是数字，" + as;
 }
 
 double readField(std::string_view utf8) {

@@ -51,7 +51,7 @@ std::string arrangementText(Arrangement a) {
 }
 
 std::string readNote(const FieldReading& r) {
-    return r.wholeNumber ? "" : "文本不全是数字，按 " + num(r.value) + " 计算";
+    return readingNote(r);
 }
 
 std::string inputsSection(const Report& r) {

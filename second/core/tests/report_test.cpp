@@ -70,21 +70,74 @@ TEST(Fields, WrittenFieldsAreWhatBothModesWrite) {
 }
 
 TEST(Fields, ReadingSaysWhetherTheTextIsWhollyANumber) {
+    // cut: wholly a number, but longer than the nine characters read.
     const struct {
         const char* text;
         double value;
         bool whole;
+        bool cut;
+        const char* note;
     } cases[] = {
-        {"", 0, true},          {"   ", 0, true},        {"80", 80, true},       {" 12.5 ", 12.5, true},
-        {"1e5", 1e5, true},     {"-3", -3, true},        {"9o", 9, false},       {"９０", 0, false},
-        {"abc", 0, false},      {"1e", 1, false},        {"12 34", 12, false},   {"nan", 0, false},
-        {"-1234567890", -12345678, false},               {"123456789", 123456789, true},
+        {"", 0, true, false, ""},
+        {"   ", 0, true, false, ""},
+        {"80", 80, true, false, ""},
+        {" 12.5 ", 12.5, true, false, ""},
+        {"1e5", 1e5, true, false, ""},
+        {"-3", -3, true, false, ""},
+        {"123456789", 123456789, true, false, ""},
+        {"123456789  ", 123456789, true, false, ""},
+        {"9o", 9, false, false, "文本不全是数字，按 9 计算"},
+        {"９０", 0, false, false, "文本不全是数字，按 0 计算"},
+        {"abc", 0, false, false, "文本不全是数字，按 0 计算"},
+        {"1e", 1, false, false, "文本不全是数字，按 1 计算"},
+        {"12 34", 12, false, false, "文本不全是数字，按 12 计算"},
+        {"nan", 0, false, false, "文本不全是数字，按 0 计算"},
+        {"-1234567890", -12345678, false, true, "只读取前 9 个字符：按 -12345678 计算"},
+        {"466666.6667", 466666.66, false, true, "只读取前 9 个字符：按 466666.66 计算"},
+        {"  1.5e+100", 1.5e10, false, true, "只读取前 9 个字符：按 1.5e+10 计算"},
+        {"1234567890x", 123456789, false, false, "文本不全是数字，按 123456789 计算"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const FieldReading r = readingOf(c.text);
         EXPECT_EQ(r.value, c.value);
         EXPECT_EQ(r.wholeNumber, c.whole);
+        EXPECT_EQ(r.cut, c.cut);
+        EXPECT_EQ(readingNote(r), c.note);
+    }
+}
+
+// The record notes a cut number as the dialog does.
+TEST(Record, NotesACutNumberAsCut) {
+    FieldTexts fields = engineersCase();
+    fields[1003] = "20000.00001";
+    const std::string html = recordHtml(calculateReport(fields, Mode::Design, Arrangement::Aligned, 726), "2026-01-01");
+    EXPECT_NE(html.find("只读取前 9 个字符：按 20000 计算"), std::string::npos);
+}
+
+// A click without solution names a cause where the inputs show one, with the
+// values as read; the everyday case shows none.
+TEST(Calculation, NoSolutionCauseFromTheInputs) {
+    const struct {
+        const char* name;
+        Mode mode;
+        std::vector<std::pair<int, const char*>> changes;
+        const char* cause;
+    } cases[] = {
+        {"everyday design", Mode::Design, {}, ""},
+        {"everyday rating", Mode::Rating, {}, ""},
+        {"cold out above hot in", Mode::Design, {{1005, "95"}}, "冷出口 95 ℃ 不低于热入口 80 ℃"},
+        {"hot out below cold in", Mode::Design, {{1002, "15"}}, "热出口 15 ℃ 不高于冷入口 20 ℃"},
+        {"no cold flow", Mode::Design, {{1003, "0"}}, "冷流量 0 kg/h 不大于 0"},
+        {"empty fields", Mode::Design, {{1001, ""}, {1005, ""}}, "冷出口 0 ℃ 不低于热入口 0 ℃"},
+        {"rating, cold in above hot in", Mode::Rating, {{1004, "85"}}, "冷入口 85 ℃ 不低于热入口 80 ℃"},
+        {"rating, tube wall inside out", Mode::Rating, {{1021, "20"}}, "外径 20 mm 不大于内径 25 mm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldTexts fields = c.mode == Mode::Rating ? ratingCase() : engineersCase();
+        for (const auto& [id, text] : c.changes) fields[id] = text;
+        EXPECT_EQ(noSolutionCause(fields, c.mode), c.cause);
     }
 }
 

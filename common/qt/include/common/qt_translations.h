@@ -18,4 +18,11 @@ namespace common {
 QTranslator* installQtChineseTranslation(
     const QString& directory = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 
+// Simplified Chinese as the locale of the windows, whatever the system's (C.UTF-8
+// included): the default QLocale, and the system locale Qt reads from the
+// environment, from which its file dialogs take sizes ("167 字节") and dates.
+// Call before the application object exists. The calculations do not depend on
+// the C library's locale.
+void useChineseLocale();
+
 }  // namespace common

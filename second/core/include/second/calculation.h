@@ -50,4 +50,9 @@ Outcome calculate(const FieldTexts& fields, Mode mode, Arrangement arrangement, 
 // The message the dialog shows when noSolution is set.
 const char* noSolutionMessage();
 
+// A cause of a click without solution that the inputs show by themselves, such
+// as "冷出口 95 ℃ 不低于热入口 80 ℃" (values as the click reads them); "" when they
+// show none. The dialog adds it to the message; the batch tool prints nothing of it.
+std::string noSolutionCause(const FieldTexts& fields, Mode mode);
+
 }  // namespace second

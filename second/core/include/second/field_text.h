@@ -34,10 +34,18 @@ std::string writeField(double value);
 // number (blanks around it aside). A text that is not, such as "9o", "９０" or a
 // ten-character number, is read all the same; the dialog marks it and the record
 // lists it with what was read. An empty text reads as 0 and is not marked.
+// `cut` tells the ten-character number from the others: the whole text is a
+// number, but only its first nine characters were read.
 struct FieldReading {
     double value = 0.0;
     bool wholeNumber = true;
+    bool cut = false;
 };
 FieldReading readingOf(std::string_view utf8);
+
+// What the dialog's tooltip and the record say of a marked text: "只读取前 9 个字符：
+// 按 X 计算" for a cut number, "文本不全是数字，按 X 计算" for any other; "" for a
+// text read whole.
+std::string readingNote(const FieldReading& reading);
 
 }  // namespace second
