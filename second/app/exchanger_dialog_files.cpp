@@ -153,7 +153,8 @@ void ExchangerDialog::applyCase(const second::Case& c)
 bool ExchangerDialog::hasUnsavedChanges() const
 {
     const second::Case now = currentCase();
-    if (now.mode != m_cleanCase.mode || now.arrangement != m_cleanCase.arrangement)
+    if (now.mode != m_cleanCase.mode || now.arrangement != m_cleanCase.arrangement
+        || now.record != m_cleanCase.record)
         return true;
     auto text = [](const second::FieldTexts& fields, int id) {
         const auto it = fields.find(id);
@@ -314,7 +315,10 @@ void ExchangerDialog::editRecordFields()
 {
     const auto edited = m_recordFieldsEditor ? m_recordFieldsEditor(m_recordFields)
                                              : common::askRecordFields(this, m_recordFields);
-    if (edited) m_recordFields = *edited;
+    if (edited) {
+        m_recordFields = *edited;
+        updateCaption();  // the title block is saved with the case: an edit is unsaved until then
+    }
 }
 
 void ExchangerDialog::exportRecord()

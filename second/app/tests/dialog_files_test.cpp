@@ -244,7 +244,9 @@ private slots:
         });
         action("recordFields")->trigger();
         QCOMPARE(m_dialog->recordFields(), fields);
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("未命名 * - second"));  // unsaved until saved
         QVERIFY(m_dialog->saveCaseFile(path("info.scase")));
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("info.scase - second"));
         QVERIFY(readAll(path("info.scase"))
                     .endsWith("arrangement=1016\nrecord.project=二号厂房 <换热站>\nrecord.designer=张工\n"));
 
