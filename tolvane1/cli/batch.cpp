@@ -1,7 +1,9 @@
 #include "batch.h"
 #include "common/record_html.h"
 
+#include "common/batch.h"
 #include "common/command_line.h"
+#include "common/streams.h"
 #include "common/quoted.h"
 #include "common/parallel.h"
 #include "common/version.h"
@@ -13,7 +15,6 @@
 #include "tolvane1/record.h"
 #include "tolvane1/sizing.h"
 
-#include <fstream>
 #include <ostream>
 
 namespace tolvane1::batch {
@@ -37,10 +38,12 @@ namespace {
 
 const char* const kUsage =
     "Usage: tolvane1-calc equal|cooling [--case FILE] [--record FILE.html]\n"
-    "                     [--profile FILE.csv] [NAME=TEXT]...\n"
+    "                     [--profile FILE.csv] [--max-seconds S] [NAME=TEXT]...\n"
     "       tolvane1-calc size equal|cooling LAYER FIELD<=LIMIT [--step S] [--max M]\n"
-    "                     [--case FILE] [--record FILE.html] [NAME=TEXT]...\n"
-    "       tolvane1-calc --csv [--jobs N] [NAME=TEXT]... < cases.csv > results.csv\n"
+    "                     [--case FILE] [--record FILE.html] [--max-seconds S]\n"
+    "                     [NAME=TEXT]...\n"
+    "       tolvane1-calc --csv [--jobs N] [--max-seconds S] [NAME=TEXT]...\n"
+    "                     < cases.csv > results.csv\n"
     "       tolvane1-calc --help|--version\n"
     "\n"
     "Runs the equal-temperature calculation (equal) or the cooling-pipe calculation\n"
@@ -50,7 +53,8 @@ const char* const kUsage =
     "NAME is an input field of the window:\n"
     "  Txttin txtTw txtu txtw txtL1 txtd1 txtb txtb1 txtb2 Combo1 Combo2\n"
     "A field not given holds the empty text. TEXT runs to the end of the argument and\n"
-    "may hold '='. A NAME given again overrides its earlier TEXT.\n"
+    "may hold '='. Arguments apply in command-line order: a NAME given again, or a\n"
+    "--case file after it, overrides its earlier TEXT.\n"
     "\n"
     "Output: one line NAME=TEXT per field write, in the window's order (TEXT empty for a\n"
     "cleared field). A calculation that stops prints, after the writes made before the\n"
@@ -77,8 +81,14 @@ const char* const kUsage =
     "       holds at most 10000 cases. A longer input from a pipe is run as it is\n"
     "       read, without being held whole: a malformed record there stops the sweep\n"
     "       after the records of the cases before it, with status 2.\n"
-    "--jobs N  With --csv: run the cases on N threads (default: one per processor\n"
-    "       core). The output is the same for every N.\n"
+    "--jobs N  With --csv: run the cases on N threads, 1 to 1024 (default: one per\n"
+    "       processor core; fewer when the system gives no more). The output is the\n"
+    "       same for every N.\n"
+    "--max-seconds S  Stops a calculation that runs longer than S seconds (a decimal\n"
+    "       number; with --csv for each case, with size for the whole grid): it ends\n"
+    "       with error=budget: MESSAGE (the case's error column in a sweep, which\n"
+    "       goes on), exit status 1. No limit without it. Only the cooling\n"
+    "       calculation can be stopped part-way; the others end quickly.\n"
     "\n"
     "size   Insulation sizing: the thinnest LAYER (txtb1 or txtb2) on the grid 0, S, 2S,\n"
     "       ... up to M (defaults 0.001 and 0.5 m) whose calculation ends without a fault\n"
@@ -92,8 +102,9 @@ const char* const kUsage =
     "       for the shell: 'txtt03<=50'. Runs the grid on every core.\n"
     "\n"
     "--case FILE      Takes the inputs from a case file (first line\n"
-    "                 '# Tolvane1 case 1', then NAME=TEXT lines); NAME=TEXT\n"
-    "                 arguments override the file's texts. Not with --csv.\n"
+    "                 '# Tolvane1 case 1', then NAME=TEXT lines; at most 1 MiB);\n"
+    "                 NAME=TEXT arguments after it override the file's texts,\n"
+    "                 those before it are overridden. Not with --csv.\n"
     "--profile FILE   cooling only: also writes every segment along the pipe to FILE\n"
     "                 as CSV (UTF-8 with byte-order mark; k, x, t_s, t1c, t2, t3,\n"
     "                 lambda1m, lambda2m, K, t_end, q_seg, q_sum with Chinese\n"
@@ -101,21 +112,38 @@ const char* const kUsage =
     "                 Standard output is the same as without it.\n"
     "--record FILE    equal, cooling and size: also writes the calculation record\n"
     "                 (HTML, UTF-8, self-contained, for A4).\n"
-    "\n"
-    "Exit status: 0 done; 1 a calculation stopped (with --csv: any case; with size: no\n"
-    "thickness found); 2 usage error, or a file that cannot be read or written.\n";
+    "Files are written whole or not at all: through a new temporary file in the same\n"
+    "folder, renamed over FILE at the end, so an interrupted or failed run leaves an\n"
+    "earlier FILE as it was. A FILE that is a folder, a device, a FIFO or a symbolic\n"
+    "link is refused; an output that names the same file as an input or another\n"
+    "output is a usage error.\n"
+    "\n";
+
+constexpr std::string_view kTool = "tolvane1-calc";
 
 // Writes the record whole or not at all; a file that cannot be written is reported.
 bool writeRecord(const std::string& path, const std::string& content, std::ostream& err)
 {
-    std::string reason;
-    if (common::writeFileAtomically(path, content, reason))
-        return true;
-    err << "tolvane1-calc: cannot write " << path << "\n";
-    return false;
+    return common::batch::writeOutputFile(err, kTool, path, [&] { return content; });
 }
 
-constexpr unsigned kMaxJobs = 4096;
+// The stop of a case: the fault, or the budget when it was what stopped the case.
+std::string stopText(const Fault& fault, bool budgetSpent, const common::batch::Budget& budget)
+{
+    if (fault.kind == FaultKind::Cancelled && budgetSpent)
+        return "budget: " + budget.message();
+    return faultText(fault);
+}
+
+// outcomeLines(), with a stop by the budget said as such.
+std::string linesOf(const Outcome& outcome, bool budgetSpent, const common::batch::Budget& budget)
+{
+    if (!outcome.fault || outcome.fault->kind != FaultKind::Cancelled || !budgetSpent)
+        return outcomeLines(outcome);
+    Outcome writes = outcome;
+    writes.fault.reset();
+    return outcomeLines(writes) + "error=" + stopText(*outcome.fault, budgetSpent, budget) + "\n";
+}
 
 using common::quoted;
 
@@ -153,11 +181,24 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             } else {
                 count = arg.substr(7);
             }
-            const auto jobs = common::wholeNumber(count, 4, 1, kMaxJobs);
+            const auto jobs = common::batch::jobsFromText(count);
             if (!jobs)
-                return UsageError{"--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
-                                  ", not " + quoted(count)};
+                return UsageError{common::batch::jobsError(count)};
             command.jobs = *jobs;
+            continue;
+        }
+        if (arg == "--max-seconds" || arg.starts_with("--max-seconds=")) {
+            std::string text;
+            if (arg == "--max-seconds") {
+                if (++a == args.size())
+                    return UsageError{"--max-seconds needs a number of seconds"};
+                text = args[a];
+            } else {
+                text = arg.substr(14);
+            }
+            command.maxSeconds = common::batch::secondsFromText(text);
+            if (!command.maxSeconds)
+                return UsageError{common::batch::secondsError(text)};
             continue;
         }
         if (arg == "--case" || arg == "--profile" || arg == "--record" || arg == "--step" || arg == "--max") {
@@ -166,7 +207,11 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             const std::string& value = args[++a];
             if ((arg == "--step" || arg == "--max") && !command.size)
                 return UsageError{arg + " belongs to size"};
-            if (arg == "--case") command.casePath = value;
+            if (arg == "--case") {
+                // The file gives every input: what was set before it is overridden.
+                command.casePath = value;
+                command.settings.clear();
+            }
             else if (arg == "--profile") command.profilePath = value;
             else if (arg == "--record") command.recordPath = value;
             else if (arg == "--step") command.size->step = value;
@@ -235,7 +280,11 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
     return command;
 }
 
-const char* usageText() { return kUsage; }
+const char* usageText()
+{
+    static const std::string text = std::string(kUsage) + std::string(common::batch::exitStatusHelp());
+    return text.c_str();
+}
 
 std::string faultText(const Fault& fault)
 {
@@ -270,72 +319,80 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return 0;
     }
     const auto parsed = parseCommandLine(args);
-    if (const auto* e = std::get_if<UsageError>(&parsed)) {
-        err << "tolvane1-calc: " << e->message << "\n\n" << kUsage;
-        return 2;
-    }
+    if (const auto* e = std::get_if<UsageError>(&parsed))
+        return common::batch::usageError(err, kTool, e->message);
     const Command& command = std::get<Command>(parsed);
     if (command.help) {
-        out << kUsage;
+        out << usageText();
         return 0;
     }
     if (command.csv)
-        return runSweep(in, out, err, command.settings, command.jobs.value_or(common::defaultJobs()));
+        return runSweep(in, out, err, command.settings, command.jobs.value_or(common::defaultJobs()),
+                        command.maxSeconds);
+    if (auto clash = common::batch::sameFileClash({{"--case", command.casePath, false},
+                                                    {"--profile", command.profilePath, true},
+                                                    {"--record", command.recordPath, true}}))
+        return common::batch::usageError(err, kTool, *clash);
 
     InputTexts inputs;
     if (!command.casePath.empty()) {
-        const auto content = common::readWholeFile(command.casePath);
-        if (!content) {
-            err << "tolvane1-calc: cannot read " << command.casePath << "\n";
-            return 2;
-        }
-        auto read = readCase(*content);
-        if (const auto* e = std::get_if<common::casefile::ReadError>(&read)) {
-            err << "tolvane1-calc: " << command.casePath << ": " << common::casefile::describe(*e) << "\n";
-            return 2;
-        }
+        std::string content, message;
+        if (!common::batch::readCaseFile(command.casePath, content, message))
+            return common::batch::failure(err, kTool, message);
+        auto read = readCase(content);
+        if (const auto* e = std::get_if<common::casefile::ReadError>(&read))
+            return common::batch::usageError(err, kTool, command.casePath + ": " + common::casefile::describe(*e));
         inputs = std::get<InputTexts>(read);
     }
     for (const Setting& s : command.settings)
         *inputText(inputs, s.first) = s.second;
     if (command.size)
         return runSize(command, inputs, out, err);
+    return runOne(command, inputs, out, err);
+}
 
+int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err)
+{
     const CalculationKind kind = *command.calculation;
-    // The profile goes to its file segment by segment, every one of them; the record
-    // keeps its own bounded store.
-    std::ofstream profileFile;
-    if (!command.profilePath.empty()) {
-        profileFile.open(command.profilePath, std::ios::binary | std::ios::trunc);
-        profileFile << profileCsvHeader();
-        if (!profileFile) {
-            err << "tolvane1-calc: cannot write " << command.profilePath << "\n";
-            return 2;
-        }
+    // The profile goes to its file segment by segment, every one of them, and takes
+    // the place of an earlier profile only once whole; the record keeps its own
+    // bounded store.
+    common::AtomicFile profileFile;
+    std::string reason;
+    const bool profiling = !command.profilePath.empty();
+    if (profiling) {
+        if (!profileFile.open(command.profilePath, reason))
+            return common::batch::failure(err, kTool, "cannot write " + command.profilePath + ": " + reason);
+        profileFile.write(profileCsvHeader());
     }
     ProfileStore profile;
     RecordData record;
     const bool keepProfile = !command.recordPath.empty();
     SegmentFn segment;
-    if (profileFile.is_open() || keepProfile)
+    if (profiling || keepProfile)
         segment = [&](const SegmentRow& r) {
-            if (profileFile.is_open())
-                profileFile << profileCsvRecord(r);
+            if (profiling)
+                profileFile.write(profileCsvRecord(r));
             if (keepProfile)
                 profile.add(r);
         };
-    const Outcome outcome = kind == CalculationKind::CoolingPipe
-                                ? runCoolingPipe(inputs, CoolingHooks{{}, segment, nullptr, &record.details})
-                                : runEqualTemperature(inputs, &record.details);
-    out << outcomeLines(outcome);
+    const common::batch::Budget budget(command.maxSeconds);
+    bool budgetSpent = false;
+    common::batch::ProgressLine progressLine("segments");
+    const ProgressFn progress = [&](long long done, long long total) {
+        progressLine.show(done, total);
+        budgetSpent = budget.expired();
+        return !budgetSpent;
+    };
+    const Outcome outcome =
+        kind == CalculationKind::CoolingPipe
+            ? runCoolingPipe(inputs, CoolingHooks{command.maxSeconds ? progress : ProgressFn{}, segment, nullptr,
+                                                  &record.details})
+            : runEqualTemperature(inputs, &record.details);
+    out << linesOf(outcome, budgetSpent, budget);
     out.flush();
-    if (profileFile.is_open()) {
-        profileFile.close();
-        if (!profileFile) {
-            err << "tolvane1-calc: cannot write " << command.profilePath << "\n";
-            return 2;
-        }
-    }
+    if (profiling && !profileFile.commit(reason))
+        return common::batch::failure(err, kTool, "cannot write " + command.profilePath + ": " + reason);
     if (!command.recordPath.empty()) {
         record.calculation = kind;
         record.inputs = inputs;
@@ -359,16 +416,26 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
     request.max = command.size->max;
     request.inputs = inputs;
 
-    auto ran = runSizing(request);
-    if (const auto* refusal = std::get_if<SizingRefusal>(&ran)) {
-        err << "tolvane1-calc: " << refusal->message << "\n\n" << kUsage;
-        return 2;
-    }
+    const common::batch::Watchdog watchdog(command.maxSeconds);
+    SizingControl control;
+    control.cancel = watchdog.flag();
+    common::batch::ProgressLine progressLine("grid points");
+    control.progress = [&](std::size_t done, std::size_t total, const SizingPoint&) {
+        progressLine.show(static_cast<long long>(done), static_cast<long long>(total));
+    };
+    auto ran = runSizing(request, control);
+    if (const auto* refusal = std::get_if<SizingRefusal>(&ran))
+        return common::batch::usageError(err, kTool, refusal->message);
     const SizingResult& result = std::get<SizingResult>(ran);
     for (const SizingPoint& p : result.points)
-        if (p.fault)
-            err << "tolvane1-calc: " << request.layer << "=" << p.thickness << " stopped: " << faultText(*p.fault)
-                << "\n";
+        if (p.fault && !(result.cancelled && p.fault->kind == FaultKind::Cancelled))
+            err << kTool << ": " << request.layer << "=" << p.thickness << " stopped: "
+                << common::printable(faultText(*p.fault)) << "\n";
+    if (result.cancelled && watchdog.fired()) {
+        out << "error=budget: the sizing ran longer than " << *command.maxSeconds << " s\n";
+        out.flush();
+        return 1;
+    }
 
     RecordData record;
     record.calculation = request.calculation;

@@ -45,6 +45,7 @@ struct Command {
     std::optional<Calculation> calculation;  // set for a single case
     std::vector<Setting> settings;           // NAME=TEXT in the order given
     std::optional<unsigned> jobs;            // --jobs N (with --csv)
+    std::optional<double> maxSeconds;        // --max-seconds S
     std::optional<SizeArguments> size;       // a sizing of `calculation`
     std::string casePath;                    // --case FILE: the inputs, under the NAME=TEXT
     std::string profilePath;                 // --profile FILE.csv (cooling)
@@ -67,17 +68,19 @@ std::string faultText(const Fault& fault);
 // lines at the answer, or error=no-thickness: MESSAGE. Returns the exit status.
 int runSize(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err);
 
+// One equal or cooling calculation of the command, with its --profile and --record.
+int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err);
+
 // One "NAME=TEXT" line per field write, then "error=KIND: MESSAGE" for a stop.
 std::string outcomeLines(const Outcome& outcome);
 
 // Runs the cases of a comma-separated sweep read from `in` on `jobs` threads and writes
-// one record per case to `out`, in input order, holding neither whole (sweep.cpp).
-// `settings` hold inputs fixed for every case (they must not also be header columns).
-// Returns the exit status: 0, 1 when any case stopped, 2 for a usage error (reported
-// on `err`; nothing is written to `out` when the input could be checked whole first:
-// a seekable input, or one of at most 10000 cases).
+// one record per case to `out`, in input order, through the common sweep driver
+// (sweep.cpp). `settings` hold inputs fixed for every case (they must not also be
+// header columns); `maxSeconds` bounds each case. Returns the exit status.
 int runSweep(std::istream& in, std::ostream& out, std::ostream& err,
-             const std::vector<Setting>& settings, unsigned jobs = 1);
+             const std::vector<Setting>& settings, unsigned jobs = 1,
+             std::optional<double> maxSeconds = std::nullopt);
 
 // The whole tool: arguments without the program name. Returns the exit status.
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,

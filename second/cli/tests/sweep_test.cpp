@@ -47,7 +47,7 @@ TEST(BatchSweep, EachRecordIsTheClickOfItsCaseInInputOrder)
     Args args = {"--csv", "--jobs", "1"};
     args.insert(args.end(), kFixed.begin(), kFixed.end());
     const ToolRun run = runTool(kTool, args, input);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.exitCode, 1) << run.err;  // a case without a solution
     EXPECT_EQ(run.err, "");
 
     const auto parsed = csv::parse(run.out);
@@ -194,7 +194,7 @@ TEST(BatchRecord, RunnersUpFollowTheLinesAndTheRecordHoldsTheFieldTexts)
 
     // A record that cannot be written fails without a half-written file.
     const ToolRun unwritable = runTool(kTool, {"--record", "/nonexistent-dir/r.html"});
-    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_EQ(unwritable.exitCode, 2);
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos);
 }
 
