@@ -440,6 +440,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (command.runnersUp)
         out << runnerUpLines(report);
     out.flush();
+    if (common::batch::writeFault(out))
+        return common::batch::kFailed;  // no record beside a lost result; the process says why
     if (command.recordPath &&
         !common::batch::writeOutputFile(err, kTool, *command.recordPath,
                                         [&] { return recordHtml(report, common::record::localDateText()); }))

@@ -391,6 +391,8 @@ int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, 
             : runEqualTemperature(inputs, &record.details);
     out << linesOf(outcome, budgetSpent, budget);
     out.flush();
+    if (common::batch::writeFault(out))
+        return common::batch::kFailed;  // no file beside a lost result; the process says why
     if (profiling && !profileFile.commit(reason))
         return common::batch::failure(err, kTool, "cannot write " + command.profilePath + ": " + reason);
     if (!command.recordPath.empty()) {
@@ -461,6 +463,8 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
         out << "error=no-thickness: " << noThicknessMessage(request) << "\n";
     }
     out.flush();
+    if (common::batch::writeFault(out))
+        return common::batch::kFailed;
     if (!command.recordPath.empty() && !writeRecord(command.recordPath, buildRecord(record), err))
         return 2;
     return status;
