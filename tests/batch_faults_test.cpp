@@ -76,6 +76,11 @@ std::vector<Fault> faults()
         {"endless standard input under a memory limit",
          std::string("(") + kMemoryLimit + "exec \"$T\" --csv $FIXED </dev/zero)", 2,
          "line 1: record longer than 1048576 bytes", ""},
+        // At most four tasks of the user (root is not held to the limit, hence nobody).
+        {"more threads than the system gives",
+         std::string(root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+             "bash -c 'ulimit -u 4; exec \"$T\" --csv --jobs 1024 $FIXED' <cases.csv >out.csv",
+         0, "", "[ $(wc -l <out.csv) -eq 201 ]"},
         {"case file a folder", "\"$T\" $ARGS --case .", 2, "cannot read .: Is a directory", ""},
         {"endless case file under a memory limit",
          std::string("(") + kMemoryLimit + "exec \"$T\" $ARGS --case /dev/zero)", 2,
@@ -112,7 +117,7 @@ int runShell(const std::string& dir, const std::string& script, const Tool& tool
     // The script goes through a file, so that no quoting of it is needed.
     const std::string scriptPath = errPath + ".sh";
     std::ofstream(scriptPath) << "T='" << tool.path << "'\nARGS='" << tool.single << "'\nFIXED='" << tool.fixed
-                              << "'\ncd '" << dir << "' || exit 99\n"
+                              << "'\nexport T ARGS FIXED\ncd '" << dir << "' || exit 99\n"
                               << script << "\n";
     const int status = std::system(("sh '" + scriptPath + "' >'" + errPath + ".out' 2>'" + errPath + "'").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

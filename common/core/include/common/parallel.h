@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -83,6 +84,9 @@ void runInOrder(unsigned jobs, std::size_t window, Next&& next, Work&& work, Emi
                 pool.emplace_back(drain);
             } catch (const std::system_error&) {
                 jobs = t;  // the system gives no more: later windows ask for no more either
+                break;
+            } catch (const std::bad_alloc&) {  // no memory left for another thread's state
+                jobs = t;
                 break;
             }
         }
