@@ -386,9 +386,10 @@ int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, 
     };
     const Outcome outcome =
         kind == CalculationKind::CoolingPipe
-            ? runCoolingPipe(inputs, CoolingHooks{command.maxSeconds ? progress : ProgressFn{}, segment, nullptr,
-                                                  &record.details})
+            ? runCoolingPipe(inputs, CoolingHooks{command.maxSeconds || progressLine.active() ? progress : ProgressFn{},
+                                                  segment, nullptr, &record.details})
             : runEqualTemperature(inputs, &record.details);
+    progressLine.clear();
     out << linesOf(outcome, budgetSpent, budget);
     out.flush();
     if (common::batch::writeFault(out))
@@ -426,6 +427,7 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
         progressLine.show(static_cast<long long>(done), static_cast<long long>(total));
     };
     auto ran = runSizing(request, control);
+    progressLine.clear();
     if (const auto* refusal = std::get_if<SizingRefusal>(&ran))
         return common::batch::usageError(err, kTool, refusal->message);
     const SizingResult& result = std::get<SizingResult>(ran);

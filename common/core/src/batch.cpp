@@ -166,16 +166,23 @@ std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files)
 
 // ---- ProgressLine ----
 
-ProgressLine::ProgressLine(std::string_view unit) : m_unit(unit), m_active(::isatty(2) == 1)
+ProgressLine::ProgressLine(std::string_view unit, bool quietOnTerminalOutput)
+    : m_unit(unit), m_active(::isatty(2) == 1 && !(quietOnTerminalOutput && ::isatty(1) == 1))
 {
     m_start = m_last = std::chrono::steady_clock::now();
 }
 
 ProgressLine::~ProgressLine()
 {
+    clear();
+}
+
+void ProgressLine::clear()
+{
     if (m_drawn) {
-        constexpr std::string_view clear = "\r\x1B[K";
-        [[maybe_unused]] const auto n = ::write(2, clear.data(), clear.size());
+        constexpr std::string_view erase = "\r\x1B[K";
+        [[maybe_unused]] const auto n = ::write(2, erase.data(), erase.size());
+        m_drawn = false;
     }
 }
 
@@ -362,7 +369,7 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
     };
     int status = kDone;
     long long done = 0;
-    ProgressLine progress("cases");
+    ProgressLine progress("cases", true);
     auto emit = [&](const SweepCase&, SweepRow& row) {
         out << csv::formatRecord(row.fields);
         if (row.withoutResult)

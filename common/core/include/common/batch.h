@@ -115,13 +115,17 @@ std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files);
 // ---- Progress on a terminal ----
 
 // A line on standard error, redrawn at most a few times a second and cleared at the
-// end; nothing at all when standard error is not a terminal.
+// end; nothing at all when standard error is not a terminal (nor, with
+// `quietOnTerminalOutput`, when standard output is one, where rows would mix with it).
 class ProgressLine {
 public:
-    explicit ProgressLine(std::string_view unit);
+    explicit ProgressLine(std::string_view unit, bool quietOnTerminalOutput = false);
     ~ProgressLine();
     // `total` 0 when unknown.
     void show(long long done, long long total);
+    bool active() const { return m_active; }
+    // Removes the line, before other output goes to the terminal.
+    void clear();
 
 private:
     std::string m_unit;
