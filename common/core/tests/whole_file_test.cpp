@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -118,6 +120,26 @@ TEST(WholeFile, ModeKeptLongNamesAndAbandonedFiles)
     }
     EXPECT_EQ(entriesOf(scratch.dir()), std::vector<std::string>{std::string(255, 'n')});
     EXPECT_EQ(readFile(path), "second");
+}
+
+// Writers racing for one path leave one whole file, either one's, and nothing else.
+TEST(WholeFile, RacingWritersLeaveOneWholeFile)
+{
+    ScratchDir scratch;
+    const std::string path = scratch.path("record.html");
+    const std::string a(300000, 'a'), b(200000, 'b');
+    auto writer = [&](const std::string& bytes) {
+        for (int i = 0; i < 20; ++i) {
+            std::string error;
+            EXPECT_TRUE(common::writeFileAtomically(path, bytes, error)) << error;
+        }
+    };
+    std::thread first(writer, std::cref(a)), second(writer, std::cref(b));
+    first.join();
+    second.join();
+    const std::string now = readFile(path);
+    EXPECT_TRUE(now == a || now == b) << now.size();
+    EXPECT_EQ(entriesOf(scratch.dir()), std::vector<std::string>{"record.html"});
 }
 
 // Reads stop at their bound and name the fault; a folder is a fault, not an empty file.
