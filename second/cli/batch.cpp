@@ -215,8 +215,9 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             if (!path || path->empty())
                 return UsageError{"--case needs a file name"};
             std::string content, message;
-            if (!common::batch::readCaseFile(*path, content, message))
-                return UsageError{message, true};
+            bool tooLarge = false;
+            if (!common::batch::readCaseFile(*path, content, message, tooLarge))
+                return UsageError{message, !tooLarge};
             const auto parsed = parseCase(content);
             if (const auto* e = std::get_if<common::casefile::ReadError>(&parsed))
                 return UsageError{"case file " + common::quoted(*path) + ": " + common::casefile::describe(*e)};

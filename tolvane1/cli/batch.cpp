@@ -337,8 +337,9 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     InputTexts inputs;
     if (!command.casePath.empty()) {
         std::string content, message;
-        if (!common::batch::readCaseFile(command.casePath, content, message))
-            return common::batch::failure(err, kTool, message);
+        bool tooLarge = false;
+        if (!common::batch::readCaseFile(command.casePath, content, message, tooLarge))
+            return tooLarge ? common::batch::usageError(err, kTool, message) : common::batch::failure(err, kTool, message);
         auto read = readCase(content);
         if (const auto* e = std::get_if<common::casefile::ReadError>(&read))
             return common::batch::usageError(err, kTool, command.casePath + ": " + common::casefile::describe(*e));

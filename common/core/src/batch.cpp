@@ -116,10 +116,10 @@ Watchdog::~Watchdog()
         m_thread.join();
 }
 
-bool readCaseFile(const std::string& path, std::string& content, std::string& message)
+bool readCaseFile(const std::string& path, std::string& content, std::string& message, bool& tooLarge)
 {
     std::string reason;
-    bool tooLarge = false;
+    tooLarge = false;
     if (readFileBounded(path, kMaxCaseFileBytes, content, reason, &tooLarge))
         return true;
     if (tooLarge) {

@@ -92,9 +92,10 @@ private:
 
 // ---- Files named on the command line ----
 
-// The bytes of a case file, at most kMaxCaseFileBytes; otherwise false and the message
-// ("cannot read FILE: reason", or "FILE: line N: the case file is longer than ...").
-bool readCaseFile(const std::string& path, std::string& content, std::string& message);
+// The bytes of a case file, at most kMaxCaseFileBytes; otherwise false and the message:
+// "cannot read FILE: reason", or, with `tooLarge` set (a usage error),
+// "FILE: line N: the case file is longer than ..." naming the line the bound cuts.
+bool readCaseFile(const std::string& path, std::string& content, std::string& message, bool& tooLarge);
 
 // Writes an output file whole through the one writer; false after printing
 // "TOOL: cannot write FILE: reason" on `err`. `bytes` makes the content (a record in
