@@ -347,7 +347,9 @@ TEST(BatchProgram, PrintsWhatTheCalculationProduces)
         const char* lines;
     };
     // A click whose search found no solution ended without a result: status 1.
-    auto statusOf = [](const char* lines) { return std::string_view(lines).find("warning=no-solution\n") == std::string_view::npos ? 0 : 1; };
+    auto statusOf = [](const char* lines) {
+        return std::string_view(lines).find("warning=no-solution\n") == std::string_view::npos ? 0 : 1;
+    };
     FieldTexts wideCase = kDesignCase;
     wideCase[1023] = "２００";  // full-width digits read as no number
     wideCase[1087] = "-1234567890";
