@@ -127,27 +127,42 @@ bool writeRecord(const std::string& path, const std::string& content, std::ostre
     return common::batch::writeOutputFile(err, kTool, path, [&] { return content; });
 }
 
-// The stop of a case: the fault, or the budget when it was what stopped the case.
-std::string stopText(const Fault& fault, bool budgetSpent, const common::batch::Budget& budget)
-{
-    if (fault.kind == FaultKind::Cancelled && budgetSpent)
-        return "budget: " + budget.message();
-    return faultText(fault);
-}
-
 // outcomeLines(), with a stop by the budget said as such.
-std::string linesOf(const Outcome& outcome, bool budgetSpent, const common::batch::Budget& budget)
+std::string linesOf(const Outcome& outcome, const BudgetWatch& watch)
 {
-    if (!outcome.fault || outcome.fault->kind != FaultKind::Cancelled || !budgetSpent)
+    if (!outcome.fault || !watch.stopped(*outcome.fault))
         return outcomeLines(outcome);
     Outcome writes = outcome;
     writes.fault.reset();
-    return outcomeLines(writes) + "error=" + stopText(*outcome.fault, budgetSpent, budget) + "\n";
+    return outcomeLines(writes) + "error=" + watch.stopText(*outcome.fault) + "\n";
 }
 
 using common::quoted;
 
 }  // namespace
+
+BudgetWatch::BudgetWatch(std::optional<double> seconds) : m_budget(seconds) {}
+
+bool BudgetWatch::operator()(long long done, long long total)
+{
+    m_done = done;
+    m_total = total;
+    m_spent = m_budget.expired();
+    return !m_spent;
+}
+
+bool BudgetWatch::stopped(const Fault& fault) const
+{
+    return m_spent && fault.kind == FaultKind::Cancelled;
+}
+
+std::string BudgetWatch::stopText(const Fault& fault) const
+{
+    if (!stopped(fault))
+        return faultText(fault);
+    return "budget: " + m_budget.message() + " (stopped after " + std::to_string(m_done) + " of " +
+           std::to_string(m_total) + " segments)";
+}
 
 std::optional<Calculation> calculationFromWord(std::string_view word)
 {
@@ -377,13 +392,11 @@ int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, 
             if (keepProfile)
                 profile.add(r);
         };
-    const common::batch::Budget budget(command.maxSeconds);
-    bool budgetSpent = false;
+    BudgetWatch watch(command.maxSeconds);
     common::batch::ProgressLine progressLine("segments");
     const ProgressFn progress = [&](long long done, long long total) {
         progressLine.show(done, total);
-        budgetSpent = budget.expired();
-        return !budgetSpent;
+        return watch(done, total);
     };
     const Outcome outcome =
         kind == CalculationKind::CoolingPipe
@@ -391,7 +404,7 @@ int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, 
                                                   segment, nullptr, &record.details})
             : runEqualTemperature(inputs, &record.details);
     progressLine.clear();
-    out << linesOf(outcome, budgetSpent, budget);
+    out << linesOf(outcome, watch);
     out.flush();
     if (common::batch::writeFault(out))
         return common::batch::kFailed;  // no file beside a lost result; the process says why

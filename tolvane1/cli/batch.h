@@ -4,6 +4,7 @@
 // case runs through the same calculation entry points as a click in the window,
 // starting from a fresh window (every field empty).
 
+#include "common/batch.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/sizing.h"
 
@@ -70,6 +71,24 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
 
 // One equal or cooling calculation of the command, with its --profile and --record.
 int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err);
+
+// A --max-seconds budget watched through the cooling calculation's progress: the
+// call operator is the progress function (false once the budget is spent).
+class BudgetWatch {
+public:
+    explicit BudgetWatch(std::optional<double> seconds);
+    bool operator()(long long segmentsDone, long long segmentsTotal);
+    // Whether the budget is what stopped a case that ended with `fault`.
+    bool stopped(const Fault& fault) const;
+    // faultText(), or "budget: the case ran longer than S s (stopped after K of N
+    // segments)" for a stop by the budget.
+    std::string stopText(const Fault& fault) const;
+
+private:
+    common::batch::Budget m_budget;
+    bool m_spent = false;
+    long long m_done = 0, m_total = 0;
+};
 
 // One "NAME=TEXT" line per field write, then "error=KIND: MESSAGE" for a stop.
 std::string outcomeLines(const Outcome& outcome);

@@ -86,11 +86,10 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::
             if (i != modeColumn)
                 *inputText(inputs, header[i]) = c.fields[i];
 
-        const common::batch::Budget budget(maxSeconds);
-        bool budgetSpent = false;
+        BudgetWatch watch(maxSeconds);
         ProgressFn progress;
         if (maxSeconds)
-            progress = [&](long long, long long) { return !(budgetSpent = budget.expired()); };
+            progress = [&](long long done, long long total) { return watch(done, total); };
         const Outcome outcome = runCalculation(*calculationFromWord(c.fields[modeColumn]), inputs, progress);
 
         // A fresh window: a result field keeps the empty text unless this case wrote it.
@@ -99,8 +98,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::
             results[w.field] = w.text;
         std::string error;
         if (outcome.fault)
-            error = outcome.fault->kind == FaultKind::Cancelled && budgetSpent ? "budget: " + budget.message()
-                                                                                : faultText(*outcome.fault);
+            error = watch.stopText(*outcome.fault);
         return common::batch::SweepRow{rowOf(c, results, std::move(error)), outcome.fault.has_value()};
     };
     rules.errorRow = [&](const common::batch::SweepCase& c, std::string_view reason) {

@@ -473,13 +473,13 @@ TEST(BatchProgram, BudgetStopsLongWork)
     };
     const std::string budget = "budget: the case ran longer than 0.2 s";
     const std::vector<Case> cases = {
-        {"one case", withPipe({"cooling", "--max-seconds", "0.2"}, endless), "", "error=" + budget + "\n"},
+        {"one case", withPipe({"cooling", "--max-seconds", "0.2"}, endless), "", "error=" + budget + " (stopped after "},
         {"sweep", [&] {
              Args args = withPipe({"--csv", "--jobs", "2", "--max-seconds=0.2"}, in);
              std::erase(args, "txtL1=" + in.txtL1);
              return args;
          }(),
-         "mode,txtL1\ncooling,1e9\nequal,100\n", "," + budget + "\n"},
+         "mode,txtL1\ncooling,1e9\nequal,100\n", "," + budget + " (stopped after "},
         {"sizing", withPipe({"size", "cooling", "txtb2", "txtt03<=50", "--max-seconds", "0.2"}, endless), "",
          "error=budget: the sizing ran longer than 0.2 s\n"},
     };
