@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -69,5 +70,9 @@ void expectUsageError(const ToolRun& run, std::string_view tool)
 {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("Usage: " + std::string(tool)), std::string::npos) << run.err;
+    // One line naming the fault, one pointing to --help; not the whole usage.
+    const std::string pointer = "See '" + std::string(tool) + " --help' for the usage.\n";
+    EXPECT_TRUE(run.err.starts_with(std::string(tool) + ": ")) << run.err;
+    EXPECT_TRUE(run.err.ends_with(pointer)) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
 }

@@ -15,5 +15,5 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& args
                 const std::string& input = {});
 
 // A usage error of `tool` (e.g. "second-calc"): exit status 2, nothing on standard
-// output, the usage on standard error.
+// output, and on standard error one line naming the fault and one pointing to --help.
 void expectUsageError(const ToolRun& run, std::string_view tool);

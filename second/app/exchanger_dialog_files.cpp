@@ -10,6 +10,7 @@
 #include "common/record_export.h"
 #include "common/record_fields_dialog.h"
 #include "common/save_file.h"
+#include "common/whole_file.h"
 #include "second/fields.h"
 #include "second/record.h"
 
@@ -197,13 +198,14 @@ void ExchangerDialog::updateCaption()
 
 bool ExchangerDialog::openCaseFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_messageSink(QStringLiteral("无法打开算例“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    // Read with a bound: a device or an endless file is refused, not read until memory ends.
+    std::string content, reason;
+    if (!common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes, content, reason)) {
+        m_messageSink(QStringLiteral("无法打开算例“%1”：%2")
+                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(reason.c_str())));
         return false;
     }
-    const QByteArray content = file.readAll();
-    const auto parsed = second::parseCase(std::string_view(content.constData(), std::size_t(content.size())));
+    const auto parsed = second::parseCase(content);
     if (const auto* e = std::get_if<common::casefile::ReadError>(&parsed)) {
         // Nothing of the dialog changes.
         m_messageSink(QStringLiteral("算例“%1”有错误，未打开。\n%2")

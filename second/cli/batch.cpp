@@ -2,6 +2,7 @@
 #include "common/record_html.h"
 #include "common/record_file.h"
 
+#include "common/batch.h"
 #include "common/command_line.h"
 #include "common/csv.h"
 #include "common/quoted.h"
@@ -29,7 +30,7 @@ constexpr std::string_view kModeName = "mode";
 constexpr std::string_view kArrangementName = "arrangement";
 constexpr std::string_view kWarningColumn = "warning";
 constexpr std::string_view kNoSolution = "no-solution";
-constexpr std::size_t kSweepWindow = 256;  // cases read, run and written at a time
+constexpr std::string_view kTool = "second-calc";
 
 const char* const kUsage =
     "Usage: second-calc [--case FILE] [NAME=TEXT]... [mode=设计|校核|none]\n"
@@ -42,16 +43,17 @@ const char* const kUsage =
     "Runs one click of \"计算\" of the exchanger designer, from the dialog's start-up\n"
     "state, and prints what the dialog would show.\n"
     "\n"
-    "NAME           an edit field by its control number: 1000-1007, 1020-1026,\n"
-    "               1028-1033, 1044, 1085, 1086, 1087, 1089. A field not given holds\n"
-    "               the empty text. TEXT runs to the end of the argument.\n"
+    "NAME           an edit field by its control number (the list below). A field\n"
+    "               not given holds the empty text. TEXT runs to the end of the\n"
+    "               argument.\n"
     "mode           the item of the mode list: 设计 (design, the default), 校核\n"
     "               (rating), or none (no item selected: the click does nothing).\n"
     "arrangement    the checked radio button: 1016 顺流 (the default), 1017 叉流, or\n"
     "               none (neither checked).\n"
     "--case FILE    starts from a case file saved by the dialog (first line\n"
-    "               \"# second case 1\", then NAME=TEXT lines); arguments after it\n"
-    "               override its texts.\n"
+    "               \"# second case 1\", then NAME=TEXT lines; at most 1 MiB);\n"
+    "               arguments after it override its texts, those before it are\n"
+    "               overridden by it.\n"
     "--client-width N\n"
     "               the dialog's client width in pixels, the right edge of the\n"
     "               schematic: a whole number from 1 to 1000000 (default 726).\n"
@@ -59,9 +61,13 @@ const char* const kUsage =
     "               also writes the calculation record (计算书) of the case: as PDF\n"
     "               for a name ending in .pdf (A4, fonts embedded; no display\n"
     "               needed), as one self-contained HTML page for .html; any other\n"
-    "               suffix is a usage error. record.project=TEXT,\n"
-    "               record.designer=TEXT and record.checker=TEXT fill its title\n"
-    "               block (工程名称, 设计, 校核), over a case file's record.* lines.\n"
+    "               suffix is a usage error. The file is written whole or not at\n"
+    "               all (through a new temporary file in the same folder, renamed\n"
+    "               over FILE at the end); a FILE that is a folder, a device, a\n"
+    "               FIFO or a symbolic link is refused, and so is the --case file's\n"
+    "               own name. record.project=TEXT, record.designer=TEXT and\n"
+    "               record.checker=TEXT fill its title block (工程名称, 设计, 校核);\n"
+    "               like NAME=TEXT, they override a --case given before them.\n"
     "--runners-up   after the usual lines, the ten best points of the search, best\n"
     "               first, one per line:\n"
     "                 runner-up=RANK DI DO TW UCAL UREQ DEVIATION   (设计)\n"
@@ -77,7 +83,8 @@ const char* const kUsage =
     "(pixels, right and bottom exclusive; an arc runs counter-clockwise from XS,YS to\n"
     "XE,YE).\n"
     "\n"
-    "A later NAME, mode, arrangement or --client-width overrides an earlier one.\n"
+    "Arguments apply in command-line order: a later NAME, mode, arrangement,\n"
+    "--client-width or --case overrides an earlier one.\n"
     "\n"
     "--csv          Reads cases from standard input as comma-separated text (UTF-8;\n"
     "               double quotes around fields holding commas, quotes or line\n"
@@ -97,13 +104,21 @@ const char* const kUsage =
     "               needed. An unknown or repeated column, a column also given as\n"
     "               NAME=TEXT, a mode or arrangement value other than the words\n"
     "               above, or a record whose field count differs from the header's\n"
-    "               is a usage error: the whole input is checked before any case\n"
-    "               runs, and nothing is written then.\n"
-    "--jobs N       runs the cases on N threads (default: every core); the output\n"
-    "               order stays the input order.\n"
+    "               is a usage error. The input is checked before any case runs,\n"
+    "               and nothing is written then, when it is a file or holds at most\n"
+    "               10000 cases; a longer input from a pipe is run as it is read,\n"
+    "               without being held whole: a malformed record there stops the\n"
+    "               sweep after the records of the cases before it, with status 2.\n"
+    "--jobs N       runs the cases on N threads, 1 to 1024 (default: every core;\n"
+    "               fewer when the system gives no more); the output order stays\n"
+    "               the input order.\n"
     "--bom          starts the output with a UTF-8 byte-order mark, for spreadsheets.\n"
     "\n"
-    "Exit status: 0 done; 1 the record could not be written; 2 usage error.\n";
+    "A click writes no field and gives warning=no-solution when no search point met\n"
+    "the wall-temperature check with a usable deviation: that case ended without a\n"
+    "result (exit status 1).\n"
+    "\n"
+    "The edit fields (caption, unit):\n";
 
 
 // A field number written as the dialog numbers it: plain decimal digits, no sign,
@@ -188,9 +203,9 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             const auto text = valueOf("--jobs");
             if (!text)
                 return UsageError{"--jobs needs a number"};
-            const auto jobs = common::wholeNumber(*text, 4, 1, 1024);
+            const auto jobs = common::batch::jobsFromText(*text);
             if (!jobs)
-                return UsageError{"jobs " + common::quoted(*text) + " is not a whole number from 1 to 1024"};
+                return UsageError{common::batch::jobsError(*text)};
             command.jobs = *jobs;
             continue;
         }
@@ -207,10 +222,11 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             const auto path = valueOf("--case");
             if (!path || path->empty())
                 return UsageError{"--case needs a file name"};
-            const auto content = common::readWholeFile(*path);
-            if (!content)
-                return UsageError{"cannot read case file " + common::quoted(*path)};
-            const auto parsed = parseCase(*content);
+            std::string content, message;
+            bool tooLarge = false;
+            if (!common::batch::readCaseFile(*path, content, message, tooLarge))
+                return UsageError{message, !tooLarge};
+            const auto parsed = parseCase(content);
             if (const auto* e = std::get_if<common::casefile::ReadError>(&parsed))
                 return UsageError{"case file " + common::quoted(*path) + ": " + common::casefile::describe(*e)};
             const Case& c = std::get<Case>(parsed);
@@ -222,7 +238,10 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             command.arrangement = c.arrangement;
             command.record = c.record;
             command.casePath = *path;
-            // What the file set is no fixed sweep column; later arguments still override it.
+            // The file sets every field, the mode, the arrangement and the record's
+            // title block: what came before it is overridden, and a sweep echoes no
+            // fixed column that did not run.
+            command.settings.clear();
             continue;
         }
         if (arg == "--csv") {
@@ -260,7 +279,22 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
     return command;
 }
 
-const char* usageText() { return kUsage; }
+const char* usageText()
+{
+    static const std::string text = [] {
+        std::string t = kUsage;
+        for (const FieldInfo& f : kFields) {
+            t += "  " + std::to_string(f.id) + "  " + f.caption;
+            if (*f.recordUnit)
+                t += std::string("（") + f.recordUnit + "）";
+            t += "\n";
+        }
+        t += "\n";
+        t += common::batch::exitStatusHelp();
+        return t;
+    }();
+    return text.c_str();
+}
 
 std::string primitiveLine(const DrawPrimitive& p)
 {
@@ -313,109 +347,84 @@ std::string runnerUpLines(const Report& report)
 
 int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Command& command)
 {
-    auto usageError = [&](const std::string& message) {
-        err << "second-calc: " << message << "\n\n" << kUsage;
-        return 2;
+    std::vector<std::string> header;
+    std::vector<std::optional<int>> columnField;  // the edit field of each column; none for mode, arrangement
+    const auto written = fieldsWritten();
+
+    common::batch::SweepRules rules;
+    rules.tool = kTool;
+    if (command.bom)
+        rules.preamble = "\xEF\xBB\xBF";
+    // Field numbers, mode and arrangement, none fixed on the command line.
+    rules.checkHeader = [&](const std::vector<std::string>& names) -> std::optional<std::string> {
+        for (const std::string& name : names) {
+            if (name != kModeName && name != kArrangementName && !editFieldNumber(name))
+                return "header column " + common::quoted(name) + " is neither mode, arrangement nor an edit field";
+            for (const Setting& s : command.settings)
+                if (s.first == name)
+                    return common::quoted(name) + " is both a header column and given as NAME=TEXT";
+        }
+        header = names;
+        for (const std::string& name : header)
+            columnField.push_back(editFieldNumber(name));
+        return std::nullopt;
     };
-
-    std::vector<csv::Record> records;
-    csv::Reader reader(in);
-    while (std::optional<csv::Record> record = reader.next())
-        records.push_back(std::move(*record));
-    if (const auto& e = reader.error())
-        return usageError("line " + std::to_string(e->line) + ": " + e->message);
-    if (records.empty())
-        return usageError("no header record on standard input");
-
-    // Header: field numbers, mode and arrangement, each once, none fixed on the command line.
-    const std::vector<std::string>& header = records.front().fields;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        const std::string& name = header[i];
-        if (std::find(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(i), name) !=
-            header.begin() + static_cast<std::ptrdiff_t>(i))
-            return usageError("header column " + common::quoted(name) + " appears more than once");
-        if (name != kModeName && name != kArrangementName && !editFieldNumber(name))
-            return usageError("header column " + common::quoted(name) +
-                              " is neither mode, arrangement nor an edit field");
-        for (const Setting& s : command.settings)
-            if (s.first == name)
-                return usageError(common::quoted(name) + " is both a header column and given as NAME=TEXT");
-    }
-
-    // The edit field of each column; nothing for mode and arrangement.
-    std::vector<std::optional<int>> columnField;
-    for (const std::string& name : header)
-        columnField.push_back(editFieldNumber(name));
-
-    // Every case is checked before any runs, so that a usage error writes nothing. Only
-    // mode and arrangement can be malformed; the field texts are taken as they are.
-    struct Case {
-        Mode mode;
-        Arrangement arrangement;
-        std::vector<std::string> row;
-    };
-    std::vector<Case> cases;
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        csv::Record& record = records[r];
-        if (record.fields.size() == 1 && record.fields.front().empty())
-            continue;  // blank line
-        const std::string where = "line " + std::to_string(record.line) + ": ";
-        if (record.fields.size() != header.size())
-            return usageError(where + std::to_string(record.fields.size()) + " fields, the header has " +
-                              std::to_string(header.size()));
-        Case c{command.mode, command.arrangement, std::move(record.fields)};
+    // Only mode and arrangement can be malformed; the field texts are taken as they are.
+    auto modeAndArrangement = [&](const std::vector<std::string>& fields, Mode& mode, Arrangement& arrangement) {
         FieldTexts none;  // mode and arrangement write no field
         for (std::size_t i = 0; i < header.size(); ++i)
             if (!columnField[i])
-                if (auto message = applySetting(header[i], c.row[i], none, c.mode, c.arrangement))
-                    return usageError(where + *message);
-        cases.push_back(std::move(c));
-    }
-
-    if (command.bom)
-        out << "\xEF\xBB\xBF";
-    std::vector<std::string> outHeader = header;
-    for (const Setting& s : command.settings)
-        outHeader.push_back(s.first);
-    for (int id : fieldsWritten())
-        outHeader.push_back(std::to_string(id));
-    outHeader.emplace_back(kWarningColumn);
-    out << csv::formatRecord(outHeader);
-
-    std::size_t next = 0;
+                if (auto message = applySetting(header[i], fields[i], none, mode, arrangement))
+                    return message;
+        return std::optional<std::string>();
+    };
+    rules.checkCase = [&](const std::vector<std::string>& fields) {
+        Mode mode = command.mode;
+        Arrangement arrangement = command.arrangement;
+        return modeAndArrangement(fields, mode, arrangement);
+    };
+    rules.outputHeader = [&] {
+        std::vector<std::string> names = header;
+        for (const Setting& s : command.settings)
+            names.push_back(s.first);
+        for (int id : written)
+            names.push_back(std::to_string(id));
+        names.emplace_back(kWarningColumn);
+        return names;
+    };
+    rules.run = [&](const common::batch::SweepCase& c) {
+        Mode mode = command.mode;
+        Arrangement arrangement = command.arrangement;
+        modeAndArrangement(c.fields, mode, arrangement);
+        FieldTexts fields = command.fields;
+        for (std::size_t i = 0; i < header.size(); ++i)
+            if (columnField[i])
+                fields[*columnField[i]] = c.fields[i];
+        const Outcome outcome = calculate(fields, mode, arrangement, command.clientWidth);
+        std::vector<std::string> row = c.fields;
+        for (const Setting& s : command.settings)
+            row.push_back(s.second);
+        // A result column holds the case's last write of its field, or nothing.
+        const std::size_t first = row.size();
+        row.resize(first + written.size());
+        for (const FieldWrite& w : outcome.writes) {
+            const auto at = std::find(written.begin(), written.end(), w.id);
+            if (at != written.end())
+                row[first + std::size_t(at - written.begin())] = w.text;
+        }
+        row.emplace_back(outcome.noSolution ? kNoSolution : std::string_view());
+        return common::batch::SweepRow{std::move(row), outcome.noSolution};
+    };
+    rules.errorRow = [&](const common::batch::SweepCase& c, std::string_view reason) {
+        std::vector<std::string> row = c.fields;
+        for (const Setting& s : command.settings)
+            row.push_back(s.second);
+        row.resize(row.size() + written.size());
+        row.push_back("failure: " + std::string(reason));
+        return common::batch::SweepRow{std::move(row), true};
+    };
     const unsigned jobs = command.jobs == 0 ? common::defaultJobs() : command.jobs;
-    common::runInOrder(
-        jobs, kSweepWindow,
-        [&]() -> std::optional<std::size_t> {
-            if (next == cases.size())
-                return std::nullopt;
-            return next++;
-        },
-        [&](const std::size_t& k) {
-            const Case& c = cases[k];
-            FieldTexts fields = command.fields;
-            for (std::size_t i = 0; i < header.size(); ++i)
-                if (columnField[i])
-                    fields[*columnField[i]] = c.row[i];
-            const Outcome outcome = calculate(fields, c.mode, c.arrangement, command.clientWidth);
-            std::vector<std::string> row = c.row;
-            for (const Setting& s : command.settings)
-                row.push_back(s.second);
-            // A result column holds the case's last write of its field, or nothing.
-            const auto written = fieldsWritten();
-            const std::size_t first = row.size();
-            row.resize(first + written.size());
-            for (const FieldWrite& w : outcome.writes) {
-                const auto at = std::find(written.begin(), written.end(), w.id);
-                if (at != written.end())
-                    row[first + std::size_t(at - written.begin())] = w.text;
-            }
-            row.emplace_back(outcome.noSolution ? kNoSolution : std::string_view());
-            return csv::formatRecord(row);
-        },
-        [&](const std::size_t&, const std::string& line) { out << line; });
-    out.flush();
-    return 0;
+    return common::batch::runSweep(rules, in, out, err, jobs);
 }
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
@@ -426,17 +435,19 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return 0;
     }
     const auto parsed = parseCommandLine(args);
-    if (const auto* e = std::get_if<UsageError>(&parsed)) {
-        err << "second-calc: " << e->message << "\n\n" << kUsage;
-        return 2;
-    }
+    if (const auto* e = std::get_if<UsageError>(&parsed))
+        return e->readFault ? common::batch::failure(err, kTool, e->message)
+                            : common::batch::usageError(err, kTool, e->message);
     const Command& command = std::get<Command>(parsed);
     if (command.help) {
-        out << kUsage;
+        out << usageText();
         return 0;
     }
     if (command.csv)
         return runSweep(in, out, err, command);
+    if (auto clash = common::batch::sameFileClash(
+            {{"--case", command.casePath, false}, {"--record", command.recordPath.value_or(""), true}}))
+        return common::batch::usageError(err, kTool, *clash);
 
     const Report report =
         calculateReport(command.fields, command.mode, command.arrangement, command.clientWidth);
@@ -444,18 +455,20 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (command.runnersUp)
         out << runnerUpLines(report);
     out.flush();
+    if (common::batch::writeFault(out))
+        return common::batch::kFailed;  // no record beside a lost result; the process says why
     if (command.recordPath) {
-        std::string reason;
         RecordContext context;
         context.fields = command.record;
         context.caseName = command.casePath.substr(command.casePath.find_last_of('/') + 1);
+        std::string reason;
         if (!common::writeBatchRecord(*command.recordPath,
                                       recordHtml(report, common::record::localDateText(), context), &reason)) {
-            err << "second-calc: cannot write " << common::quoted(*command.recordPath) << ": " << reason << "\n";
-            return 1;
+            common::batch::failure(err, kTool, "cannot write " + *command.recordPath + ": " + reason);
+            return common::batch::kFailed;
         }
     }
-    return 0;
+    return report.outcome.noSolution ? common::batch::kWithoutResult : common::batch::kDone;
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)

@@ -31,6 +31,7 @@ struct Command {
     bool runnersUp = false;
     unsigned jobs = 0;                 // 0: every core
     std::optional<std::string> recordPath;
+    std::string casePath;              // the last --case FILE, named in the record's running header
     FieldTexts fields;
     Mode mode = Mode::Design;
     Arrangement arrangement = Arrangement::Aligned;
@@ -39,14 +40,14 @@ struct Command {
     // one of the same name (a sweep's fixed columns). A case file's entries are
     // not among them.
     std::vector<Setting> settings;
-    // The record's title block: a case file's record.* lines, then record.*=TEXT
-    // arguments over them.
+    // The record's title block: the last case file's record.* lines, then the
+    // record.*=TEXT arguments after it.
     common::casefile::RecordFields record;
-    std::string casePath;  // --case FILE, named in the record's running header
 };
 
 struct UsageError {
     std::string message;
+    bool readFault = false;  // a file that could not be read, not a misuse
 };
 
 // Reads a --case file when it meets one (its errors are usage errors naming the line).
@@ -66,8 +67,8 @@ std::string outcomeLines(const Outcome& outcome);
 std::string runnerUpLines(const Report& report);
 
 // Runs the cases of a comma-separated sweep read from `in`, writing one record per
-// case to `out` in input order. Returns 0, or 2 for a usage error (reported on
-// `err`; nothing is written to `out` then).
+// case to `out` in input order, through the common sweep driver. Returns the exit
+// status (common/batch.h).
 int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Command& command);
 
 // The whole tool: arguments without the program name. Returns the exit status.

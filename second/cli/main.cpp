@@ -1,13 +1,11 @@
 // second-calc: the exchanger calculation from the command line.
 #include "batch.h"
-
-#include <iostream>
-#include <string>
-#include <vector>
+#include "common/batch.h"
 
 int main(int argc, char** argv)
 {
-    std::ios::sync_with_stdio(false);
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    return second::batch::run(args, std::cout, std::cerr);
+    return common::batch::runProcess("second-calc", argc, argv,
+                                     [](const auto& args, auto& in, auto& out, auto& err) {
+                                         return second::batch::run(args, in, out, err);
+                                     });
 }

@@ -11,6 +11,7 @@
 #include "common/record_export.h"
 #include "common/record_fields_dialog.h"
 #include "common/save_file.h"
+#include "common/whole_file.h"
 #include "common/window_placement.h"
 #include "common/version.h"
 #include "tolvane1/case.h"
@@ -481,14 +482,14 @@ void Form1::showMessage(const QString& message)
 
 bool Form1::openCase(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showMessage(QStringLiteral("无法打开算例“%1”：%2").arg(path, file.errorString()));
+    // Read with a bound: a device or an endless file is refused, not read until memory ends.
+    std::string bytes, reason;
+    if (!common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes, bytes, reason)) {
+        showMessage(QStringLiteral("无法打开算例“%1”：%2").arg(path, QString::fromLocal8Bit(reason.c_str())));
         return false;
     }
-    const QByteArray bytes = file.readAll();
     common::casefile::RecordFields record;
-    const auto read = readCase(std::string_view(bytes.constData(), std::size_t(bytes.size())), &record);
+    const auto read = readCase(bytes, &record);
     if (const auto* error = std::get_if<common::casefile::ReadError>(&read)) {
         // The fields stay as they were.
         showMessage(QStringLiteral("算例“%1”有误，未打开。\n%2")

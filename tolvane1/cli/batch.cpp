@@ -2,7 +2,9 @@
 #include "common/record_html.h"
 #include "common/record_file.h"
 
+#include "common/batch.h"
 #include "common/command_line.h"
+#include "common/streams.h"
 #include "common/quoted.h"
 #include "common/parallel.h"
 #include "common/version.h"
@@ -14,7 +16,6 @@
 #include "tolvane1/record.h"
 #include "tolvane1/sizing.h"
 
-#include <fstream>
 #include <ostream>
 
 namespace tolvane1::batch {
@@ -38,10 +39,12 @@ namespace {
 
 const char* const kUsage =
     "Usage: tolvane1-calc equal|cooling [--case FILE] [--record FILE.pdf|FILE.html]\n"
-    "                     [--profile FILE.csv] [NAME=TEXT]...\n"
+    "                     [--profile FILE.csv] [--max-seconds S] [NAME=TEXT]...\n"
     "       tolvane1-calc size equal|cooling LAYER FIELD<=LIMIT [--step S] [--max M]\n"
-    "                     [--case FILE] [--record FILE.pdf|FILE.html] [NAME=TEXT]...\n"
-    "       tolvane1-calc --csv [--jobs N] [NAME=TEXT]... < cases.csv > results.csv\n"
+    "                     [--case FILE] [--record FILE.pdf|FILE.html] [--max-seconds S]\n"
+    "                     [NAME=TEXT]...\n"
+    "       tolvane1-calc --csv [--jobs N] [--max-seconds S] [NAME=TEXT]...\n"
+    "                     < cases.csv > results.csv\n"
     "       tolvane1-calc --help|--version\n"
     "\n"
     "Runs the equal-temperature calculation (equal) or the cooling-pipe calculation\n"
@@ -51,7 +54,8 @@ const char* const kUsage =
     "NAME is an input field of the window:\n"
     "  Txttin txtTw txtu txtw txtL1 txtd1 txtb txtb1 txtb2 Combo1 Combo2\n"
     "A field not given holds the empty text. TEXT runs to the end of the argument and\n"
-    "may hold '='. A NAME given again overrides its earlier TEXT.\n"
+    "may hold '='. Arguments apply in command-line order: a NAME given again, or a\n"
+    "--case file after it, overrides its earlier TEXT.\n"
     "\n"
     "Output: one line NAME=TEXT per field write, in the window's order (TEXT empty for a\n"
     "cleared field). A calculation that stops prints, after the writes made before the\n"
@@ -78,8 +82,14 @@ const char* const kUsage =
     "       holds at most 10000 cases. A longer input from a pipe is run as it is\n"
     "       read, without being held whole: a malformed record there stops the sweep\n"
     "       after the records of the cases before it, with status 2.\n"
-    "--jobs N  With --csv: run the cases on N threads (default: one per processor\n"
-    "       core). The output is the same for every N.\n"
+    "--jobs N  With --csv: run the cases on N threads, 1 to 1024 (default: one per\n"
+    "       processor core; fewer when the system gives no more). The output is the\n"
+    "       same for every N.\n"
+    "--max-seconds S  Stops a calculation that runs longer than S seconds (a decimal\n"
+    "       number; with --csv for each case, with size for the whole grid): it ends\n"
+    "       with error=budget: MESSAGE (the case's error column in a sweep, which\n"
+    "       goes on), exit status 1. No limit without it. Only the cooling\n"
+    "       calculation can be stopped part-way; the others end quickly.\n"
     "\n"
     "size   Insulation sizing: the thinnest LAYER (txtb1 or txtb2) on the grid 0, S, 2S,\n"
     "       ... up to M (defaults 0.001 and 0.5 m) whose calculation ends without a fault\n"
@@ -93,8 +103,9 @@ const char* const kUsage =
     "       for the shell: 'txtt03<=50'. Runs the grid on every core.\n"
     "\n"
     "--case FILE      Takes the inputs from a case file (first line\n"
-    "                 '# Tolvane1 case 1', then NAME=TEXT lines); NAME=TEXT\n"
-    "                 arguments override the file's texts. Not with --csv.\n"
+    "                 '# Tolvane1 case 1', then NAME=TEXT lines; at most 1 MiB);\n"
+    "                 NAME=TEXT arguments after it override the file's texts,\n"
+    "                 those before it are overridden. Not with --csv.\n"
     "--profile FILE   cooling only: also writes every segment along the pipe to FILE\n"
     "                 as CSV (UTF-8 with byte-order mark; k, x, t_s, t1c, t2, t3,\n"
     "                 lambda1m, lambda2m, K, t_end, q_seg, q_sum with Chinese\n"
@@ -105,10 +116,17 @@ const char* const kUsage =
     "                 display needed), as HTML (UTF-8, self-contained) for .html;\n"
     "                 any other suffix is a usage error. record.project=TEXT,\n"
     "                 record.designer=TEXT and record.checker=TEXT fill its title\n"
-    "                 block (工程名称, 设计, 校核), over a case file's record.* lines.\n"
+    "                 block (工程名称, 设计, 校核); like NAME=TEXT, they override a\n"
+    "                 --case given before them.\n"
     "\n"
-    "Exit status: 0 done; 1 a calculation stopped (with --csv: any case; with size: no\n"
-    "thickness found); 2 usage error, or a file that cannot be read or written.\n";
+    "Files are written whole or not at all: through a new temporary file in the same\n"
+    "folder, renamed over FILE at the end, so an interrupted or failed run leaves an\n"
+    "earlier FILE as it was. A FILE that is a folder, a device, a FIFO or a symbolic\n"
+    "link is refused; an output that names the same file as an input or another\n"
+    "output is a usage error.\n"
+    "\n";
+
+constexpr std::string_view kTool = "tolvane1-calc";
 
 // Writes the record whole or not at all, as PDF or HTML by the name's suffix; a file
 // that cannot be written is reported.
@@ -117,11 +135,19 @@ bool writeRecord(const std::string& path, const std::string& content, std::ostre
     std::string reason;
     if (common::writeBatchRecord(path, content, &reason))
         return true;
-    err << "tolvane1-calc: cannot write " << path << ": " << reason << "\n";
+    common::batch::failure(err, kTool, "cannot write " + path + ": " + reason);
     return false;
 }
 
-constexpr unsigned kMaxJobs = 4096;
+// outcomeLines(), with a stop by the budget said as such.
+std::string linesOf(const Outcome& outcome, const BudgetWatch& watch)
+{
+    if (!outcome.fault || !watch.stopped(*outcome.fault))
+        return outcomeLines(outcome);
+    Outcome writes = outcome;
+    writes.fault.reset();
+    return outcomeLines(writes) + "error=" + watch.stopText(*outcome.fault) + "\n";
+}
 
 // The case file's own name (no folders) for the record's running header.
 std::string caseFileName(const std::string& path)
@@ -133,6 +159,29 @@ std::string caseFileName(const std::string& path)
 using common::quoted;
 
 }  // namespace
+
+BudgetWatch::BudgetWatch(std::optional<double> seconds) : m_budget(seconds) {}
+
+bool BudgetWatch::operator()(long long done, long long total)
+{
+    m_done = done;
+    m_total = total;
+    m_spent = m_budget.expired();
+    return !m_spent;
+}
+
+bool BudgetWatch::stopped(const Fault& fault) const
+{
+    return m_spent && fault.kind == FaultKind::Cancelled;
+}
+
+std::string BudgetWatch::stopText(const Fault& fault) const
+{
+    if (!stopped(fault))
+        return faultText(fault);
+    return "budget: " + m_budget.message() + " (stopped after " + std::to_string(m_done) + " of " +
+           std::to_string(m_total) + " segments)";
+}
 
 std::optional<Calculation> calculationFromWord(std::string_view word)
 {
@@ -166,11 +215,24 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             } else {
                 count = arg.substr(7);
             }
-            const auto jobs = common::wholeNumber(count, 4, 1, kMaxJobs);
+            const auto jobs = common::batch::jobsFromText(count);
             if (!jobs)
-                return UsageError{"--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) +
-                                  ", not " + quoted(count)};
+                return UsageError{common::batch::jobsError(count)};
             command.jobs = *jobs;
+            continue;
+        }
+        if (arg == "--max-seconds" || arg.starts_with("--max-seconds=")) {
+            std::string text;
+            if (arg == "--max-seconds") {
+                if (++a == args.size())
+                    return UsageError{"--max-seconds needs a number of seconds"};
+                text = args[a];
+            } else {
+                text = arg.substr(14);
+            }
+            command.maxSeconds = common::batch::secondsFromText(text);
+            if (!command.maxSeconds)
+                return UsageError{common::batch::secondsError(text)};
             continue;
         }
         if (arg == "--case" || arg == "--profile" || arg == "--record" || arg == "--step" || arg == "--max") {
@@ -179,7 +241,12 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             const std::string& value = args[++a];
             if ((arg == "--step" || arg == "--max") && !command.size)
                 return UsageError{arg + " belongs to size"};
-            if (arg == "--case") command.casePath = value;
+            if (arg == "--case") {
+                // The file gives every input: what was set before it is overridden.
+                command.casePath = value;
+                command.settings.clear();
+                command.recordSettings.clear();
+            }
             else if (arg == "--profile") command.profilePath = value;
             else if (arg == "--record") {
                 if (!common::recordFormat(value))
@@ -260,7 +327,11 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
     return command;
 }
 
-const char* usageText() { return kUsage; }
+const char* usageText()
+{
+    static const std::string text = std::string(kUsage) + std::string(common::batch::exitStatusHelp());
+    return text.c_str();
+}
 
 std::string faultText(const Fault& fault)
 {
@@ -295,31 +366,31 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return 0;
     }
     const auto parsed = parseCommandLine(args);
-    if (const auto* e = std::get_if<UsageError>(&parsed)) {
-        err << "tolvane1-calc: " << e->message << "\n\n" << kUsage;
-        return 2;
-    }
+    if (const auto* e = std::get_if<UsageError>(&parsed))
+        return common::batch::usageError(err, kTool, e->message);
     const Command& command = std::get<Command>(parsed);
     if (command.help) {
-        out << kUsage;
+        out << usageText();
         return 0;
     }
     if (command.csv)
-        return runSweep(in, out, err, command.settings, command.jobs.value_or(common::defaultJobs()));
+        return runSweep(in, out, err, command.settings, command.jobs.value_or(common::defaultJobs()),
+                        command.maxSeconds);
+    if (auto clash = common::batch::sameFileClash({{"--case", command.casePath, false},
+                                                    {"--profile", command.profilePath, true},
+                                                    {"--record", command.recordPath, true}}))
+        return common::batch::usageError(err, kTool, *clash);
 
     InputTexts inputs;
     common::casefile::RecordFields recordFields;
     if (!command.casePath.empty()) {
-        const auto content = common::readWholeFile(command.casePath);
-        if (!content) {
-            err << "tolvane1-calc: cannot read " << command.casePath << "\n";
-            return 2;
-        }
-        auto read = readCase(*content, &recordFields);
-        if (const auto* e = std::get_if<common::casefile::ReadError>(&read)) {
-            err << "tolvane1-calc: " << command.casePath << ": " << common::casefile::describe(*e) << "\n";
-            return 2;
-        }
+        std::string content, message;
+        bool tooLarge = false;
+        if (!common::batch::readCaseFile(command.casePath, content, message, tooLarge))
+            return tooLarge ? common::batch::usageError(err, kTool, message) : common::batch::failure(err, kTool, message);
+        auto read = readCase(content, &recordFields);
+        if (const auto* e = std::get_if<common::casefile::ReadError>(&read))
+            return common::batch::usageError(err, kTool, command.casePath + ": " + common::casefile::describe(*e));
         inputs = std::get<InputTexts>(read);
     }
     for (const Setting& s : command.settings)
@@ -328,42 +399,53 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         *common::casefile::recordField(recordFields, s.first) = s.second;
     if (command.size)
         return runSize(command, inputs, out, err, recordFields);
+    return runOne(command, inputs, out, err, recordFields);
+}
 
+int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err,
+           const common::casefile::RecordFields& recordFields)
+{
     const CalculationKind kind = *command.calculation;
-    // The profile goes to its file segment by segment, every one of them; the record
-    // keeps its own bounded store.
-    std::ofstream profileFile;
-    if (!command.profilePath.empty()) {
-        profileFile.open(command.profilePath, std::ios::binary | std::ios::trunc);
-        profileFile << profileCsvHeader();
-        if (!profileFile) {
-            err << "tolvane1-calc: cannot write " << command.profilePath << "\n";
-            return 2;
-        }
+    // The profile goes to its file segment by segment, every one of them, and takes
+    // the place of an earlier profile only once whole; the record keeps its own
+    // bounded store.
+    common::AtomicFile profileFile;
+    std::string reason;
+    const bool profiling = !command.profilePath.empty();
+    if (profiling) {
+        if (!profileFile.open(command.profilePath, reason))
+            return common::batch::failure(err, kTool, "cannot write " + command.profilePath + ": " + reason);
+        profileFile.write(profileCsvHeader());
     }
     ProfileStore profile;
     RecordData record;
     const bool keepProfile = !command.recordPath.empty();
     SegmentFn segment;
-    if (profileFile.is_open() || keepProfile)
+    if (profiling || keepProfile)
         segment = [&](const SegmentRow& r) {
-            if (profileFile.is_open())
-                profileFile << profileCsvRecord(r);
+            if (profiling)
+                profileFile.write(profileCsvRecord(r));
             if (keepProfile)
                 profile.add(r);
         };
-    const Outcome outcome = kind == CalculationKind::CoolingPipe
-                                ? runCoolingPipe(inputs, CoolingHooks{{}, segment, nullptr, &record.details})
-                                : runEqualTemperature(inputs, &record.details);
-    out << outcomeLines(outcome);
+    BudgetWatch watch(command.maxSeconds);
+    common::batch::ProgressLine progressLine("segments");
+    const ProgressFn progress = [&](long long done, long long total) {
+        progressLine.show(done, total);
+        return watch(done, total);
+    };
+    const Outcome outcome =
+        kind == CalculationKind::CoolingPipe
+            ? runCoolingPipe(inputs, CoolingHooks{command.maxSeconds || progressLine.active() ? progress : ProgressFn{},
+                                                  segment, nullptr, &record.details})
+            : runEqualTemperature(inputs, &record.details);
+    progressLine.clear();
+    out << linesOf(outcome, watch);
     out.flush();
-    if (profileFile.is_open()) {
-        profileFile.close();
-        if (!profileFile) {
-            err << "tolvane1-calc: cannot write " << command.profilePath << "\n";
-            return 2;
-        }
-    }
+    if (common::batch::writeFault(out))
+        return common::batch::kFailed;  // no file beside a lost result; the process says why
+    if (profiling && !profileFile.commit(reason))
+        return common::batch::failure(err, kTool, "cannot write " + command.profilePath + ": " + reason);
     if (!command.recordPath.empty()) {
         record.calculation = kind;
         record.inputs = inputs;
@@ -390,16 +472,27 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
     request.max = command.size->max;
     request.inputs = inputs;
 
-    auto ran = runSizing(request);
-    if (const auto* refusal = std::get_if<SizingRefusal>(&ran)) {
-        err << "tolvane1-calc: " << refusal->message << "\n\n" << kUsage;
-        return 2;
-    }
+    const common::batch::Watchdog watchdog(command.maxSeconds);
+    SizingControl control;
+    control.cancel = watchdog.flag();
+    common::batch::ProgressLine progressLine("grid points");
+    control.progress = [&](std::size_t done, std::size_t total, const SizingPoint&) {
+        progressLine.show(static_cast<long long>(done), static_cast<long long>(total));
+    };
+    auto ran = runSizing(request, control);
+    progressLine.clear();
+    if (const auto* refusal = std::get_if<SizingRefusal>(&ran))
+        return common::batch::usageError(err, kTool, refusal->message);
     const SizingResult& result = std::get<SizingResult>(ran);
     for (const SizingPoint& p : result.points)
-        if (p.fault)
-            err << "tolvane1-calc: " << request.layer << "=" << p.thickness << " stopped: " << faultText(*p.fault)
-                << "\n";
+        if (p.fault && !(result.cancelled && p.fault->kind == FaultKind::Cancelled))
+            err << kTool << ": " << request.layer << "=" << p.thickness << " stopped: "
+                << common::printable(faultText(*p.fault)) << "\n";
+    if (result.cancelled && watchdog.fired()) {
+        out << "error=budget: the sizing ran longer than " << *command.maxSeconds << " s\n";
+        out.flush();
+        return 1;
+    }
 
     RecordData record;
     record.calculation = request.calculation;
@@ -427,6 +520,8 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
         out << "error=no-thickness: " << noThicknessMessage(request) << "\n";
     }
     out.flush();
+    if (common::batch::writeFault(out))
+        return common::batch::kFailed;
     if (!command.recordPath.empty() && !writeRecord(command.recordPath, buildRecord(record), err))
         return 2;
     return status;

@@ -5,6 +5,7 @@
 // starting from a fresh window (every field empty).
 
 #include "common/case_file.h"
+#include "common/batch.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/sizing.h"
 
@@ -46,6 +47,7 @@ struct Command {
     std::optional<Calculation> calculation;  // set for a single case
     std::vector<Setting> settings;           // NAME=TEXT in the order given
     std::optional<unsigned> jobs;            // --jobs N (with --csv)
+    std::optional<double> maxSeconds;        // --max-seconds S
     std::optional<SizeArguments> size;       // a sizing of `calculation`
     std::string casePath;                    // --case FILE: the inputs, under the NAME=TEXT
     std::string profilePath;                 // --profile FILE.csv (cooling)
@@ -70,17 +72,38 @@ std::string faultText(const Fault& fault);
 int runSize(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err,
             const common::casefile::RecordFields& recordFields = {});
 
+// One equal or cooling calculation of the command, with its --profile and --record.
+int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err,
+           const common::casefile::RecordFields& recordFields = {});
+
+// A --max-seconds budget watched through the cooling calculation's progress: the
+// call operator is the progress function (false once the budget is spent).
+class BudgetWatch {
+public:
+    explicit BudgetWatch(std::optional<double> seconds);
+    bool operator()(long long segmentsDone, long long segmentsTotal);
+    // Whether the budget is what stopped a case that ended with `fault`.
+    bool stopped(const Fault& fault) const;
+    // faultText(), or "budget: the case ran longer than S s (stopped after K of N
+    // segments)" for a stop by the budget.
+    std::string stopText(const Fault& fault) const;
+
+private:
+    common::batch::Budget m_budget;
+    bool m_spent = false;
+    long long m_done = 0, m_total = 0;
+};
+
 // One "NAME=TEXT" line per field write, then "error=KIND: MESSAGE" for a stop.
 std::string outcomeLines(const Outcome& outcome);
 
 // Runs the cases of a comma-separated sweep read from `in` on `jobs` threads and writes
-// one record per case to `out`, in input order, holding neither whole (sweep.cpp).
-// `settings` hold inputs fixed for every case (they must not also be header columns).
-// Returns the exit status: 0, 1 when any case stopped, 2 for a usage error (reported
-// on `err`; nothing is written to `out` when the input could be checked whole first:
-// a seekable input, or one of at most 10000 cases).
+// one record per case to `out`, in input order, through the common sweep driver
+// (sweep.cpp). `settings` hold inputs fixed for every case (they must not also be
+// header columns); `maxSeconds` bounds each case. Returns the exit status.
 int runSweep(std::istream& in, std::ostream& out, std::ostream& err,
-             const std::vector<Setting>& settings, unsigned jobs = 1);
+             const std::vector<Setting>& settings, unsigned jobs = 1,
+             std::optional<double> maxSeconds = std::nullopt);
 
 // The whole tool: arguments without the program name. Returns the exit status.
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,

@@ -1,13 +1,8 @@
 // tolvane1-calc: the pipe insulation calculations from the command line.
 #include "batch.h"
-
-#include <iostream>
-#include <string>
-#include <vector>
+#include "common/batch.h"
 
 int main(int argc, char** argv)
 {
-    std::ios::sync_with_stdio(false);
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    return tolvane1::batch::run(args, std::cin, std::cout, std::cerr);
+    return common::batch::runProcess("tolvane1-calc", argc, argv, tolvane1::batch::run);
 }

@@ -57,11 +57,21 @@ std::string takeByteOrderMark(Source& src)
 // Reads the record that starts at the current character (there must be one): true and
 // the record, or false and the error.
 template <class Source>
-bool readRecord(Source& src, std::size_t& line, Record& record, ReadError& error, std::string pending = {})
+bool readRecord(Source& src, std::size_t& line, Record& record, ReadError& error, std::string pending = {},
+                std::size_t maxBytes = std::string::npos)
 {
     constexpr int kEnd = Source::kEnd;
     record.line = line;
     record.fields.clear();
+    std::size_t bytes = pending.size();
+    const std::size_t startLine = line;
+    // Past the bound, the record is given up before it holds more memory.
+    auto tooLong = [&]() {
+        if (++bytes <= maxBytes)
+            return false;
+        error = ReadError{startLine, "record longer than " + std::to_string(maxBytes) + " bytes"};
+        return true;
+    };
 
     // Consumes a record end (LF, CRLF or CR), if there is one.
     auto takeLineBreak = [&]() {
@@ -91,6 +101,8 @@ bool readRecord(Source& src, std::size_t& line, Record& record, ReadError& error
                 src.skip();
                 if (c == '"') {
                     if (src.peek() == '"') {
+                        if (tooLong())
+                            return false;
                         field += '"';
                         src.skip();
                         continue;
@@ -99,6 +111,8 @@ bool readRecord(Source& src, std::size_t& line, Record& record, ReadError& error
                 }
                 if (c == '\n' || (c == '\r' && src.peek() != '\n'))
                     ++line;
+                if (tooLong())
+                    return false;
                 field += static_cast<char>(c);
             }
             const int after = src.peek();
@@ -107,12 +121,17 @@ bool readRecord(Source& src, std::size_t& line, Record& record, ReadError& error
                 return false;
             }
         } else {
-            for (int c; (c = src.peek()) != kEnd && c != ',' && c != '\r' && c != '\n'; src.skip())
+            for (int c; (c = src.peek()) != kEnd && c != ',' && c != '\r' && c != '\n'; src.skip()) {
+                if (tooLong())
+                    return false;
                 field += static_cast<char>(c);
+            }
         }
         record.fields.push_back(std::move(field));
         if (src.peek() == ',') {
             src.skip();
+            if (tooLong())
+                return false;
             continue;
         }
         takeLineBreak();
@@ -139,7 +158,7 @@ std::variant<std::vector<Record>, ReadError> parse(std::string_view text)
     return records;
 }
 
-Reader::Reader(std::istream& in) : in_(in) {}
+Reader::Reader(std::istream& in, std::size_t maxRecordBytes) : in_(in), maxRecordBytes_(maxRecordBytes) {}
 
 std::optional<Record> Reader::next()
 {
@@ -153,7 +172,7 @@ std::optional<Record> Reader::next()
         return std::nullopt;
     Record record;
     ReadError error;
-    if (!readRecord(src, line_, record, error, std::move(start))) {
+    if (!readRecord(src, line_, record, error, std::move(start), maxRecordBytes_)) {
         error_ = error;
         return std::nullopt;
     }

@@ -1,49 +1,339 @@
 #include "common/whole_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <random>
 #include <system_error>
 
 namespace common {
 
+namespace {
+
+std::string reasonOf(int errnoValue)
+{
+    return std::generic_category().message(errnoValue);
+}
+
+// ---- Temporary files removed when a signal ends the process ----
+//
+// A fixed table, so that the handler needs neither locks nor allocation: a slot is
+// claimed (1) while its name is copied in and live (2) while the file exists.
+
+constexpr int kSlots = 64;
+
+struct Slot {
+    std::atomic<int> state{0};
+    char path[PATH_MAX];
+};
+
+Slot g_slots[kSlots];
+
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeTemporariesAndDie(int signalNumber)
+{
+    for (Slot& slot : g_slots)
+        if (slot.state.load() == 2)
+            ::unlink(slot.path);
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);  // delivered as the handler returns: the usual death by the signal
+}
+
+// Installs the handler for the signals a program has left at their default action
+// (a program that handles them itself, or a caller that ignores them, keeps its way).
+void installHandlerOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int s : kCleanedSignals) {
+            struct sigaction current {};
+            if (::sigaction(s, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction handler {};
+            handler.sa_handler = removeTemporariesAndDie;
+            sigemptyset(&handler.sa_mask);
+            for (const int other : kCleanedSignals)
+                sigaddset(&handler.sa_mask, other);
+            ::sigaction(s, &handler, nullptr);
+        }
+    });
+}
+
+int claimSlot(const std::string& path)
+{
+    if (path.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (g_slots[i].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void setSlot(int slot, int state)
+{
+    if (slot >= 0)
+        g_slots[slot].state.store(state);
+}
+
+// ".t" and ten letters or digits: unique enough with a retry, short enough that a
+// 255-byte target name still leaves room in the folder.
+std::string temporaryName()
+{
+    static std::mutex mutex;
+    static std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), unsigned(::getpid()), unsigned(::time(nullptr))};
+        return std::mt19937_64(seed);
+    }();
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::lock_guard lock(mutex);
+    std::string name = ".t";
+    for (int i = 0; i < 10; ++i)
+        name += kLetters[generator() % (sizeof kLetters - 1)];
+    return name;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Why an existing entry at `path` cannot be replaced; empty when it can (a regular
+// file, or nothing there). `mode` gets a regular file's permission bits.
+std::string refusal(const std::string& path, bool& exists, unsigned& mode)
+{
+    struct stat st {};
+    exists = false;
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? std::string() : reasonOf(errno);
+    if (S_ISREG(st.st_mode)) {
+        exists = true;
+        mode = st.st_mode & 07777;
+        return {};
+    }
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder";
+    if (S_ISLNK(st.st_mode))
+        return "it is a symbolic link";
+    if (S_ISFIFO(st.st_mode))
+        return "it is a FIFO";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "it is a device";
+    return "it is not a regular file";
+}
+
+constexpr std::size_t kBufferBytes = 1 << 16;
+
+}  // namespace
+
+bool readFileBounded(const std::string& path, std::size_t limit, std::string& content, std::string& error,
+                     bool* tooLarge)
+{
+    content.clear();
+    if (tooLarge)
+        *tooLarge = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = reasonOf(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = reasonOf(EISDIR);
+        return false;
+    }
+    char chunk[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = reasonOf(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (content.size() + std::size_t(n) > limit) {
+            content.append(chunk, limit - content.size());
+            ::close(fd);
+            error = "larger than " + std::to_string(limit) + " bytes";
+            if (tooLarge)
+                *tooLarge = true;
+            return false;
+        }
+        content.append(chunk, std::size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
 std::optional<std::string> readWholeFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    std::string content, error;
+    if (!readFileBounded(path, kMaxCaseFileBytes, content, error))
         return std::nullopt;
     return content;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view content, std::string& error)
+AtomicFile::~AtomicFile()
 {
-    const std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        error = std::generic_category().message(errno);
+    discard();
+}
+
+bool AtomicFile::open(const std::string& path, std::string& error)
+{
+    discard();
+    m_fault = 0;
+    m_buffer.clear();
+    bool exists = false;
+    unsigned mode = 0;
+    if (const std::string why = refusal(path, exists, mode); !why.empty()) {
+        error = why;
         return false;
     }
-    int fault = 0;
-    if (std::fwrite(content.data(), 1, content.size(), file) != content.size() || std::fflush(file) != 0)
-        fault = errno;
-    if (std::fclose(file) != 0 && fault == 0)
-        fault = errno;
-    std::error_code ec;
-    if (fault == 0) {
-        std::filesystem::rename(temporary, path, ec);
-        if (!ec)
-            return true;
-        error = ec.message();
-    } else {
-        error = std::generic_category().message(fault);
+    installHandlerOnce();
+    const std::string folder = folderOf(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = (folder == "/" ? "" : folder) + "/" + temporaryName();
+        const int slot = claimSlot(temporary);
+        if (slot < 0) {
+            error = reasonOf(temporary.size() >= PATH_MAX ? ENAMETOOLONG : EMFILE);
+            return false;
+        }
+        // Live before the file exists: a signal between the two removes nothing of ours.
+        setSlot(slot, 2);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              exists ? 0600 : 0666);
+        if (fd < 0) {
+            const int fault = errno;
+            setSlot(slot, 0);
+            if (fault == EEXIST)
+                continue;
+            error = reasonOf(fault);
+            return false;
+        }
+        m_fd = fd;
+        m_slot = slot;
+        m_target = path;
+        m_temporary = temporary;
+        m_mode = mode;
+        m_keepMode = exists;
+        if (exists && ::fchmod(fd, mode) != 0) {
+            error = reasonOf(errno);
+            discard();
+            return false;
+        }
+        return true;
     }
-    std::filesystem::remove(temporary, ec);
+    error = reasonOf(EEXIST);
     return false;
+}
+
+void AtomicFile::write(std::string_view bytes)
+{
+    if (m_fd < 0 || m_fault != 0)
+        return;
+    m_buffer.append(bytes);
+    if (m_buffer.size() >= kBufferBytes)
+        flushBuffer();
+}
+
+void AtomicFile::flushBuffer()
+{
+    std::size_t done = 0;
+    while (m_fault == 0 && done < m_buffer.size()) {
+        const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            m_fault = n < 0 ? errno : EIO;
+        else
+            done += std::size_t(n);
+    }
+    m_buffer.clear();
+}
+
+bool AtomicFile::commit(std::string& error)
+{
+    if (m_fd < 0) {
+        error = reasonOf(EBADF);
+        return false;
+    }
+    flushBuffer();
+    if (m_fault == 0 && ::fsync(m_fd) != 0 && errno != EINVAL)
+        m_fault = errno;
+    if (::close(m_fd) != 0 && m_fault == 0 && errno != EINTR)
+        m_fault = errno;
+    m_fd = -1;
+    bool exists = false;
+    unsigned mode = 0;
+    if (m_fault == 0) {
+        // Looked at again: what took the target's place meanwhile is not replaced either.
+        if (std::string why = refusal(m_target, exists, mode); !why.empty()) {
+            error = std::move(why);
+            discard();
+            return false;
+        }
+        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+            m_fault = errno;
+    }
+    if (m_fault != 0) {
+        error = reasonOf(m_fault);
+        discard();
+        return false;
+    }
+    setSlot(m_slot, 0);
+    m_slot = -1;
+    m_temporary.clear();
+    const int folder = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);  // the rename on disk; a file system that cannot is no fault of the file
+        ::close(folder);
+    }
+    return true;
+}
+
+void AtomicFile::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+    setSlot(m_slot, 0);
+    m_slot = -1;
+    m_buffer.clear();
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view content, std::string& error)
+{
+    AtomicFile file;
+    if (!file.open(path, error))
+        return false;
+    file.write(content);
+    return file.commit(error);
 }
 
 }  // namespace common

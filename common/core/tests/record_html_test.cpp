@@ -12,6 +12,7 @@ namespace rec = common::record;
 TEST(RecordHtml, EscapesEverythingThatComesFromOutside)
 {
     EXPECT_EQ(rec::escape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+    EXPECT_EQ(rec::escape(std::string("a\0b\x1B[2J\x7F\t中", 12)), "a\\x00b\\x1B[2J\\x7F\t中");
     const std::string page = rec::recordBegin("计算书 <1>", "P&Q", "1.0", "2026-01-01") +
                              rec::keyValueTable({{"k<", "v>"}}, "inputs") +
                              rec::table({"h\""}, {{"<script>"}}) + rec::recordEnd();

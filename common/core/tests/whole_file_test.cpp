@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,7 +59,102 @@ TEST(WholeFile, FailedWriteLeavesTheTargetAlone)
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(scratch.dir()))
         ++entries;
-    EXPECT_EQ(entries, 2u);  // record.html and taken: no ".part" left
+    EXPECT_EQ(entries, 2u);  // record.html and taken: no temporary file left
+}
+
+std::vector<std::string> entriesOf(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What is not a regular file is never replaced nor written through: a folder, a
+// FIFO, a device, a symbolic link (whose target stays as it was).
+TEST(WholeFile, TargetsThatAreNoRegularFileAreRefused)
+{
+    ScratchDir scratch;
+    const std::string victim = scratch.path("victim");
+    std::string error;
+    ASSERT_TRUE(common::writeFileAtomically(victim, "victim", error)) << error;
+    std::filesystem::create_directory(scratch.path("folder"));
+    ASSERT_EQ(::mkfifo(scratch.path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(victim, scratch.path("link"));
+    const std::vector<std::string> before = entriesOf(scratch.dir());
+
+    for (const std::string& target : {scratch.path("folder"), scratch.path("fifo"), scratch.path("link"),
+                                      std::string("/dev/null")}) {
+        SCOPED_TRACE(target);
+        error.clear();
+        EXPECT_FALSE(common::writeFileAtomically(target, "new", error));
+        EXPECT_NE(error.find("it is a"), std::string::npos) << error;
+    }
+    EXPECT_EQ(entriesOf(scratch.dir()), before);
+    EXPECT_TRUE(std::filesystem::is_fifo(scratch.path("fifo")));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.path("link")));
+    EXPECT_EQ(readFile(victim), "victim");
+}
+
+// A replaced file keeps its permission bits; the longest legal name works, since
+// the temporary name is short; a file abandoned before its commit leaves the target
+// and the folder as they were.
+TEST(WholeFile, ModeKeptLongNamesAndAbandonedFiles)
+{
+    ScratchDir scratch;
+    const std::string path = scratch.path(std::string(255, 'n'));
+    std::string error;
+    ASSERT_TRUE(common::writeFileAtomically(path, "first", error)) << error;
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(common::writeFileAtomically(path, "second", error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(path), "second");
+    {
+        common::AtomicFile file;
+        ASSERT_TRUE(file.open(path, error)) << error;
+        file.write(std::string(200000, 'x'));  // past the buffer: bytes on disk already
+        EXPECT_EQ(entriesOf(scratch.dir()).size(), 2u);
+    }
+    EXPECT_EQ(entriesOf(scratch.dir()), std::vector<std::string>{std::string(255, 'n')});
+    EXPECT_EQ(readFile(path), "second");
+}
+
+// Writers racing for one path leave one whole file, either one's, and nothing else.
+TEST(WholeFile, RacingWritersLeaveOneWholeFile)
+{
+    ScratchDir scratch;
+    const std::string path = scratch.path("record.html");
+    const std::string a(300000, 'a'), b(200000, 'b');
+    auto writer = [&](const std::string& bytes) {
+        for (int i = 0; i < 20; ++i) {
+            std::string error;
+            EXPECT_TRUE(common::writeFileAtomically(path, bytes, error)) << error;
+        }
+    };
+    std::thread first(writer, std::cref(a)), second(writer, std::cref(b));
+    first.join();
+    second.join();
+    const std::string now = readFile(path);
+    EXPECT_TRUE(now == a || now == b) << now.size();
+    EXPECT_EQ(entriesOf(scratch.dir()), std::vector<std::string>{"record.html"});
+}
+
+// Reads stop at their bound and name the fault; a folder is a fault, not an empty file.
+TEST(WholeFile, BoundedReads)
+{
+    ScratchDir scratch;
+    std::string content, error;
+    bool tooLarge = false;
+    EXPECT_FALSE(common::readFileBounded("/dev/zero", 1000, content, error, &tooLarge));
+    EXPECT_TRUE(tooLarge);
+    EXPECT_EQ(content.size(), 1000u);
+    EXPECT_FALSE(common::readFileBounded(scratch.dir(), 1000, content, error, &tooLarge));
+    EXPECT_FALSE(tooLarge);
+    EXPECT_EQ(error, "Is a directory");
+    EXPECT_FALSE(common::readWholeFile(scratch.dir()));
 }
 
 }  // namespace

@@ -62,8 +62,10 @@ grep -q 李工 <<<"$text" || fail "the checker from the case file is not in the 
 grep -q 'design.scase' <<<"$text" || fail "the running header does not name the case file"
 
 # The suffix decides: .html writes HTML, anything else is a usage error.
-"$second" 1001=80 --record "$work/r.HTML" >/dev/null 2>&1 && head -c 15 "$work/r.HTML" | grep -q '<!DOCTYPE html>' \
-  || fail "second-calc --record r.HTML did not write HTML"
+"$second" 1001=80 --record "$work/r.HTML" >/dev/null 2>&1
+status=$?  # a click without a solution ends with 1, its record written all the same
+[[ $status == 1 ]] && head -c 15 "$work/r.HTML" | grep -q '<!DOCTYPE html>' \
+  || fail "second-calc --record r.HTML did not write HTML (status $status)"
 for tool in "$t1 equal" "$second"; do
   $tool --record "$work/r.txt" >/dev/null 2>"$work/usage.err"
   status=$?

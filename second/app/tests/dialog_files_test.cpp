@@ -163,6 +163,12 @@ private slots:
         QVERIFY2(m_messages.first().contains(QStringLiteral("第 3 行")), qPrintable(m_messages.first()));
         QVERIFY(!m_dialog->openCaseFile(path("missing.scase")));
         QCOMPARE(m_messages.size(), 2);
+        // An endless device and a folder are refused with the reason, not read on.
+        QVERIFY(!m_dialog->openCaseFile(QStringLiteral("/dev/zero")));
+        QVERIFY2(m_messages.last().contains(QStringLiteral("larger than 1048576 bytes")), qPrintable(m_messages.last()));
+        QVERIFY(!m_dialog->openCaseFile(path("")));
+        QVERIFY2(m_messages.last().contains(QStringLiteral("Is a directory")), qPrintable(m_messages.last()));
+        QCOMPARE(texts(), before);
     }
 
     void recordOfANoSolutionClick()

@@ -346,6 +346,10 @@ TEST(BatchProgram, PrintsWhatTheCalculationProduces)
         int width;
         const char* lines;
     };
+    // A click whose search found no solution ended without a result: status 1.
+    auto statusOf = [](const char* lines) {
+        return std::string_view(lines).find("warning=no-solution\n") == std::string_view::npos ? 0 : 1;
+    };
     FieldTexts wideCase = kDesignCase;
     wideCase[1023] = "２００";  // full-width digits read as no number
     wideCase[1087] = "-1234567890";
@@ -360,7 +364,7 @@ TEST(BatchProgram, PrintsWhatTheCalculationProduces)
         SCOPED_TRACE(c.name);
         const ToolRun run = runTool(kTool, argumentsFor(c.fields, c.mode, c.arrangement, c.width));
         EXPECT_EQ(run.out, c.lines);
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.exitCode, statusOf(c.lines));
         EXPECT_EQ(run.err, "");
     }
 }

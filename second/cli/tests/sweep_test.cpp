@@ -47,7 +47,7 @@ TEST(BatchSweep, EachRecordIsTheClickOfItsCaseInInputOrder)
     Args args = {"--csv", "--jobs", "1"};
     args.insert(args.end(), kFixed.begin(), kFixed.end());
     const ToolRun run = runTool(kTool, args, input);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.exitCode, 1) << run.err;  // a case without a solution
     EXPECT_EQ(run.err, "");
 
     const auto parsed = csv::parse(run.out);
@@ -156,6 +156,21 @@ TEST(BatchCase, ACaseFileStartsTheCaseAndLaterArgumentsOverrideIt)
     EXPECT_NE(bad.err.find("第 3 行"), std::string::npos) << bad.err;
     const ToolRun missing = runTool(kTool, {"--case", path + ".none"});
     EXPECT_EQ(missing.exitCode, 2);
+
+    // A fixed input before --case is overridden by the file: the sweep neither runs
+    // nor echoes it.
+    std::ofstream(path, std::ios::binary) << std::get<std::string>(formatCase(c));
+    Args sweep = {"--csv", "1001=60", "--case", path, "mode=设计"};
+    const ToolRun swept = runTool(kTool, sweep, "1003\n15000\n");
+    ASSERT_EQ(swept.exitCode, 0) << swept.err;
+    EXPECT_EQ(swept.out.substr(0, swept.out.find('\n')).find("1001"), std::string::npos) << swept.out;
+    const std::string row = swept.out.substr(swept.out.find('\n') + 1);
+    EXPECT_EQ(row.substr(0, row.find(',', row.find(',') + 1)), "15000,设计") << row;
+    FieldTexts ranFields = c.fields;
+    ranFields[1003] = "15000";
+    const Outcome ran = calculate(ranFields, Mode::Design, Arrangement::Staggered, 726);
+    ASSERT_FALSE(ran.writes.empty());
+    EXPECT_NE(row.find("," + ran.writes.front().text + ","), std::string::npos) << row;
 }
 
 TEST(BatchRecord, RunnersUpFollowTheLinesAndTheRecordHoldsTheFieldTexts)
@@ -194,7 +209,7 @@ TEST(BatchRecord, RunnersUpFollowTheLinesAndTheRecordHoldsTheFieldTexts)
 
     // A record that cannot be written fails without a half-written file.
     const ToolRun unwritable = runTool(kTool, {"--record", "/nonexistent-dir/r.html"});
-    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_EQ(unwritable.exitCode, 2);
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos);
 }
 

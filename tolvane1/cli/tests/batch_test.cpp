@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -450,6 +452,50 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
     EXPECT_NE(bad.err.find("第 3 行："), std::string::npos) << bad.err;
     const ToolRun missing = runTool(kTool, {"equal", "--case", scratch.path("none.t1case")});
     EXPECT_EQ(missing.exitCode, 2);
+
+    // In command-line order: the case file overrides what came before it.
+    const ToolRun before = runTool(kTool, {"cooling", "txtL1=5", "--case", scratch.path("a.t1case")});
+    EXPECT_EQ(before.out, batch::outcomeLines(runCoolingPipe(in)));
+}
+
+// --max-seconds stops what runs longer, through the cooling calculation's progress:
+// the single case, each case of a sweep (which goes on with the next), the sizing.
+TEST(BatchProgram, BudgetStopsLongWork)
+{
+    const InputTexts in = realisticPipe();
+    InputTexts endless = in;
+    endless.txtL1 = "1e9";  // two thousand million segments: about an hour
+    struct Case {
+        const char* name;
+        Args args;
+        std::string input;
+        std::string expected;  // a line of the output
+    };
+    const std::string budget = "budget: the case ran longer than 0.2 s";
+    const std::vector<Case> cases = {
+        {"one case", withPipe({"cooling", "--max-seconds", "0.2"}, endless), "", "error=" + budget + " (stopped after "},
+        {"sweep", [&] {
+             Args args = withPipe({"--csv", "--jobs", "2", "--max-seconds=0.2"}, in);
+             std::erase(args, "txtL1=" + in.txtL1);
+             return args;
+         }(),
+         "mode,txtL1\ncooling,1e9\nequal,100\n", "," + budget + " (stopped after "},
+        {"sizing", withPipe({"size", "cooling", "txtb2", "txtt03<=50", "--max-seconds", "0.2"}, endless), "",
+         "error=budget: the sizing ran longer than 0.2 s\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const ToolRun run = runTool(kTool, c.args, c.input);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out;
+    }
+    // The sweep went on past the stopped case.
+    const ToolRun sweep = runTool(kTool, cases[1].args, cases[1].input);
+    EXPECT_NE(sweep.out.find("\nequal,100,300,"), std::string::npos) << sweep.out;
+    for (const char* bad : {"0", "-1", "1e3", "", "2.5.1", "nan"})
+        expectUsageError(runTool(kTool, {"cooling", "--max-seconds", bad}), "tolvane1-calc");
 }
 
 }  // namespace

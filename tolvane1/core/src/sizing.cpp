@@ -52,10 +52,16 @@ unsigned __int128 pow10(int n)
     return p;
 }
 
-// n / 10^decimals written with exactly `decimals` decimals: 37, 3 -> "0.037".
-std::string decimalText(std::uint64_t n, int decimals)
+// n / 10^decimals written with exactly `decimals` decimals: 37, 3 -> "0.037". The
+// product k·step of a grid point may pass 64 bits (15 digits of step times 10^5
+// points), hence 128.
+std::string decimalText(unsigned __int128 n, int decimals)
 {
-    std::string digits = std::to_string(n);
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+        n /= 10;
+    } while (n != 0);
     if (decimals == 0)
         return digits;
     if (digits.size() <= static_cast<std::size_t>(decimals))
@@ -101,7 +107,7 @@ std::variant<std::vector<std::string>, SizingRefusal> sizingGrid(const SizingReq
     std::vector<std::string> grid;
     grid.reserve(static_cast<std::size_t>(last) + 1);
     for (std::uint64_t k = 0; k <= static_cast<std::uint64_t>(last); ++k)
-        grid.push_back(decimalText(k * step->units, step->decimals));
+        grid.push_back(decimalText(static_cast<unsigned __int128>(k) * step->units, step->decimals));
     return grid;
 }
 

@@ -241,6 +241,13 @@ TEST(Sizing, GridTextsCarryTheStepsDecimals)
     r.step = "0.03";
     r.max = "0.1";  // 0.09 is the last point below the end
     EXPECT_EQ(std::get<std::vector<std::string>>(sizingGrid(r)).back(), "0.09");
+    // k·step past 64 bits: 18448 · 999999999999999 units of 1e-14 is exact, not wrapped.
+    r.step = "9.99999999999999";
+    r.max = "200000";
+    const auto wide = std::get<std::vector<std::string>>(sizingGrid(r));
+    ASSERT_EQ(wide.size(), 20001u);
+    EXPECT_EQ(wide[18448], "184479.99999999981552");
+    EXPECT_EQ(wide.back(), "199999.99999999980000");
 }
 
 TEST(Sizing, RefusesBeforeRunning)

@@ -30,11 +30,15 @@ struct ReadError {
 // between a closing quote and the next comma or line break.
 std::variant<std::vector<Record>, ReadError> parse(std::string_view text);
 
+// The longest record a Reader takes, in bytes of its fields.
+inline constexpr std::size_t kMaxRecordBytes = std::size_t(1) << 20;
+
 // Reads the records of a stream one at a time, by the rules of parse(), so that a long
-// text never has to be held whole.
+// text never has to be held whole. A record longer than `maxRecordBytes` is an error
+// on the line where it starts.
 class Reader {
 public:
-    explicit Reader(std::istream& in);
+    explicit Reader(std::istream& in, std::size_t maxRecordBytes = kMaxRecordBytes);
 
     // The next record; nothing at the end of the text, or once a record could not be
     // read (error() tells why; nothing more is read then).
@@ -43,6 +47,7 @@ public:
 
 private:
     std::istream& in_;
+    std::size_t maxRecordBytes_;
     std::size_t line_ = 1;
     bool started_ = false;
     std::optional<ReadError> error_;

@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace common {
@@ -22,18 +27,29 @@ inline unsigned defaultJobs()
 
 // next() yields std::optional<Item>, empty when the cases are done; work(const Item&)
 // returns a Result and must be safe to call from several threads at once;
-// emit(Item&, Result&) runs on the calling thread, in input order. With jobs <= 1
-// everything runs on the calling thread, one case after the other.
+// emit(Item&, Result&) runs on the calling thread, in input order, and may return
+// false to stop the run there. With jobs <= 1 everything runs on the calling thread,
+// one case after the other. When the system refuses a thread, the window runs on
+// those it has (at least the calling thread). An exception from work() ends the run
+// once the window's threads are joined, and is thrown again on the calling thread.
 template <class Next, class Work, class Emit>
 void runInOrder(unsigned jobs, std::size_t window, Next&& next, Work&& work, Emit&& emit)
 {
     using Item = typename std::invoke_result_t<Next&>::value_type;
     using Result = std::invoke_result_t<Work&, const Item&>;
+    auto emitted = [&](Item& item, Result& result) {
+        if constexpr (std::is_same_v<std::invoke_result_t<Emit&, Item&, Result&>, bool>)
+            return emit(item, result);
+        else {
+            emit(item, result);
+            return true;
+        }
+    };
     if (window == 0) window = 1;
     if (jobs <= 1) {
         while (auto item = next()) {
             Result r = work(*item);
-            emit(*item, r);
+            if (!emitted(*item, r)) return;
         }
         return;
     }
@@ -49,16 +65,36 @@ void runInOrder(unsigned jobs, std::size_t window, Next&& next, Work&& work, Emi
         if (items.empty()) return;
         results.assign(items.size(), std::nullopt);
         std::atomic<std::size_t> cursor{0};
+        std::exception_ptr thrown;
+        std::mutex thrownMutex;
         auto drain = [&] {
-            for (std::size_t i; (i = cursor.fetch_add(1)) < items.size();) results[i].emplace(work(items[i]));
+            try {
+                for (std::size_t i; (i = cursor.fetch_add(1)) < items.size();) results[i].emplace(work(items[i]));
+            } catch (...) {
+                cursor.store(items.size());
+                std::lock_guard lock(thrownMutex);
+                if (!thrown) thrown = std::current_exception();
+            }
         };
         const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, items.size()));
         std::vector<std::thread> pool;
         pool.reserve(threads - 1);
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(drain);
+        for (unsigned t = 1; t < threads; ++t) {
+            try {
+                pool.emplace_back(drain);
+            } catch (const std::system_error&) {
+                jobs = t;  // the system gives no more: later windows ask for no more either
+                break;
+            } catch (const std::bad_alloc&) {  // no memory left for another thread's state
+                jobs = t;
+                break;
+            }
+        }
         drain();
         for (auto& th : pool) th.join();
-        for (std::size_t i = 0; i < items.size(); ++i) emit(items[i], *results[i]);
+        if (thrown) std::rethrow_exception(thrown);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (!emitted(items[i], *results[i])) return;
     }
 }
 

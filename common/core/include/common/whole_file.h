@@ -1,20 +1,70 @@
 #pragma once
-// Whole files for the batch tools: a file read at once, and one written whole or
-// not at all.
+// Files read with a bound and files written whole or not at all.
+//
+// Every file the programs write (records, profiles, case files, CSV exports) goes
+// through AtomicFile: the bytes go to a temporary file created afresh in the target's
+// folder (never through a link, under a short unique name), are flushed to disk, and
+// the temporary file is renamed over the target, after which the folder is flushed
+// too. A failed write, an interrupted run (SIGINT, SIGTERM, SIGHUP) or an abandoned
+// file leaves the target as it was and no temporary file. A target that exists and
+// is not a regular file (a folder, a device, a FIFO, a symbolic link) is refused;
+// an existing target's permission bits are kept.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace common {
 
-// The bytes of the file at `path`; nothing when it cannot be opened or read.
+// The largest case file the programs read.
+inline constexpr std::size_t kMaxCaseFileBytes = std::size_t(1) << 20;
+
+// The bytes of the file at `path`, at most `limit` of them. False with `error` set to
+// the reason otherwise (the system's description of the fault, or "larger than N
+// bytes" with `tooLarge` set when it holds more).
+bool readFileBounded(const std::string& path, std::size_t limit, std::string& content, std::string& error,
+                     bool* tooLarge = nullptr);
+
+// The bytes of the file at `path` (at most kMaxCaseFileBytes); nothing when it
+// cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path);
 
-// Writes `content` to a temporary file beside `path` (`path` + ".part") and renames
-// it over `path` once every byte is written, so that a failed write leaves an
-// earlier file as it was. False with `error` set to the reason (the system's
-// description of the fault) otherwise; no temporary file is left behind then.
+// A file written in pieces and put in place whole by commit().
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile();  // discards the file unless it was committed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Checks the target and creates the temporary file; false with `error` set.
+    bool open(const std::string& path, std::string& error);
+    // Adds bytes (buffered). Once a write failed, nothing more is written and
+    // commit() reports the fault.
+    void write(std::string_view bytes);
+    bool failed() const { return m_fault != 0; }
+    // Writes what is buffered, flushes it to disk and renames the temporary file
+    // over the target; false with `error` set (and the temporary file removed).
+    bool commit(std::string& error);
+    // Removes the temporary file; the target stays as it was.
+    void discard();
+
+private:
+    void flushBuffer();
+
+    std::string m_target;
+    std::string m_temporary;
+    std::string m_buffer;
+    int m_fd = -1;
+    int m_slot = -1;  // in the registry of temporary files removed on a signal
+    int m_fault = 0;  // errno of the first failed write
+    unsigned m_mode = 0;
+    bool m_keepMode = false;
+};
+
+// Writes `content` to `path` through an AtomicFile. False with `error` set to the
+// reason otherwise.
 bool writeFileAtomically(const std::string& path, std::string_view content, std::string& error);
 
 }  // namespace common

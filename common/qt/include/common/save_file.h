@@ -1,14 +1,14 @@
 #pragma once
-// Writing a file whole or not at all: the bytes go to a temporary file beside the
-// target, which replaces the target only once everything is written, so that a
-// failed save leaves any earlier file as it was.
+// Saving a file from a window, whole or not at all, through the programs' one
+// writer (common/whole_file.h): a failed or interrupted save leaves any earlier
+// file as it was, and a target that is no regular file is refused.
 
 #include <QByteArrayView>
 #include <QString>
 
 namespace common {
 
-// Writes `bytes` to `path`; false with *error set (Qt's description of the fault)
+// Writes `bytes` to `path`; false with *error set (the reason)
 // when the file cannot be written whole.
 bool saveFile(const QString& path, QByteArrayView bytes, QString* error = nullptr);
 

@@ -1,0 +1,190 @@
+#pragma once
+// The one driver of both batch tools for what is no calculation: the process around
+// a run (standard streams checked to the last byte), usage errors, exit statuses,
+// --jobs and --max-seconds, case files and output files named on the command line,
+// and CSV sweeps streamed in bounded memory. A tool brings its names, its header
+// checks and its calculation; the rules are the same in both.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace common::batch {
+
+// ---- Exit statuses, the same in both tools ----
+enum ExitStatus : int {
+    kDone = 0,           // every case ended with a result
+    kWithoutResult = 1,  // a case ended without one (fault, no solution, budget, ...)
+    kFailed = 2,         // usage error, or a file or stream that could not be read or written
+};
+
+// The paragraph both --help texts end with.
+std::string_view exitStatusHelp();
+
+// ---- Limits, one named constant each ----
+inline constexpr unsigned kMaxJobs = 1024;             // --jobs N
+inline constexpr std::size_t kCheckAhead = 10000;      // sweep cases checked before output from a pipe
+inline constexpr std::size_t kCasesPerThread = 64;     // sweep cases in flight per thread
+inline constexpr double kMaxSeconds = 1e9;             // --max-seconds S
+
+// ---- Messages ----
+
+// "TOOL: MESSAGE" and a line pointing to --help on `err`; returns kFailed.
+int usageError(std::ostream& err, std::string_view tool, std::string_view message);
+// "TOOL: MESSAGE" on `err`; returns kFailed.
+int failure(std::ostream& err, std::string_view tool, std::string_view message);
+
+// ---- Options with values ----
+
+// TEXT of --jobs: 1 to kMaxJobs; nothing otherwise.
+std::optional<unsigned> jobsFromText(std::string_view text);
+std::string jobsError(std::string_view text);
+
+// TEXT of --max-seconds: a plain positive decimal (digits, one optional point), at
+// most kMaxSeconds; nothing otherwise.
+std::optional<double> secondsFromText(std::string_view text);
+std::string secondsError(std::string_view text);
+
+// A time budget: expired() once `seconds` have passed since it was made (never
+// without seconds). Its flag can be handed to code that polls an atomic.
+class Budget {
+public:
+    explicit Budget(std::optional<double> seconds);
+    bool expired() const;
+    std::optional<double> seconds() const { return m_seconds; }
+    // "the case ran longer than S s"
+    std::string message() const;
+
+private:
+    std::optional<double> m_seconds;
+    std::chrono::steady_clock::time_point m_end;
+};
+
+// Sets a flag once `seconds` have passed, from a thread of its own, for code that
+// polls an atomic (a sizing's cancel). Without seconds, or when the system gives no
+// thread, the flag is never set.
+class Watchdog {
+public:
+    explicit Watchdog(std::optional<double> seconds);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    const std::atomic<bool>* flag() const { return &m_fired; }
+    bool fired() const { return m_fired.load(); }
+
+private:
+    std::atomic<bool> m_fired{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// ---- Files named on the command line ----
+
+// The bytes of a case file, at most kMaxCaseFileBytes; otherwise false and the message:
+// "cannot read FILE: reason", or, with `tooLarge` set (a usage error),
+// "FILE: line N: the case file is longer than ..." naming the line the bound cuts.
+bool readCaseFile(const std::string& path, std::string& content, std::string& message, bool& tooLarge);
+
+// Writes an output file whole through the one writer; false after printing
+// "TOOL: cannot write FILE: reason" on `err`. `bytes` makes the content (a record in
+// whichever form the path asks for).
+bool writeOutputFile(std::ostream& err, std::string_view tool, const std::string& path,
+                     const std::function<std::string()>& bytes);
+
+// Files of one run by their role ("--case", "--record", ...). The message of a usage
+// error when an output names the same file as an input or another output; nothing
+// otherwise. Outputs are the roles in `outputs`.
+struct NamedFile {
+    std::string_view role;
+    std::string path;
+    bool output = false;
+};
+std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files);
+
+// ---- Progress on a terminal ----
+
+// A line on standard error, redrawn at most a few times a second and cleared at the
+// end; nothing at all when standard error is not a terminal (nor, with
+// `quietOnTerminalOutput`, when standard output is one, where rows would mix with it).
+class ProgressLine {
+public:
+    explicit ProgressLine(std::string_view unit, bool quietOnTerminalOutput = false);
+    ~ProgressLine();
+    // `total` 0 when unknown.
+    void show(long long done, long long total);
+    bool active() const { return m_active; }
+    // Removes the line, before other output goes to the terminal.
+    void clear();
+
+private:
+    std::string m_unit;
+    bool m_active = false;
+    bool m_drawn = false;
+    std::chrono::steady_clock::time_point m_start, m_last;
+};
+
+// ---- CSV sweeps ----
+
+struct SweepCase {
+    std::size_t line = 0;             // where the record starts
+    std::vector<std::string> fields;  // as read, one per header column
+};
+
+struct SweepRow {
+    std::vector<std::string> fields;  // the output record
+    bool withoutResult = false;
+};
+
+struct SweepRules {
+    std::string_view tool;
+    std::string preamble;  // written before the header (e.g. a byte-order mark)
+    // The message of a usage error for the header; nothing when it is good.
+    std::function<std::optional<std::string>(const std::vector<std::string>& header)> checkHeader;
+    // The message of a usage error for one case's fields (already as many as the
+    // header's columns); nothing when it is good.
+    std::function<std::optional<std::string>(const std::vector<std::string>& fields)> checkCase;
+    // The output header, after checkHeader accepted the input's.
+    std::function<std::vector<std::string>()> outputHeader;
+    // One case; called from several threads at once.
+    std::function<SweepRow(const SweepCase&)> run;
+    // The row of a case whose run threw, with the reason.
+    std::function<SweepRow(const SweepCase&, std::string_view reason)> errorRow;
+};
+
+// Runs the sweep read from `in` on `jobs` threads, one output record per case in
+// input order, holding neither input nor output whole. Blank lines are skipped
+// anywhere, the header's line included. The input is checked whole before any
+// case runs when it can be read twice (a regular file) or holds at most
+// kCheckAhead cases; a longer input from a pipe is checked as it is read and a
+// malformed record stops the sweep after the records before it. Returns the exit
+// status.
+int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::ostream& err, unsigned jobs);
+
+// ---- The process ----
+
+using Run = std::function<int(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                              std::ostream& err)>;
+
+// main() of a batch tool: guards the standard descriptors, runs on checked standard
+// streams, and turns a failed write or close of standard output, a failed read of
+// standard input and any escaped exception into a message and kFailed.
+int runProcess(std::string_view tool, int argc, char** argv, const Run& run);
+
+// The fault of reading `in` (a standard input's reason), or nothing.
+std::optional<std::string> readFault(const std::istream& in);
+// The fault of writing `out`, or nothing.
+std::optional<std::string> writeFault(const std::ostream& out);
+
+}  // namespace common::batch

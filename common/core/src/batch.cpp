@@ -1,0 +1,417 @@
+#include "common/batch.h"
+
+#include "common/command_line.h"
+#include "common/csv.h"
+#include "common/parallel.h"
+#include "common/quoted.h"
+#include "common/streams.h"
+#include "common/whole_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <new>
+
+namespace common::batch {
+
+std::string_view exitStatusHelp()
+{
+    return "Exit status: 0 done; 1 a case ended without a result (a fault, no solution, no\n"
+           "thickness, a spent budget; with --csv: any case); 2 usage error, or a file or\n"
+           "stream that could not be read or written.\n";
+}
+
+int usageError(std::ostream& err, std::string_view tool, std::string_view message)
+{
+    err << tool << ": " << printable(message) << "\n"
+        << "See '" << tool << " --help' for the usage.\n";
+    err.flush();
+    return kFailed;
+}
+
+int failure(std::ostream& err, std::string_view tool, std::string_view message)
+{
+    err << tool << ": " << printable(message) << "\n";
+    err.flush();
+    return kFailed;
+}
+
+std::optional<unsigned> jobsFromText(std::string_view text)
+{
+    return wholeNumber(text, 4, 1, kMaxJobs);
+}
+
+std::string jobsError(std::string_view text)
+{
+    return "--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + common::quoted(text);
+}
+
+std::optional<double> secondsFromText(std::string_view text)
+{
+    const std::size_t point = text.find('.');
+    const bool digitsOnly = std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    if (text.empty() || text.size() > 32 || !digitsOnly || text == "." ||
+        (point != std::string_view::npos && text.find('.', point + 1) != std::string_view::npos))
+        return std::nullopt;
+    double seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (ec != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > kMaxSeconds)
+        return std::nullopt;
+    return seconds;
+}
+
+std::string secondsError(std::string_view text)
+{
+    return "--max-seconds takes a positive decimal number of seconds up to 1000000000, not " + quoted(text);
+}
+
+Budget::Budget(std::optional<double> seconds) : m_seconds(seconds)
+{
+    if (m_seconds)
+        m_end = std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(*m_seconds));
+}
+
+bool Budget::expired() const
+{
+    return m_seconds && std::chrono::steady_clock::now() >= m_end;
+}
+
+std::string Budget::message() const
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", m_seconds.value_or(0));
+    return std::string("the case ran longer than ") + text + " s";
+}
+
+Watchdog::Watchdog(std::optional<double> seconds)
+{
+    if (!seconds)
+        return;
+    try {
+        m_thread = std::thread([this, seconds] {
+            std::unique_lock lock(m_mutex);
+            if (!m_wake.wait_for(lock, std::chrono::duration<double>(*seconds), [this] { return m_stop; }))
+                m_fired.store(true);
+        });
+    } catch (const std::system_error&) {
+    }
+}
+
+Watchdog::~Watchdog()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool readCaseFile(const std::string& path, std::string& content, std::string& message, bool& tooLarge)
+{
+    std::string reason;
+    tooLarge = false;
+    if (readFileBounded(path, kMaxCaseFileBytes, content, reason, &tooLarge))
+        return true;
+    if (tooLarge) {
+        const auto line = std::count(content.begin(), content.end(), '\n') + 1;
+        message = path + ": line " + std::to_string(line) + ": the case file is longer than " +
+                  std::to_string(kMaxCaseFileBytes) + " bytes";
+    } else {
+        message = "cannot read " + path + ": " + reason;
+    }
+    content.clear();
+    return false;
+}
+
+bool writeOutputFile(std::ostream& err, std::string_view tool, const std::string& path,
+                     const std::function<std::string()>& bytes)
+{
+    std::string reason;
+    if (writeFileAtomically(path, bytes(), reason))
+        return true;
+    failure(err, tool, "cannot write " + path + ": " + reason);
+    return false;
+}
+
+std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files)
+{
+    auto same = [](const std::string& a, const std::string& b) {
+        struct stat sa {}, sb {};
+        if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+            return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+        std::error_code ea, eb;
+        const auto ca = std::filesystem::weakly_canonical(a, ea);
+        const auto cb = std::filesystem::weakly_canonical(b, eb);
+        return ea || eb ? a == b : ca == cb;
+    };
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t j = i + 1; j < files.size(); ++j) {
+            const NamedFile& a = files[i];
+            const NamedFile& b = files[j];
+            if ((a.output || b.output) && !a.path.empty() && !b.path.empty() && same(a.path, b.path))
+                return std::string(a.role) + " and " + std::string(b.role) + " name the same file " + common::quoted(b.path);
+        }
+    return std::nullopt;
+}
+
+// ---- ProgressLine ----
+
+ProgressLine::ProgressLine(std::string_view unit, bool quietOnTerminalOutput)
+    : m_unit(unit), m_active(::isatty(2) == 1 && !(quietOnTerminalOutput && ::isatty(1) == 1))
+{
+    m_start = m_last = std::chrono::steady_clock::now();
+}
+
+ProgressLine::~ProgressLine()
+{
+    clear();
+}
+
+void ProgressLine::clear()
+{
+    if (m_drawn) {
+        constexpr std::string_view erase = "\r\x1B[K";
+        [[maybe_unused]] const auto n = ::write(2, erase.data(), erase.size());
+        m_drawn = false;
+    }
+}
+
+void ProgressLine::show(long long done, long long total)
+{
+    if (!m_active)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_last < std::chrono::milliseconds(200))
+        return;
+    m_last = now;
+    const double elapsed = std::chrono::duration<double>(now - m_start).count();
+    const double rate = elapsed > 0 ? double(done) / elapsed : 0;
+    char line[160];
+    int n = total > 0 ? std::snprintf(line, sizeof line, "\r%lld / %lld %s, %.0f/s", done, total, m_unit.c_str(), rate)
+                      : std::snprintf(line, sizeof line, "\r%lld %s, %.0f/s", done, m_unit.c_str(), rate);
+    if (total > 0 && rate > 0 && n > 0 && std::size_t(n) < sizeof line)
+        n += std::snprintf(line + n, sizeof line - std::size_t(n), ", %.0f s left", double(total - done) / rate);
+    if (n > 0 && std::size_t(n) < sizeof line - 4) {
+        std::memcpy(line + n, "\x1B[K", 3);
+        [[maybe_unused]] const auto w = ::write(2, line, std::size_t(n) + 3);
+        m_drawn = true;
+    }
+}
+
+// ---- Sweeps ----
+
+namespace {
+
+bool blank(const csv::Record& record)
+{
+    return record.fields.size() == 1 && record.fields.front().empty();
+}
+
+// The records after the header, each checked against it; blank lines are skipped.
+class CaseReader {
+public:
+    CaseReader(std::istream& in, const SweepRules& rules, std::size_t columns)
+        : m_reader(in), m_rules(rules), m_columns(columns)
+    {
+    }
+
+    csv::Reader& records() { return m_reader; }
+    void expect(std::size_t columns) { m_columns = columns; }
+
+    std::optional<SweepCase> next()
+    {
+        if (m_error)
+            return std::nullopt;
+        while (auto record = m_reader.next()) {
+            if (blank(*record))
+                continue;
+            const std::string where = "line " + std::to_string(record->line) + ": ";
+            if (record->fields.size() != m_columns) {
+                m_error = where + std::to_string(record->fields.size()) + " fields, the header has " +
+                          std::to_string(m_columns);
+                return std::nullopt;
+            }
+            if (auto message = m_rules.checkCase(record->fields)) {
+                m_error = where + *message;
+                return std::nullopt;
+            }
+            return SweepCase{record->line, std::move(record->fields)};
+        }
+        if (const auto& e = m_reader.error())
+            m_error = "line " + std::to_string(e->line) + ": " + e->message;
+        return std::nullopt;
+    }
+
+    const std::optional<std::string>& error() const { return m_error; }
+
+private:
+    csv::Reader m_reader;
+    const SweepRules& m_rules;
+    std::size_t m_columns;
+    std::optional<std::string> m_error;
+};
+
+}  // namespace
+
+std::optional<std::string> readFault(const std::istream& in)
+{
+    if (const auto* buffer = dynamic_cast<const FdInBuf*>(in.rdbuf()); buffer && buffer->error() != 0)
+        return reasonOf(buffer->error());
+    if (in.bad())
+        return std::string("read error");
+    return std::nullopt;
+}
+
+std::optional<std::string> writeFault(const std::ostream& out)
+{
+    if (const auto* buffer = dynamic_cast<const FdOutBuf*>(out.rdbuf()); buffer && buffer->error() != 0)
+        return reasonOf(buffer->error());
+    if (!out)
+        return std::string("write error");
+    return std::nullopt;
+}
+
+int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::ostream& err, unsigned jobs)
+{
+    const std::string_view tool = rules.tool;
+    auto readFailure = [&] { return failure(err, tool, "cannot read standard input: " + *readFault(in)); };
+
+    // A position to come back to, when standard input is a file.
+    const std::istream::pos_type start = in.tellg();
+    const bool seekable = start != std::istream::pos_type(-1);
+    if (!seekable)
+        in.clear();
+
+    // The header, after any blank lines; the cases' reader takes over from it.
+    std::optional<CaseReader> cases;
+    cases.emplace(in, rules, 0);
+    std::optional<csv::Record> first;
+    while ((first = cases->records().next()) && blank(*first)) {
+    }
+    if (readFault(in))
+        return readFailure();
+    if (!first) {
+        if (const auto& e = cases->records().error())
+            return usageError(err, tool, "line " + std::to_string(e->line) + ": " + e->message);
+        return usageError(err, tool, "no header record on standard input");
+    }
+    const std::vector<std::string> header = std::move(first->fields);
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (std::find(header.begin(), header.begin() + std::ptrdiff_t(i), header[i]) != header.begin() + std::ptrdiff_t(i))
+            return usageError(err, tool, "header column " + common::quoted(header[i]) + " appears more than once");
+    if (auto message = rules.checkHeader(header))
+        return usageError(err, tool, *message);
+
+    cases->expect(header.size());
+    std::deque<SweepCase> ahead;
+    long long total = 0;  // known when the whole input was checked first
+    if (seekable) {
+        // Check every case before running any, then come back for the run.
+        while (cases->next())
+            ++total;
+        if (readFault(in))
+            return readFailure();
+        if (cases->error())
+            return usageError(err, tool, *cases->error());
+        in.clear();
+        in.seekg(start);
+        cases.emplace(in, rules, header.size());
+        std::optional<csv::Record> again;
+        while ((again = cases->records().next()) && blank(*again)) {
+        }
+        if (!in || !again)
+            return failure(err, tool, "standard input could not be read a second time");
+    } else {
+        while (ahead.size() < kCheckAhead) {
+            auto c = cases->next();
+            if (!c)
+                break;
+            ahead.push_back(std::move(*c));
+        }
+        if (readFault(in))
+            return readFailure();
+        if (cases->error())
+            return usageError(err, tool, *cases->error());
+        if (ahead.size() < kCheckAhead)
+            total = static_cast<long long>(ahead.size());
+    }
+
+    out << rules.preamble << csv::formatRecord(rules.outputHeader());
+
+    auto next = [&]() -> std::optional<SweepCase> {
+        if (!ahead.empty()) {
+            std::optional<SweepCase> c = std::move(ahead.front());
+            ahead.pop_front();
+            return c;
+        }
+        return cases->next();
+    };
+    auto work = [&](const SweepCase& c) -> SweepRow {
+        try {
+            return rules.run(c);
+        } catch (const std::bad_alloc&) {
+            return rules.errorRow(c, "out of memory");
+        } catch (const std::exception& e) {
+            return rules.errorRow(c, e.what());
+        } catch (...) {
+            return rules.errorRow(c, "unknown failure");
+        }
+    };
+    int status = kDone;
+    long long done = 0;
+    ProgressLine progress("cases", true);
+    auto emit = [&](const SweepCase&, SweepRow& row) {
+        out << csv::formatRecord(row.fields);
+        if (row.withoutResult)
+            status = kWithoutResult;
+        progress.show(++done, total);
+        return bool(out);  // a failed write ends the sweep; the process reports it
+    };
+    const unsigned threads = std::max(jobs, 1u);
+    runInOrder(threads, kCasesPerThread * threads, next, work, emit);
+    out.flush();
+    if (!out)
+        return kFailed;
+    if (readFault(in))
+        return readFailure();
+    if (cases->error())
+        return usageError(err, tool,
+                          *cases->error() + " (the sweep stopped there; the records of the cases before it were written)");
+    return status;
+}
+
+int runProcess(std::string_view tool, int argc, char** argv, const Run& run)
+{
+    guardStandardDescriptors();
+    FdInBuf inBuffer(0);
+    FdOutBuf outBuffer(1);
+    std::istream in(&inBuffer);
+    std::ostream out(&outBuffer);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    int status = kFailed;
+    try {
+        status = run(args, in, out, std::cerr);
+    } catch (const std::bad_alloc&) {
+        failure(std::cerr, tool, "out of memory");
+    } catch (const std::exception& e) {
+        failure(std::cerr, tool, e.what());
+    }
+    out.flush();
+    if (!outBuffer.close()) {
+        failure(std::cerr, tool, "cannot write standard output: " + reasonOf(outBuffer.error()));
+        status = kFailed;
+    }
+    return status;
+}
+
+}  // namespace common::batch
