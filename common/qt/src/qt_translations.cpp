@@ -5,6 +5,30 @@
 #include <QTranslator>
 
 namespace common {
+namespace {
+
+// The file list of a file dialog asks for the type of an entry ("Folder", "Drive")
+// under the context QAbstractFileIconProvider, which qtbase_zh_CN does not hold;
+// the very same texts are there under QFileDialog, and are taken from there.
+class FileTypeTexts : public QTranslator {
+public:
+    explicit FileTypeTexts(QTranslator& qt) : QTranslator(&qt), m_qt(qt) {}
+
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return QString();
+        return m_qt.translate("QFileDialog", source, nullptr, n);
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    const QTranslator& m_qt;
+};
+
+}  // namespace
 
 QTranslator* installQtChineseTranslation(const QString& directory)
 {
@@ -14,6 +38,8 @@ QTranslator* installQtChineseTranslation(const QString& directory)
         delete translator;
         return nullptr;
     }
+    // Owned by the translator: deleting it takes both out of the application.
+    QCoreApplication::installTranslator(new FileTypeTexts(*translator));
     return translator;
 }
 

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QFileIconProvider>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -485,6 +486,16 @@ private slots:
         });
         QTest::mouseClick(child("cmdCommand3"), Qt::LeftButton);
         QCOMPARE(buttons, QStringList{QStringLiteral("确定")});
+    }
+
+    // The file dialogs' list names a folder's type in Chinese too (Qt asks for it
+    // under a context its Chinese texts lack).
+    void fileListTypesInChinese()
+    {
+        const std::unique_ptr<QTranslator> chinese(common::installQtChineseTranslation());
+        QVERIFY(chinese);
+        const QFileIconProvider provider;
+        QCOMPARE(provider.type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
     }
 
     // Run the event loop as the program does: the exit button must end it.
