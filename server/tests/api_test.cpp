@@ -134,7 +134,7 @@ void expectSameRecord(const std::string& server, const std::string& batch)
     EXPECT_GT(server.size(), 1000u);
 }
 
-// Sends `request` as it is and reads what comes back until the server closes.
+// Sends `request` as it is and reads the answer (one, with its Content-Length).
 std::string rawExchange(int port, const std::string& request)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -152,8 +152,14 @@ std::string rawExchange(int port, const std::string& request)
     std::string answer;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
         answer.append(buffer, static_cast<std::size_t>(n));
+        const std::size_t end = answer.find("\r\n\r\n");
+        std::smatch m;
+        if (end != std::string::npos && std::regex_search(answer, m, std::regex("Content-Length: ([0-9]+)")) &&
+            answer.size() >= end + 4 + std::stoul(m[1]))
+            break;
+    }
     close(fd);
     return answer;
 }
@@ -400,17 +406,34 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
         EXPECT_EQ(res->status, 400);
         EXPECT_EQ(Json::parse(res->body, nullptr, false)["error"]["code"], k.code) << res->body;
     }
-    // A body announced over the cap is refused before it is read: the answer comes
-    // while the client is still sending.
-    for (const auto& [path, length] : {std::pair{"/api/tolvane1/equal", (1 << 20) + 1},
-                                       std::pair{"/api/second/record", 100 << 20}}) {
-        SCOPED_TRACE(path);
-        const std::string answer = rawExchange(server_->port(), std::string("POST ") + path +
-                                                                    " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                                                                    std::to_string(length) + "\r\n\r\n{\"inputs\":");
-        EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << answer;
-        EXPECT_NE(answer.find("\"too-large\""), std::string::npos) << answer;
+    // A body over the cap, with its length or in chunks: read and dropped, and the
+    // connection serves the next request.
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "chunked" : "with its length");
+        httplib::Client keep = server_->client();
+        keep.set_keep_alive(true);
+        const std::string body = "{\"inputs\":{}}" + std::string(1 << 20, ' ');
+        const auto res = chunked ? keep.Post("/api/tolvane1/equal",
+                                             [&](std::size_t offset, httplib::DataSink& sink) {
+                                                 const std::size_t n = std::min<std::size_t>(65536, body.size() - offset);
+                                                 sink.write(body.data() + offset, n);
+                                                 if (offset + n == body.size())
+                                                     sink.done();
+                                                 return true;
+                                             },
+                                             "application/json")
+                                 : keep.Post("/api/tolvane1/equal", body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 413);
+        EXPECT_EQ(Json::parse(res->body, nullptr, false)["error"]["code"], "too-large");
+        const auto next = keep.Get("/api/health");
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->status, 200);
     }
+    // One far over every cap is refused before it is read.
+    const std::string answer = rawExchange(
+        server_->port(), "POST /api/tolvane1/equal HTTP/1.1\r\nHost: x\r\nContent-Length: 104857600\r\n\r\n{");
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << answer;
     // A request line over 8 KiB is refused by the HTTP layer.
     const auto res = c.Get("/api/tolvane1/equal.txt?field=txtQ1&txtL1=" + std::string(9000, '1'));
     ASSERT_TRUE(res);
