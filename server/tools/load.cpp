@@ -10,7 +10,9 @@
 //   process-heat-load bench SERVER THREADS SECONDS requests a second in-process and
 //                                                  through HTTP (SERVER started here
 //                                                  with THREADS workers) for the
-//                                                  everyday cooling and equal cases
+//                                                  everyday cooling and equal cases,
+//                                                  in alternating one-second rounds
+//                                                  over about SECONDS each
 //
 // Exit status 1 when an answer other than 200 (or 503 under load) came back.
 #include <arpa/inet.h>
@@ -244,9 +246,16 @@ int bench(const std::string& server, int threads, int seconds)
     for (const auto& k : cases) {
         if (!port)
             break;
-        const double local = inProcessRate(k.kind, threads, seconds);
-        bool ok = false;
-        const double http = httpRate(port, k.path, 2 * threads, seconds, ok);
+        // Alternating rounds, so that a change in the machine's other load touches both.
+        double local = 0, http = 0;
+        bool ok = true;
+        const int rounds = std::max(1, seconds / 2);
+        for (int r = 0; r < rounds; ++r) {
+            bool roundOk = false;
+            local += inProcessRate(k.kind, threads, 1) / rounds;
+            http += httpRate(port, k.path, 2 * threads, 1, roundOk) / rounds;
+            ok = ok && roundOk;
+        }
         std::printf("bench %-28s %d threads: in-process %.0f/s, HTTP %.0f/s, %.0f %% (aim %.0f %%)%s\n", k.name, threads,
                     local, http, 100 * http / local, 100 * k.aim, ok ? "" : " ERRORS");
         if (!ok)
