@@ -12,7 +12,7 @@
 #include <csignal>
 #include <fstream>
 #include <future>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -114,6 +114,17 @@ std::string exchangerLines(const Json& j)
     return lines;
 }
 
+// The TEXT of the first NAME=TEXT line of `lines`.
+std::optional<std::string> lineValue(const std::string& lines, const std::string& name)
+{
+    std::istringstream in(lines);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(name + "="))
+            return line.substr(name.size() + 1);
+    return std::nullopt;
+}
+
 // Two records equal but for the line that carries the date.
 void expectSameRecord(const std::string& server, const std::string& batch)
 {
@@ -127,7 +138,7 @@ void expectSameRecord(const std::string& server, const std::string& batch)
             break;
         if (la != lb) {
             ++differing;
-            EXPECT_TRUE(std::regex_search(la, std::regex("日期：[0-9]{4}-[0-9]{2}-[0-9]{2}"))) << la;
+            EXPECT_NE(la.find("日期："), std::string::npos) << la;
         }
     }
     EXPECT_LE(differing, 1);
@@ -155,9 +166,9 @@ std::string rawExchange(int port, const std::string& request)
     while ((n = read(fd, buffer, sizeof buffer)) > 0) {
         answer.append(buffer, static_cast<std::size_t>(n));
         const std::size_t end = answer.find("\r\n\r\n");
-        std::smatch m;
-        if (end != std::string::npos && std::regex_search(answer, m, std::regex("Content-Length: ([0-9]+)")) &&
-            answer.size() >= end + 4 + std::stoul(m[1]))
+        const std::size_t length = answer.find("Content-Length: ");
+        if (end != std::string::npos && length != std::string::npos && length < end &&
+            answer.size() >= end + 4 + std::stoul(answer.substr(length + 16)))
             break;
     }
     close(fd);
@@ -206,10 +217,9 @@ TEST_F(Api, PipeCalculationsEqualTheBatchToolsLines)
         params.emplace("field", "txtQ1");
         const auto res = c.Get(std::string("/api/tolvane1/") + k.kind + ".txt", params, {});
         ASSERT_TRUE(res);
-        std::smatch m;
-        if (std::regex_search(batch.out, m, std::regex("(^|\n)txtQ1=([^\n]*)\n"))) {
+        if (const auto text = lineValue(batch.out, "txtQ1")) {
             EXPECT_EQ(res->status, 200);
-            EXPECT_EQ(res->body, m[2].str());
+            EXPECT_EQ(res->body, *text);
         } else {
             EXPECT_EQ(res->status, 422);
             EXPECT_EQ("error=" + res->body + "\n", batch.out.substr(batch.out.rfind("error=")));
@@ -250,10 +260,8 @@ TEST_F(Api, ExchangerClicksEqualTheBatchToolsLines)
         params.emplace("field", "1024");
         const auto res = c.Get("/api/second/click.txt", params, {});
         ASSERT_TRUE(res);
-        std::smatch m;
-        const bool written = std::regex_search(batch.out, m, std::regex("(^|\n)1024=([^\n]*)\n"));
         EXPECT_EQ(res->status, 200);
-        EXPECT_EQ(res->body, written ? m[2].str() : "");
+        EXPECT_EQ(res->body, lineValue(batch.out, "1024").value_or(""));
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -48,13 +47,12 @@ ServerProcess::ServerProcess(const std::vector<std::string>& args)
         execv(argv[0], argv.data());
         _exit(127);
     }
-    const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
-        std::smatch m;
         const std::string text = slurp(logPath_);
-        if (std::regex_search(text, m, listening)) {
-            port_ = std::stoi(m[1]);
+        constexpr std::string_view kListening = "listening on http://127.0.0.1:";
+        if (const std::size_t at = text.find(kListening); at != std::string::npos) {
+            port_ = std::atoi(text.c_str() + at + kListening.size());
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

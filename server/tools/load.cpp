@@ -29,7 +29,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -228,10 +227,10 @@ int bench(const std::string& server, int threads, int seconds)
         std::ifstream in(log);
         std::stringstream s;
         s << in.rdbuf();
-        std::smatch m;
         const std::string text = s.str();
-        if (std::regex_search(text, m, std::regex("127\\.0\\.0\\.1:([0-9]+)")))
-            port = std::stoi(m[1]);
+        constexpr std::string_view kListening = "listening on http://127.0.0.1:";
+        if (const std::size_t at = text.find(kListening); at != std::string::npos)
+            port = std::atoi(text.c_str() + at + kListening.size());
     }
     int status = port ? 0 : 1;
     // Two connections per worker keep every worker busy while answers travel.
