@@ -212,6 +212,8 @@ double inProcessRate(tolvane1::CalculationKind kind, int threads, int seconds)
     return static_cast<double>(done) / seconds;
 }
 
+constexpr int kConnectionsPerWorker = 4;
+
 double httpRate(int port, const char* path, int clients, int seconds, bool& ok)
 {
     Tally tally;
@@ -246,7 +248,7 @@ int bench(const std::string& server, int threads, int seconds)
             port = std::atoi(text.c_str() + at + kListening.size());
     }
     int status = port ? 0 : 1;
-    // Two connections per worker keep every worker busy while answers travel.
+    // Several connections per worker keep every worker busy while answers travel.
     const struct {
         const char* name;
         tolvane1::CalculationKind kind;
@@ -265,7 +267,7 @@ int bench(const std::string& server, int threads, int seconds)
         for (int r = 0; r < rounds; ++r) {
             bool roundOk = false;
             local += inProcessRate(k.kind, threads, 1) / rounds;
-            http += httpRate(port, k.path, 2 * threads, 1, roundOk) / rounds;
+            http += httpRate(port, k.path, kConnectionsPerWorker * threads, 1, roundOk) / rounds;
             ok = ok && roundOk;
         }
         std::printf("bench %-28s %d threads: in-process %.0f/s, HTTP %.0f/s, %.0f %% (aim %.0f %%)%s\n", k.name, threads,
