@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,16 @@
 
 namespace server {
 namespace {
+
+// Connections waiting to be accepted. The HTTP layer listens with a backlog of 5, so
+// that a burst of new connections (clients starting together, a reconnect wave) lost
+// some of them under load: the client's first request found no answer.
+constexpr int kListenBacklog = 1024;
+
+class Server : public httplib::Server {
+public:
+    bool widenBacklog() { return ::listen(svr_sock_, kListenBacklog) == 0; }
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -232,7 +243,7 @@ bool sameToken(std::string_view a, std::string_view b)
 }
 
 HttpServer::HttpServer(const Options& options, std::optional<std::string> token)
-    : options_(options), token_(std::move(token)), http_(std::make_unique<httplib::Server>())
+    : options_(options), token_(std::move(token)), http_(std::make_unique<Server>())
 {
     const unsigned workers = options_.workers;
     pool_ = std::make_unique<WorkerPool>(workers, options_.queue.value_or(4 * workers));
@@ -504,9 +515,11 @@ void HttpServer::routes()
 
 int HttpServer::bind()
 {
-    if (options_.port == 0)
-        return http_->bind_to_any_port(options_.host);
-    return http_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
+    const int port = options_.port == 0 ? http_->bind_to_any_port(options_.host)
+                                        : (http_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
+    if (port >= 0 && !static_cast<Server&>(*http_).widenBacklog())
+        return -1;
+    return port;
 }
 
 bool HttpServer::listen() { return http_->listen_after_bind(); }

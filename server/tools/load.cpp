@@ -14,8 +14,8 @@
 //                                                  in alternating one-second rounds
 //                                                  over about SECONDS each
 //
-// Exit status 1 when an answer other than 200 (or 503 under load) came back, or when
-// more than one request in 10000 got no answer at all.
+// Exit status 1 when an answer other than 200 (or 503 under load) came back, or a
+// request got no answer at all.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -141,9 +141,7 @@ int load(int port, int clients, int seconds)
     for (const auto& [why, n] : tally.failures)
         std::printf("  no answer (%s): %lld\n", why.c_str(), n);
     std::printf("  latency p50 %.2f ms, p99 %.2f ms\n", percentile(tally.ms, 0.50), percentile(tally.ms, 0.99));
-    // A request without any answer is a known rare fault under overload (about one in
-    // 100000 here, the client's read failing); more than one in 10000 fails the run.
-    return bad == 0 && unanswered * 10000 <= total ? 0 : 1;
+    return bad == 0 && unanswered == 0 ? 0 : 1;
 }
 
 // The latency of one normal client sending the everyday cooling case for `seconds`.
