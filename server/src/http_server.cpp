@@ -11,6 +11,7 @@
 #include "api.h"
 #include "common/record_html.h"
 #include "common/version.h"
+#include "guarded_server.h"
 #include "routes.h"
 #include "sweep.h"
 #include "second/record.h"
@@ -21,15 +22,6 @@
 namespace server {
 namespace {
 
-// Connections waiting to be accepted. The HTTP layer listens with a backlog of 5, so
-// that a burst of new connections (clients starting together, a reconnect wave) lost
-// some of them under load: the client's first request found no answer.
-constexpr int kListenBacklog = 1024;
-
-class Server : public httplib::Server {
-public:
-    bool widenBacklog() { return ::listen(svr_sock_, kListenBacklog) == 0; }
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -243,7 +235,7 @@ bool sameToken(std::string_view a, std::string_view b)
 }
 
 HttpServer::HttpServer(const Options& options, std::optional<std::string> token)
-    : options_(options), token_(std::move(token)), http_(std::make_unique<Server>())
+    : options_(options), token_(std::move(token)), http_(std::make_unique<GuardedServer>())
 {
     const unsigned workers = options_.workers;
     pool_ = std::make_unique<WorkerPool>(workers, options_.queue.value_or(4 * workers));
@@ -283,12 +275,14 @@ bool HttpServer::readBody(const httplib::Request& req, httplib::Response& res, c
         return false;
     }
     std::size_t length = 0;
+    GuardedServer::bodyStarts();
     const bool read = reader([&](const char* data, std::size_t n) {
         length += n;
         if (length <= cap)
             body.append(data, n);
         return length <= kSweepBodyCap;
     });
+    GuardedServer::bodyRead();
     if (refused(req, res))
         return false;
     if (length > cap) {
@@ -374,6 +368,7 @@ void HttpServer::routes()
     // its cap) before it is answered, so that the connection stays in step.
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         requestStart = Clock::now();
+        GuardedServer::headRead();
         const bool body = req.has_header("Transfer-Encoding") ||
                           (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
         if (req.method == "OPTIONS" || body)
@@ -517,7 +512,7 @@ int HttpServer::bind()
 {
     const int port = options_.port == 0 ? http_->bind_to_any_port(options_.host)
                                         : (http_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
-    if (port >= 0 && !static_cast<Server&>(*http_).widenBacklog())
+    if (port >= 0 && !static_cast<GuardedServer&>(*http_).widenBacklog())
         return -1;
     return port;
 }

@@ -3,8 +3,9 @@
 # 64 keep-alive clients for 20 s mixing the calls of both programs (no answer but
 # 200 or, under overload, 503); 100 connections sending one byte a second beside a
 # normal client (whose median latency must stay within 2x + 20 ms of its latency
-# alone); kill -9 in the middle of a load, a restart on the same port, and a
-# request served at once. Prints the figures.
+# alone), every one of them cut once its request head is overdue (10 s); kill -9 in
+# the middle of a load, a restart on the same port, and a request served at once.
+# Prints the figures.
 # Usage: load_test.sh SERVER LOAD_TOOL
 set -euo pipefail
 server=$1
@@ -35,7 +36,9 @@ echo "== load"
 "$load" load "$port" 64 20
 
 echo "== slow connections"
-"$load" slow "$port" 100 5 | tee "$scratch/slow"
+"$load" slow "$port" 100 12 | tee "$scratch/slow"
+grep -q 'slow: 100 connections sending one byte a second, 100 of them cut' "$scratch/slow" ||
+  { echo "FAIL: slow connections were not cut" >&2; exit 1; }
 read -r alone beside < <(sed -n 's/.*p50 \([0-9.]*\) ms alone, \([0-9.]*\) ms beside.*/\1 \2/p' "$scratch/slow")
 awk -v a="$alone" -v b="$beside" 'BEGIN { exit !(b <= 2 * a + 20) }' ||
   { echo "FAIL: the slow connections slowed the normal client ($alone ms -> $beside ms)" >&2; exit 1; }

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -178,9 +179,17 @@ int slow(int port, int connections, int seconds)
             for (int i = 0; i < 10 && !stop; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        std::printf("slow: %zu connections held, one byte a second each\n", fds.size());
-        for (int fd : fds)
+        // A connection the server cut reads as ended (or reset).
+        std::size_t cut = 0;
+        for (int fd : fds) {
+            char byte;
+            const ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                ++cut;
             close(fd);
+        }
+        std::printf("slow: %zu connections sending one byte a second, %zu of them cut by the server\n", fds.size(),
+                    cut);
     });
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double during = normalLatency(port, seconds, okDuring);
