@@ -108,12 +108,39 @@ export async function readChosenFile(file, limit) {
   return { text: await file.text() };
 }
 
-// Opens the HTML record in a new tab.
+// Opens the HTML record in a new tab. The tab's document inherits this page's
+// content policy, which refuses inline style sheets; the record's own rules (its
+// print rules among them) are taken out of the page and handed to the tab through
+// the style sheet interface, which that policy leaves open.
 export function openRecord(html) {
-  const url = URL.createObjectURL(new Blob([html], { type: 'text/html;charset=utf-8' }));
+  const parsed = new DOMParser().parseFromString(html, 'text/html');
+  const rules = [...parsed.querySelectorAll('style')].map((style) => {
+    style.remove();
+    return style.textContent;
+  });
+  const page = '<!doctype html>\n' + parsed.documentElement.outerHTML;
+  const url = URL.createObjectURL(new Blob([page], { type: 'text/html;charset=utf-8' }));
   const tab = window.open(url, '_blank');
-  setTimeout(() => URL.revokeObjectURL(url), 60000);
-  return tab !== null;
+  if (!tab) return false;
+  const adopt = () => {
+    const doc = tab.document;
+    if (doc.URL !== url || doc.readyState === 'loading') return false;
+    doc.adoptedStyleSheets = rules.map((text) => {
+      const sheet = new tab.CSSStyleSheet();
+      sheet.replaceSync(text);
+      return sheet;
+    });
+    return true;
+  };
+  const timer = setInterval(() => {
+    try {
+      if (tab.closed || adopt()) clearInterval(timer);
+    } catch (e) {
+      clearInterval(timer);
+    }
+  }, 50);
+  setTimeout(() => { clearInterval(timer); URL.revokeObjectURL(url); }, 60000);
+  return true;
 }
 
 // The header of a CSV text: its first record's fields.
