@@ -1,8 +1,9 @@
 // The pipe insulation calculator's panel. Data flow: the fields hold the texts as
 // typed; a button sends them to the server, which runs the window's calculation;
 // the answer's writes are put into the result fields in their order and a fault's
-// message shown beside the buttons. A cooling run also fetches the profile along
-// the pipe for the chart and table. The inputs are kept in local storage.
+// message shown beside the buttons. A cooling run asks for the profile along the
+// pipe with its results, for the chart and the table. The inputs are kept in
+// local storage.
 
 import { tolvane1 as T, captionWithUnit } from './fields.js';
 import { postJson, postText, serverFault, writesOf } from './api.js';
@@ -12,9 +13,6 @@ import * as ui from './ui.js';
 const kKeep = 'process-heat/tolvane1';
 const kCaseLimit = 1 << 20;
 const kSweepLimit = 64 << 20;
-// The profile is fetched for pipes up to this length (40 000 segments of 0.5 m);
-// a longer one gives its results without the profile.
-const kProfileMaxLength = 20000;
 // Rows the profile table shows at most; a longer profile keeps every n-th row and the last.
 const kTableRows = 2000;
 
@@ -75,7 +73,8 @@ export function setUp(panel) {
     ui.showError(error, '');
     panel.setAttribute('aria-busy', 'true');
     const request = { inputs: inputs() };
-    const answer = await postJson(`api/tolvane1/${kind}`, request);
+    // The profile reply is the cooling reply with the rows added.
+    const answer = await postJson(`api/tolvane1/${kind === 'cooling' ? 'profile' : kind}`, request);
     panel.removeAttribute('aria-busy');
     if (!answer.ok || !answer.body) {
       ui.showError(error, serverFault(answer));
@@ -84,7 +83,7 @@ export function setUp(panel) {
     applyWrites(writesOf(answer.body));
     lastRun = { kind, inputs: request.inputs };
     if (answer.body.error) ui.showError(error, answer.body.error.message);
-    if (kind === 'cooling') await showProfile(request, answer.body.error);
+    if (kind === 'cooling') showProfile(answer.body);
     return true;
   }
 
@@ -110,21 +109,20 @@ export function setUp(panel) {
     profileCsv.hidden = true;
   }
 
-  async function showProfile(request, fault) {
-    const length = Number(request.inputs.txtL1);
-    if (fault) return hideProfile('计算中途停止，没有完整的沿程分布。');
-    if (!(length <= kProfileMaxLength))
-      return hideProfile(`管道长于 ${kProfileMaxLength} m，本页不取沿程分布；请用 tolvane1-calc cooling --profile。`);
-    const answer = await postJson('api/tolvane1/profile', request);
-    if (!answer.ok || !answer.body || !Array.isArray(answer.body.rows))
-      return hideProfile(`未能取得沿程分布：${serverFault(answer)}`);
-    const rows = answer.body.rows.map((r) => (Array.isArray(r) ? r : Object.values(r)).map(String));
+  function showProfile(body) {
+    if (body.error) return hideProfile('计算中途停止，没有完整的沿程分布。');
+    if (!Array.isArray(body.rows)) return hideProfile('服务器没有给出沿程分布。');
+    const rows = body.rows.map((r) => r.map(String));
     if (!rows.length) return hideProfile('管道短于一个分段（0.5 m），没有分段。');
     profileRows = rows;
+    // The server thins a very long run evenly (every stride-th segment and the last);
+    // the table thins again to stay quick.
+    const segments = body.segments ?? rows.length;
     const step = Math.ceil(rows.length / kTableRows);
     const shown = rows.filter((_, i) => i % step === 0 || i === rows.length - 1);
-    profileNote.textContent = `共 ${rows.length} 段（每段 0.5 m）。温度为各段起点的值。` +
-      (step > 1 ? `分段过多，表中均匀保留每 ${step} 段中的一段（另加最后一段），共 ${shown.length} 行。` : '');
+    const stride = (body.stride ?? 1) * step;
+    profileNote.textContent = `共 ${segments} 段（每段 0.5 m）。温度为各段起点的值。` +
+      (stride > 1 ? `分段过多，表中均匀保留每 ${stride} 段中的一段（另加最后一段），共 ${shown.length} 行。` : '');
     profileChart.toggleAttribute('hidden', false);
     lineChart(profileChart, {
       title: '沿程温度分布', xTitle: '管长 x（m）', yTitle: '温度（℃）',
@@ -134,8 +132,8 @@ export function setUp(panel) {
     });
     const head = `<thead><tr>${T.profileColumns.map(([c, s, u]) =>
       `<th scope="col">${c} ${s}${u ? `（${u}）` : ''}</th>`).join('')}</tr></thead>`;
-    const body = shown.map((r) => `<tr>${r.map((c) => `<td>${escapeHtml(c)}</td>`).join('')}</tr>`).join('');
-    profileTable.innerHTML = `${head}<tbody>${body}</tbody>`;
+    const cells = shown.map((r) => `<tr>${r.map((c) => `<td>${escapeHtml(c)}</td>`).join('')}</tr>`).join('');
+    profileTable.innerHTML = `${head}<tbody>${cells}</tbody>`;
     profileTable.parentElement.hidden = false;
     profileCsv.hidden = false;
   }
