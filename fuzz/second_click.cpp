@@ -13,6 +13,7 @@
 #include "second/calculation.h"
 #include "second/field_text.h"
 #include "second/fields.h"
+#include "second/request.h"
 #include "second/schematic.h"
 
 namespace {
@@ -33,14 +34,16 @@ bool fieldText(const std::string& t)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const fuzz::Lines lines(data, size);
-    FieldTexts fields;
+    Request request;
     for (std::size_t i = 0; i < kFields.size(); ++i)
-        fields[kFields[i].id] = lines.text(i);
+        request.fields.emplace_back(std::to_string(kFields[i].id), lines.text(i));
     const Mode mode = static_cast<Mode>(static_cast<unsigned long>(lines.whole(26)) % 3);
-    const Arrangement arrangement = static_cast<Arrangement>(static_cast<unsigned long>(lines.whole(27)) % 3);
-    const int width = static_cast<int>(1 + static_cast<unsigned long>(lines.whole(28)) % 1000000);
+    request.mode = mode;
+    request.arrangement = static_cast<Arrangement>(static_cast<unsigned long>(lines.whole(27)) % 3);
+    const int width = static_cast<int>(1 + static_cast<unsigned long>(lines.whole(28)) % kMaxClientWidth);
+    request.clientWidth = width;
 
-    const Outcome out = calculate(fields, mode, arrangement, width);
+    const Outcome out = std::get<Report>(runRequest(request)).outcome;
 
     for (const FieldWrite& w : out.writes) {
         fuzz::check(isEditField(w.id), "writes go to edit fields", std::to_string(w.id));

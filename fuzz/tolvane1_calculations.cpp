@@ -16,6 +16,7 @@
 #include "tolvane1/fields.h"
 #include "tolvane1/heat_loss.h"
 #include "tolvane1/number_text.h"
+#include "tolvane1/request.h"
 
 namespace {
 
@@ -70,25 +71,27 @@ void checkOutcome(const Outcome& out, const char* which)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const fuzz::Lines lines(data, size);
-    InputTexts in;
+    Request request;
+    request.kind = CalculationKind::EqualTemperature;
     for (std::size_t i = 0; i < kInputFields.size(); ++i)
-        in.*(kInputFields[i].text) = lines.text(i);
+        request.inputs.emplace_back(kInputFields[i].name, lines.text(i));
 
-    checkOutcome(runEqualTemperature(in), "equal temperature");
+    checkOutcome(std::get<Outcome>(runRequest(request)), "equal temperature");
 
     long long seen = 0;
     bool cancelled = false;
     MarchStatistics stats;
-    const Outcome cooling = runCoolingPipe(
-        in, CoolingHooks{[&](long long done, long long total) {
-                             fuzz::check(done == seen + 1 && done <= total, "segments counted one by one",
-                                         std::to_string(done) + " of " + std::to_string(total));
-                             fuzz::check(stats.marches == done, "one march per segment");
-                             seen = done;
-                             cancelled = done >= kSegmentLimit || stats.passes >= kPassLimit;
-                             return !cancelled;
-                         },
-                         {}, &stats, nullptr});
+    request.kind = CalculationKind::CoolingPipe;
+    request.options.stats = &stats;
+    request.options.progress = [&](long long done, long long total) {
+        fuzz::check(done == seen + 1 && done <= total, "segments counted one by one",
+                    std::to_string(done) + " of " + std::to_string(total));
+        fuzz::check(stats.marches == done, "one march per segment");
+        seen = done;
+        cancelled = done >= kSegmentLimit || stats.passes >= kPassLimit;
+        return !cancelled;
+    };
+    const Outcome cooling = std::get<Outcome>(runRequest(request));
     checkOutcome(cooling, "cooling pipe");
     if (cancelled) {
         fuzz::check(cooling.fault && cooling.fault->kind == FaultKind::Cancelled, "cancelled when asked");

@@ -14,6 +14,7 @@ packages=(
   dpkg-dev help2man lintian desktop-file-utils file
   clang libclang-rt-14-dev llvm-14
   locales
+  libcpp-httplib-dev nlohmann-json3-dev wrk
   chromium nodejs
 )
 

@@ -20,6 +20,7 @@
 #include "common/parallel.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/heat_loss.h"
+#include "tolvane1/request.h"
 #include "tolvane1/sizing.h"
 
 namespace {
@@ -62,10 +63,13 @@ void runCase(benchmark::State& state, const InputTexts& in, Run run)
                                                              benchmark::Counter::kIsIterationInvariantRate);
 }
 
-Outcome equal(const InputTexts& in, MarchStatistics* stats) { return runEqualTemperature(in, stats); }
+Outcome equal(const InputTexts& in, MarchStatistics* stats)
+{
+    return runInputs(CalculationKind::EqualTemperature, in, RequestOptions{{}, {}, stats, nullptr});
+}
 Outcome cooling(const InputTexts& in, MarchStatistics* stats)
 {
-    return runCoolingPipe(in, CoolingHooks{{}, {}, stats, nullptr});
+    return runInputs(CalculationKind::CoolingPipe, in, RequestOptions{{}, {}, stats, nullptr});
 }
 
 void BM_EqualTemperature_Everyday(benchmark::State& s) { runCase(s, everydayCase(), equal); }

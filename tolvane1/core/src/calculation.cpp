@@ -2,6 +2,7 @@
 // result fields. A fault anywhere throws; the top of each calculation turns it into
 // the Outcome's fault and keeps the writes made before it.
 #include "tolvane1/calculation.h"
+#include "tolvane1/request.h"
 
 #include <array>
 #include <cmath>
@@ -443,34 +444,31 @@ std::string fullMessage(const Fault& fault)
     return fault.detail.empty() ? fault.message : fault.message + "：" + fault.detail;
 }
 
-Outcome runEqualTemperature(const InputTexts& in) { return runEqualTemperature(in, nullptr, nullptr); }
-
-Outcome runCoolingPipe(const InputTexts& in, const ProgressFn& progress)
+Outcome runInputs(CalculationKind kind, const InputTexts& in, const RequestOptions& options)
 {
-    return runCoolingPipe(in, CoolingHooks{progress, {}, nullptr, nullptr});
+    if (kind == CalculationKind::EqualTemperature)
+        return runGuarded(in, [&](std::vector<FieldWrite>& writes, Step& step) {
+            equalTemperature(in, writes, step, options.stats, options.details);
+        });
+    const CoolingHooks hooks{options.progress, options.segment, options.stats, options.details};
+    return runGuarded(in, [&](std::vector<FieldWrite>& writes, Step& step) { coolingPipe(in, writes, step, hooks); });
 }
 
-Outcome runEqualTemperature(const InputTexts& in, MarchStatistics* stats)
-{
-    return runEqualTemperature(in, stats, nullptr);
-}
+Outcome runEqualTemperature(const InputTexts& in) { return runInputs(CalculationKind::EqualTemperature, in); }
 
 Outcome runEqualTemperature(const InputTexts& in, CalculationDetails* details)
 {
-    return runEqualTemperature(in, nullptr, details);
+    return runInputs(CalculationKind::EqualTemperature, in, RequestOptions{{}, {}, nullptr, details});
 }
 
-Outcome runEqualTemperature(const InputTexts& in, MarchStatistics* stats, CalculationDetails* details)
+Outcome runCoolingPipe(const InputTexts& in, const ProgressFn& progress)
 {
-    return runGuarded(in, [&](std::vector<FieldWrite>& writes, Step& step) {
-        equalTemperature(in, writes, step, stats, details);
-    });
+    return runInputs(CalculationKind::CoolingPipe, in, RequestOptions{progress, {}, nullptr, nullptr});
 }
-
 
 Outcome runCoolingPipe(const InputTexts& in, const CoolingHooks& hooks)
 {
-    return runGuarded(in, [&](std::vector<FieldWrite>& writes, Step& step) { coolingPipe(in, writes, step, hooks); });
+    return runInputs(CalculationKind::CoolingPipe, in, RequestOptions{hooks.progress, hooks.segment, hooks.stats, hooks.details});
 }
 
 }  // namespace tolvane1

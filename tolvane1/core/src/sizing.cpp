@@ -7,6 +7,7 @@
 #include "common/round_trip.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/number_text.h"
+#include "tolvane1/request.h"
 
 namespace tolvane1 {
 
@@ -109,7 +110,7 @@ double thicknessValue(const SizingPoint& point) { return readDoubleText(point.th
 
 Outcome runCalculation(CalculationKind calculation, const InputTexts& in, const ProgressFn& progress)
 {
-    return calculation == CalculationKind::EqualTemperature ? runEqualTemperature(in) : runCoolingPipe(in, progress);
+    return runInputs(calculation, in, RequestOptions{progress, {}, nullptr, nullptr});
 }
 
 std::variant<SizingResult, SizingRefusal> runSizing(const SizingRequest& request, const SizingControl& control)

@@ -74,9 +74,6 @@ std::string faultMessage(FaultKind kind, std::string_view field = {});
 
 struct MarchStatistics;  // heat_loss.h
 
-// As above, adding the work of every march to *stats (for the benchmark).
-Outcome runEqualTemperature(const InputTexts& in, MarchStatistics* stats);
-
 // One 0.5 m segment of the cooling-pipe calculation as it completes. The temperatures
 // and coefficients are the stored single-precision values of the calculation; the
 // last two figures are derived for the profile only: the heat the air gives up in the
@@ -123,6 +120,6 @@ struct CoolingHooks {
 };
 Outcome runCoolingPipe(const InputTexts& in, const CoolingHooks& hooks);
 Outcome runEqualTemperature(const InputTexts& in, CalculationDetails* details);
-Outcome runEqualTemperature(const InputTexts& in, MarchStatistics* stats, CalculationDetails* details);
+// These four are shorthands of runInputs() (request.h), the one way in.
 
 }  // namespace tolvane1

@@ -1,0 +1,56 @@
+#pragma once
+// The one entry of the exchanger designer for every front (dialog, batch tool,
+// server, fuzz targets): a request gives the edit fields as NAME → TEXT pairs (the
+// control number written in decimal, "1001"), the mode item, the tube arrangement
+// and the client width; the options say what to collect beside the click's writes.
+// The outcome is the click's writes, its warning and drawing, and what was collected.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "second/calculation.h"
+#include "second/report.h"
+
+namespace second {
+
+inline constexpr int kDefaultClientWidth = 726;   // the dialog's client area, px
+inline constexpr int kMaxClientWidth = 1000000;
+
+using FieldSetting = std::pair<std::string, std::string>;  // "1001", text
+
+struct RequestOptions {
+    // Collect how each field was read, the search's counts, the best point and the
+    // runners-up (for a record or the runners-up list); the writes are the same bits
+    // either way.
+    bool collect = false;
+};
+
+struct Request {
+    // A field not named is empty; a name given again overrides its earlier text.
+    std::vector<FieldSetting> fields;
+    Mode mode = Mode::Design;
+    Arrangement arrangement = Arrangement::Aligned;
+    int clientWidth = kDefaultClientWidth;
+    RequestOptions options;
+};
+
+// A name among the fields that is no edit field of the dialog.
+struct UnknownField {
+    std::string name;
+};
+
+// The edit field a name stands for: plain decimal digits, no sign, no leading zero,
+// the number of an edit field.
+std::optional<int> editFieldNumber(std::string_view name);
+
+std::variant<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting>& fields);
+
+// The click; without options.collect only the outcome (and the request's own
+// texts) are filled.
+std::variant<Report, UnknownField> runRequest(const Request& request);
+
+}  // namespace second

@@ -1,0 +1,67 @@
+// The one request entry: field numbers read as the dialog numbers them, an unknown
+// name refused, the same writes with and without collecting.
+#include <gtest/gtest.h>
+
+#include "cases.h"
+#include "second/request.h"
+
+namespace second_tests {
+namespace {
+
+std::vector<FieldSetting> named(const FieldTexts& fields)
+{
+    std::vector<FieldSetting> out;
+    for (const auto& [id, text] : fields)
+        out.emplace_back(std::to_string(id), text);
+    return out;
+}
+
+void expectSameOutcome(const Outcome& a, const Outcome& b)
+{
+    ASSERT_EQ(a.writes.size(), b.writes.size());
+    for (std::size_t i = 0; i < a.writes.size(); ++i) {
+        EXPECT_EQ(a.writes[i].id, b.writes[i].id);
+        EXPECT_EQ(a.writes[i].text, b.writes[i].text);
+    }
+    EXPECT_EQ(a.drawing, b.drawing);
+    EXPECT_EQ(a.noSolution, b.noSolution);
+}
+
+TEST(Request, BothModesGiveTheClickWithAndWithoutCollecting)
+{
+    const struct {
+        const char* name;
+        FieldTexts fields;
+        Mode mode;
+    } cases[] = {{"design", engineersCase(), Mode::Design},
+                 {"rating", ratingCase(), Mode::Rating},
+                 {"no mode item", engineersCase(), Mode::None}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome click = calculate(c.fields, c.mode, Arrangement::Aligned, 726);
+        Request request{named(c.fields), c.mode, Arrangement::Aligned, 726, {}};
+        const Report plain = std::get<Report>(runRequest(request));
+        expectSameOutcome(plain.outcome, click);
+        EXPECT_TRUE(plain.reads.empty());
+        request.options.collect = true;
+        const Report full = std::get<Report>(runRequest(request));
+        expectSameOutcome(full.outcome, click);
+        EXPECT_EQ(runnersUpValues(full),
+                  runnersUpValues(calculateReport(c.fields, c.mode, Arrangement::Aligned, 726)));
+    }
+}
+
+TEST(Request, FieldNamesAreEditFieldNumbersWrittenPlainly)
+{
+    EXPECT_EQ(editFieldNumber("1001"), 1001);
+    for (const char* bad : {"", "01001", "+1001", "1001 ", "1027", "9999", "10010", "mode", "1e3"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(editFieldNumber(bad));
+    }
+    const auto reply = runRequest(Request{{{"1001", "80"}, {"1038", "设计"}}, Mode::Design, Arrangement::Aligned, 726, {}});
+    ASSERT_TRUE(std::holds_alternative<UnknownField>(reply));
+    EXPECT_EQ(std::get<UnknownField>(reply).name, "1038");
+}
+
+}  // namespace
+}  // namespace second_tests

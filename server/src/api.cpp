@@ -1,0 +1,440 @@
+#include "api.h"
+
+#include <charconv>
+
+#include "second/field_text.h"
+#include "second/fields.h"
+#include "tolvane1/fields.h"
+#include "tolvane1/number_text.h"
+
+namespace server {
+namespace {
+
+// Bodies nest no deeper than this; deeper ones are refused before they are built.
+constexpr std::size_t kMaxJsonDepth = 16;
+
+ApiError badRequest(const char* code, std::string message) { return ApiError{400, code, std::move(message)}; }
+
+std::variant<Json, ApiError> parseObject(std::string_view body)
+{
+    bool tooDeep = false;
+    Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t, Json&) {
+        if (static_cast<std::size_t>(depth) > kMaxJsonDepth)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    Json json = Json::parse(body.begin(), body.end(), limitDepth, false);
+    if (tooDeep)
+        return badRequest(code::kBadJson, "请求正文嵌套过深");
+    if (json.is_discarded())
+        return badRequest(code::kBadJson, "请求正文不是有效的 JSON（UTF-8）");
+    if (!json.is_object())
+        return badRequest(code::kBadJson, "请求正文应为 JSON 对象");
+    return json;
+}
+
+// The members of a request object, each looked at once; what is left over is unknown.
+class Members {
+public:
+    explicit Members(const Json& object) : object_(object) {}
+
+    const Json* find(const char* name)
+    {
+        seen_.emplace_back(name);
+        const auto it = object_.find(name);
+        return it == object_.end() ? nullptr : &*it;
+    }
+
+    // A string member; nothing when absent, an error when of another type.
+    std::variant<std::optional<std::string>, ApiError> text(const char* name)
+    {
+        const Json* j = find(name);
+        if (!j)
+            return std::optional<std::string>();
+        if (!j->is_string())
+            return badRequest(code::kWrongType, std::string("成员 ") + name + " 应为字符串");
+        return std::optional<std::string>(j->get<std::string>());
+    }
+
+    std::optional<ApiError> unknown() const
+    {
+        for (auto it = object_.begin(); it != object_.end(); ++it)
+            if (std::find(seen_.begin(), seen_.end(), it.key()) == seen_.end())
+                return badRequest(code::kUnknownName, "未知的成员：" + it.key());
+        return std::nullopt;
+    }
+
+private:
+    const Json& object_;
+    std::vector<std::string> seen_;
+};
+
+// {"NAME": "TEXT", …} in the object's order, each name checked by `known`.
+template <class Known>
+std::variant<std::vector<std::pair<std::string, std::string>>, ApiError> inputsOf(Members& members, Known known)
+{
+    std::vector<std::pair<std::string, std::string>> inputs;
+    const Json* j = members.find("inputs");
+    if (!j)
+        return inputs;
+    if (!j->is_object())
+        return badRequest(code::kWrongType, "成员 inputs 应为对象（名称 → 文本）");
+    for (auto it = j->begin(); it != j->end(); ++it) {
+        if (!known(it.key()))
+            return badRequest(code::kUnknownName, "未知的输入名称：" + it.key());
+        if (!it.value().is_string())
+            return badRequest(code::kWrongType, "输入 " + it.key() + " 的值应为字符串");
+        inputs.emplace_back(it.key(), it.value().get<std::string>());
+    }
+    return inputs;
+}
+
+bool pipeInputName(const std::string& name) { return tolvane1::findInputField(name) != nullptr; }
+bool exchangerInputName(const std::string& name) { return second::editFieldNumber(name).has_value(); }
+
+#define TRY_ASSIGN(target, expr)                                       \
+    do {                                                               \
+        auto tried_ = (expr);                                          \
+        if (auto* e_ = std::get_if<ApiError>(&tried_)) return *e_;     \
+        target = std::move(std::get<0>(tried_));                       \
+    } while (0)
+
+std::variant<tolvane1::CalculationKind, ApiError> calculationOf(const std::optional<std::string>& word)
+{
+    if (!word)
+        return badRequest(code::kMissing, "缺少成员：calculation（equal 或 cooling）");
+    const auto kind = tolvane1::calculationFromName(*word);
+    if (!kind)
+        return badRequest(code::kBadValue, "calculation 应为 equal 或 cooling，而不是 " + *word);
+    return *kind;
+}
+
+// The sizing members; nothing when none of them is given and `required` is false.
+std::variant<std::optional<PipeSizing>, ApiError> sizingOf(Members& members, bool required)
+{
+    std::optional<std::string> layer, criterion, step, max;
+    TRY_ASSIGN(layer, members.text("layer"));
+    TRY_ASSIGN(criterion, members.text("criterion"));
+    TRY_ASSIGN(step, members.text("step"));
+    TRY_ASSIGN(max, members.text("max"));
+    if (!required && !layer && !criterion && !step && !max)
+        return std::optional<PipeSizing>();
+    if (!layer)
+        return badRequest(code::kMissing, "缺少成员：layer（txtb1 或 txtb2）");
+    if (!criterion)
+        return badRequest(code::kMissing, "缺少成员：criterion（如 txtt03<=50）");
+    PipeSizing sizing;
+    sizing.layer = *layer;
+    const std::size_t le = criterion->find("<=");
+    if (le == std::string::npos)
+        return badRequest(code::kBadSizing, "判据 " + *criterion + " 不是 字段<=限值 的形式");
+    sizing.criterion = criterion->substr(0, le);
+    const tolvane1::NumberRead limit = tolvane1::readDoubleText(std::string_view(*criterion).substr(le + 2));
+    if (!limit.ok)
+        return badRequest(code::kBadSizing, "判据 " + *criterion + " 的限值不是数");
+    sizing.limit = limit.value;
+    if (step)
+        sizing.step = *step;
+    if (max)
+        sizing.max = *max;
+    return std::optional<PipeSizing>(std::move(sizing));
+}
+
+// The layer, the criterion and the grid, checked as the sizing itself checks them.
+std::optional<ApiError> sizingRefusal(const PipeCall& call)
+{
+    const auto grid = tolvane1::sizingGrid(pipeSizingRequest(call));
+    if (const auto* refusal = std::get_if<tolvane1::SizingRefusal>(&grid))
+        return badRequest(code::kBadSizing, refusal->message);
+    return std::nullopt;
+}
+
+}  // namespace
+
+Json errorJson(const ApiError& error)
+{
+    return Json{{"error", {{"code", error.code}, {"message", error.message}}}};
+}
+
+std::variant<PipeCall, ApiError> decodePipeCalculation(std::string_view body, tolvane1::CalculationKind kind)
+{
+    Json json;
+    TRY_ASSIGN(json, parseObject(body));
+    Members members(json);
+    PipeCall call;
+    call.kind = kind;
+    TRY_ASSIGN(call.inputs, inputsOf(members, pipeInputName));
+    if (auto e = members.unknown())
+        return *e;
+    return call;
+}
+
+std::variant<PipeCall, ApiError> decodePipeSizing(std::string_view body)
+{
+    Json json;
+    TRY_ASSIGN(json, parseObject(body));
+    Members members(json);
+    PipeCall call;
+    TRY_ASSIGN(call.inputs, inputsOf(members, pipeInputName));
+    std::optional<std::string> calculation;
+    TRY_ASSIGN(calculation, members.text("calculation"));
+    TRY_ASSIGN(call.kind, calculationOf(calculation));
+    TRY_ASSIGN(call.sizing, sizingOf(members, true));
+    if (auto e = members.unknown())
+        return *e;
+    if (auto e = sizingRefusal(call))
+        return *e;
+    return call;
+}
+
+std::variant<PipeCall, ApiError> decodePipeRecord(std::string_view body)
+{
+    Json json;
+    TRY_ASSIGN(json, parseObject(body));
+    Members members(json);
+    PipeCall call;
+    TRY_ASSIGN(call.inputs, inputsOf(members, pipeInputName));
+    std::optional<std::string> calculation;
+    TRY_ASSIGN(calculation, members.text("calculation"));
+    TRY_ASSIGN(call.kind, calculationOf(calculation));
+    TRY_ASSIGN(call.sizing, sizingOf(members, false));
+    if (auto e = members.unknown())
+        return *e;
+    if (call.sizing)
+        if (auto e = sizingRefusal(call))
+            return *e;
+    return call;
+}
+
+std::variant<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane1::CalculationKind kind)
+{
+    PipeCall call;
+    call.kind = kind;
+    bool fieldGiven = false;
+    for (const auto& [name, value] : params) {
+        if (name == "field") {
+            if (!tolvane1::findResultField(value))
+                return badRequest(code::kBadValue, "field 应为结果字段名，而不是 " + value);
+            call.field = value;
+            fieldGiven = true;
+            continue;
+        }
+        if (!pipeInputName(name))
+            return badRequest(code::kUnknownName, "未知的输入名称：" + name);
+        call.inputs.emplace_back(name, value);
+    }
+    if (!fieldGiven)
+        return badRequest(code::kMissing, "缺少参数：field（结果字段名，如 txtQ1）");
+    return call;
+}
+
+tolvane1::InputTexts pipeInputs(const PipeCall& call)
+{
+    auto read = tolvane1::readInputs(call.inputs);
+    const auto* in = std::get_if<tolvane1::InputTexts>(&read);
+    return in ? *in : tolvane1::InputTexts{};
+}
+
+tolvane1::SizingRequest pipeSizingRequest(const PipeCall& call)
+{
+    tolvane1::SizingRequest request;
+    request.calculation = call.kind;
+    if (call.sizing) {
+        request.layer = call.sizing->layer;
+        request.criterion = call.sizing->criterion;
+        request.limit = call.sizing->limit;
+        request.step = call.sizing->step;
+        request.max = call.sizing->max;
+    }
+    request.inputs = pipeInputs(call);
+    return request;
+}
+
+std::string faultMessageLine(const tolvane1::Fault& fault)
+{
+    // The message as the window shows it, its line breaks (CRLF counted once) as blanks.
+    const std::string message = tolvane1::fullMessage(fault);
+    std::string line;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const char c = message[i];
+        if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n')
+            continue;
+        line += (c == '\r' || c == '\n') ? ' ' : c;
+    }
+    return line;
+}
+
+std::string faultLine(const tolvane1::Fault& fault)
+{
+    return std::string(tolvane1::faultKindName(fault.kind)) + ": " + faultMessageLine(fault);
+}
+
+Json pipeOutcomeJson(const tolvane1::Outcome& outcome)
+{
+    Json writes = Json::array();
+    for (const tolvane1::FieldWrite& w : outcome.writes)
+        writes.push_back(Json::array({w.field, w.text}));
+    Json error = nullptr;
+    if (outcome.fault)
+        error = Json{{"kind", tolvane1::faultKindName(outcome.fault->kind)},
+                     {"message", faultMessageLine(*outcome.fault)}};
+    return Json{{"writes", std::move(writes)}, {"error", std::move(error)}};
+}
+
+std::optional<std::string> writtenText(const tolvane1::Outcome& outcome, std::string_view field)
+{
+    std::optional<std::string> text;
+    for (const tolvane1::FieldWrite& w : outcome.writes)
+        if (w.field == field)
+            text = w.text;
+    return text;
+}
+
+namespace {
+
+// mode, arrangement and width, from JSON members or query parameters alike.
+std::optional<ApiError> applyMode(const std::string& word, second::Request& r)
+{
+    const auto mode = second::modeFromWord(word);
+    if (!mode)
+        return badRequest(code::kBadValue, "mode 应为 设计、校核 或 none，而不是 " + word);
+    r.mode = *mode;
+    return std::nullopt;
+}
+
+std::optional<ApiError> applyArrangement(const std::string& word, second::Request& r)
+{
+    const auto arrangement = second::arrangementFromWord(word);
+    if (!arrangement)
+        return badRequest(code::kBadValue, "arrangement 应为 1016、1017 或 none，而不是 " + word);
+    r.arrangement = *arrangement;
+    return std::nullopt;
+}
+
+std::optional<ApiError> applyWidth(long long width, second::Request& r)
+{
+    if (width < 1 || width > second::kMaxClientWidth)
+        return badRequest(code::kBadValue, "width 应为 1 至 1000000 的整数");
+    r.clientWidth = static_cast<int>(width);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body)
+{
+    Json json;
+    TRY_ASSIGN(json, parseObject(body));
+    Members members(json);
+    ExchangerCall call;
+    TRY_ASSIGN(call.request.fields, inputsOf(members, exchangerInputName));
+    std::optional<std::string> mode, arrangement;
+    TRY_ASSIGN(mode, members.text("mode"));
+    TRY_ASSIGN(arrangement, members.text("arrangement"));
+    if (mode)
+        if (auto e = applyMode(*mode, call.request))
+            return *e;
+    if (arrangement)
+        if (auto e = applyArrangement(*arrangement, call.request))
+            return *e;
+    if (const Json* width = members.find("width")) {
+        if (!width->is_number_integer())
+            return badRequest(code::kWrongType, "成员 width 应为整数");
+        const long long w = width->is_number_unsigned() && width->get<unsigned long long>() > 2000000
+                                ? 2000000
+                                : width->get<long long>();
+        if (auto e = applyWidth(w, call.request))
+            return *e;
+    }
+    if (auto e = members.unknown())
+        return *e;
+    call.request.options.collect = true;
+    return call;
+}
+
+std::variant<ExchangerCall, ApiError> decodeExchangerQuery(const Params& params)
+{
+    ExchangerCall call;
+    bool fieldGiven = false;
+    for (const auto& [name, value] : params) {
+        std::optional<ApiError> e;
+        if (name == "mode") {
+            e = applyMode(value, call.request);
+        } else if (name == "arrangement") {
+            e = applyArrangement(value, call.request);
+        } else if (name == "width") {
+            long long w = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), w);
+            if (value.empty() || value.size() > 7 || ec != std::errc() || end != value.data() + value.size())
+                w = 0;
+            e = applyWidth(w, call.request);
+        } else if (name == "field") {
+            if (!second::editFieldNumber(value))
+                e = badRequest(code::kBadValue, "field 应为编辑框编号，而不是 " + value);
+            call.field = value;
+            fieldGiven = true;
+        } else if (exchangerInputName(name)) {
+            call.request.fields.emplace_back(name, value);
+        } else {
+            e = badRequest(code::kUnknownName, "未知的输入名称：" + name);
+        }
+        if (e)
+            return *e;
+    }
+    if (!fieldGiven)
+        return badRequest(code::kMissing, "缺少参数：field（编辑框编号，如 1024）");
+    return call;
+}
+
+std::string primitiveLine(const second::DrawPrimitive& p)
+{
+    using Kind = second::DrawPrimitive::Kind;
+    std::string line = "draw ";
+    line += p.kind == Kind::Rect ? "rect" : p.kind == Kind::Arc ? "arc" : "ellipse";
+    auto append = [&line](int v) {
+        line += ' ';
+        line += std::to_string(v);
+    };
+    for (int v : {p.left, p.top, p.right, p.bottom})
+        append(v);
+    if (p.kind == Kind::Arc)
+        for (int v : {p.xStart, p.yStart, p.xEnd, p.yEnd})
+            append(v);
+    return line;
+}
+
+Json exchangerReportJson(const second::Report& report)
+{
+    const second::Outcome& outcome = report.outcome;
+    Json writes = Json::array();
+    for (const second::FieldWrite& w : outcome.writes)
+        writes.push_back(Json::array({std::to_string(w.id), w.text}));
+    Json drawing = Json::array();
+    if (outcome.drawing)
+        for (const second::DrawPrimitive& p : *outcome.drawing)
+            drawing.push_back(primitiveLine(p));
+    Json runnersUp = Json::array();
+    for (const std::vector<double>& values : second::runnersUpValues(report)) {
+        Json row = Json::array();
+        for (double v : values)
+            row.push_back(second::writeField(v));
+        runnersUp.push_back(std::move(row));
+    }
+    return Json{{"writes", std::move(writes)},
+                {"warning", outcome.noSolution ? Json("no-solution") : Json(nullptr)},
+                {"drawing", std::move(drawing)},
+                {"runners_up", std::move(runnersUp)}};
+}
+
+std::optional<std::string> writtenText(const second::Outcome& outcome, int field)
+{
+    std::optional<std::string> text;
+    for (const second::FieldWrite& w : outcome.writes)
+        if (w.id == field)
+            text = w.text;
+    return text;
+}
+
+std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+}  // namespace server

@@ -1,0 +1,112 @@
+#pragma once
+// The calculation server's requests and replies, apart from HTTP: a JSON body or a
+// query string is decoded into a core request, and a core outcome is encoded as the
+// JSON or text the API answers with. Decoding runs on the connection threads (a
+// malformed request is answered at once); encoding runs on the workers.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "second/request.h"
+#include "tolvane1/request.h"
+#include "tolvane1/sizing.h"
+
+namespace server {
+
+using Json = nlohmann::ordered_json;  // members in the order written
+
+// A request the API refuses: the HTTP status, a stable code and a Chinese message.
+struct ApiError {
+    int status = 400;
+    std::string code;
+    std::string message;
+};
+
+// The stable codes of refused requests.
+namespace code {
+inline constexpr const char* kBadJson = "bad-json";          // not JSON, not an object
+inline constexpr const char* kUnknownName = "unknown-name";  // a member or input nobody knows
+inline constexpr const char* kWrongType = "wrong-type";      // a member of the wrong JSON type
+inline constexpr const char* kBadValue = "bad-value";        // a word or number out of its range
+inline constexpr const char* kMissing = "missing";           // a member that must be given
+inline constexpr const char* kBadSizing = "bad-sizing";      // a sizing that cannot run
+inline constexpr const char* kUnauthorized = "unauthorized";
+inline constexpr const char* kTooLarge = "too-large";
+inline constexpr const char* kNotFound = "not-found";
+inline constexpr const char* kBusy = "busy";
+inline constexpr const char* kTimeout = "timeout";
+inline constexpr const char* kBadRequest = "bad-request";    // refused by the HTTP layer
+inline constexpr const char* kInternal = "internal";
+}  // namespace code
+
+Json errorJson(const ApiError& error);
+
+// Query parameters in the order given (a name given again overrides).
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+// ---- the pipe calculator ----
+
+struct PipeSizing {
+    std::string layer;
+    std::string criterion;  // the field name
+    double limit = 0;
+    std::string step = "0.001";
+    std::string max = "0.5";
+};
+
+struct PipeCall {
+    tolvane1::CalculationKind kind = tolvane1::CalculationKind::CoolingPipe;
+    std::vector<tolvane1::InputSetting> inputs;
+    std::optional<PipeSizing> sizing;  // a sizing, or a record of one
+    std::string field;                 // the one field asked for (text endpoints)
+};
+
+// {"inputs": {...}} for equal, cooling and profile (the kind is the route's).
+std::variant<PipeCall, ApiError> decodePipeCalculation(std::string_view body, tolvane1::CalculationKind kind);
+// {"inputs", "calculation", "layer", "criterion", "step", "max"}
+std::variant<PipeCall, ApiError> decodePipeSizing(std::string_view body);
+// {"calculation", "inputs"} and, for the record of a sizing, the sizing's members.
+std::variant<PipeCall, ApiError> decodePipeRecord(std::string_view body);
+// NAME=TEXT inputs and field=RESULT.
+std::variant<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane1::CalculationKind kind);
+
+tolvane1::InputTexts pipeInputs(const PipeCall& call);  // the names were checked in decoding
+tolvane1::SizingRequest pipeSizingRequest(const PipeCall& call);
+
+// {"writes": [[NAME, TEXT], …], "error": null | {"kind", "message"}}
+Json pipeOutcomeJson(const tolvane1::Outcome& outcome);
+// The text of `field` as last written; nothing when the calculation wrote none.
+std::optional<std::string> writtenText(const tolvane1::Outcome& outcome, std::string_view field);
+// "KIND: MESSAGE" on one line, as the batch tool prints it after "error=".
+std::string faultLine(const tolvane1::Fault& fault);
+// The message part of faultLine.
+std::string faultMessageLine(const tolvane1::Fault& fault);
+
+// ---- the exchanger designer ----
+
+struct ExchangerCall {
+    second::Request request;
+    std::string field;  // text endpoint: the edit field asked for
+};
+
+// {"inputs": {"1001": "80", …}, "mode", "arrangement", "width"}
+std::variant<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body);
+// 1001=80&…&mode=设计&arrangement=1016&width=726&field=1024
+std::variant<ExchangerCall, ApiError> decodeExchangerQuery(const Params& params);
+
+// {"writes", "warning", "drawing", "runners_up"}
+Json exchangerReportJson(const second::Report& report);
+// "draw rect 476 0 726 250", as the batch tool prints a drawing call.
+std::string primitiveLine(const second::DrawPrimitive& p);
+std::optional<std::string> writtenText(const second::Outcome& outcome, int field);
+
+// A JSON text of the API: UTF-8 as it is, invalid bytes replaced.
+std::string dump(const Json& json);
+
+}  // namespace server

@@ -1,0 +1,89 @@
+// The one request entry: names read into their fields, an unknown name refused before
+// anything runs, the options reach the calculation.
+#include <gtest/gtest.h>
+
+#include "cases.h"
+#include "tolvane1/fields.h"
+#include "tolvane1/request.h"
+
+namespace tolvane1 {
+namespace {
+
+std::vector<InputSetting> namedInputs(const InputTexts& in)
+{
+    std::vector<InputSetting> named;
+    for (const InputFieldInfo& f : kInputFields)
+        named.emplace_back(std::string(f.name), in.*(f.text));
+    return named;
+}
+
+void expectSameOutcome(const Outcome& a, const Outcome& b)
+{
+    ASSERT_EQ(a.writes.size(), b.writes.size());
+    for (std::size_t i = 0; i < a.writes.size(); ++i) {
+        EXPECT_EQ(a.writes[i].field, b.writes[i].field);
+        EXPECT_EQ(a.writes[i].text, b.writes[i].text);
+    }
+    EXPECT_EQ(a.fault.has_value(), b.fault.has_value());
+}
+
+TEST(Request, NamedInputsGiveTheClickOfBothCalculations)
+{
+    for (const CalculationKind kind : {CalculationKind::EqualTemperature, CalculationKind::CoolingPipe}) {
+        SCOPED_TRACE(kind == CalculationKind::CoolingPipe ? "cooling" : "equal");
+        const auto reply = runRequest(Request{kind, namedInputs(realisticCase()), {}});
+        const Outcome click = kind == CalculationKind::CoolingPipe ? runCoolingPipe(realisticCase())
+                                                                   : runEqualTemperature(realisticCase());
+        expectSameOutcome(std::get<Outcome>(reply), click);
+    }
+}
+
+TEST(Request, LaterNameOverridesAndMissingNamesAreEmpty)
+{
+    std::vector<InputSetting> inputs = namedInputs(realisticCase());
+    inputs.emplace_back("txtL1", "50");
+    InputTexts expected = realisticCase();
+    expected.txtL1 = "50";
+    expectSameOutcome(std::get<Outcome>(runRequest(Request{CalculationKind::CoolingPipe, inputs, {}})),
+                      runCoolingPipe(expected));
+
+    // Nothing named: every field empty, as in a fresh window.
+    expectSameOutcome(std::get<Outcome>(runRequest(Request{CalculationKind::EqualTemperature, {}, {}})),
+                      runEqualTemperature(InputTexts{}));
+}
+
+TEST(Request, UnknownNameIsRefusedBeforeAnythingRuns)
+{
+    bool ran = false;
+    Request request{CalculationKind::CoolingPipe, namedInputs(realisticCase()), {}};
+    request.inputs.emplace_back("txtQ1", "1");  // a result, not an input
+    request.options.progress = [&](long long, long long) { return ran = true; };
+    const auto reply = runRequest(request);
+    ASSERT_TRUE(std::holds_alternative<UnknownInput>(reply));
+    EXPECT_EQ(std::get<UnknownInput>(reply).name, "txtQ1");
+    EXPECT_FALSE(ran);
+}
+
+TEST(Request, ProgressStopsTheCoolingRunAndSegmentsAreHandedOver)
+{
+    long long rows = 0;
+    Request request{CalculationKind::CoolingPipe, namedInputs(realisticCase()), {}};
+    request.options.segment = [&](const SegmentRow&) { ++rows; };
+    request.options.progress = [](long long done, long long) { return done < 10; };
+    const Outcome o = std::get<Outcome>(runRequest(request));
+    ASSERT_TRUE(o.fault);
+    EXPECT_EQ(o.fault->kind, FaultKind::Cancelled);
+    EXPECT_TRUE(o.writes.empty());
+    EXPECT_EQ(rows, 10);
+}
+
+TEST(Request, CalculationNames)
+{
+    EXPECT_EQ(calculationFromName("equal"), CalculationKind::EqualTemperature);
+    EXPECT_EQ(calculationFromName("cooling"), CalculationKind::CoolingPipe);
+    EXPECT_FALSE(calculationFromName("Cooling"));
+    EXPECT_FALSE(calculationFromName(""));
+}
+
+}  // namespace
+}  // namespace tolvane1
