@@ -107,13 +107,11 @@ export function setUp(panel) {
   refreshLocks();
 
   // ---- the click
-  async function click({ keepRunnersUp = false } = {}) {
+  async function clickNow({ keepRunnersUp = false } = {}) {
     ui.showError(error, '');
     save();
     const request = { inputs: texts(), mode: mode(), arrangement: arrangement(), width: S.clientWidth };
-    panel.setAttribute('aria-busy', 'true');
     const answer = await postJson('api/second/click', request);
-    panel.removeAttribute('aria-busy');
     if (!answer.ok || !answer.body) return ui.showError(error, serverFault(answer));
     const body = answer.body;
     for (const [id, text] of writesOf(body)) {
@@ -128,6 +126,7 @@ export function setUp(panel) {
     save();
     if (!runnersUp.hidden && !keepRunnersUp) showRunnersUp();
   }
+  const click = ui.busyWhile(panel, clickNow);
   $('[data-action="click"]').addEventListener('click', () => click());
   groups.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && !event.isComposing) {
@@ -235,13 +234,13 @@ export function setUp(panel) {
   }
 
   // ---- record and case files
-  $('[data-action="record"]').addEventListener('click', async () => {
+  $('[data-action="record"]').addEventListener('click', ui.busyWhile(panel, async () => {
     ui.showError(error, '');
     const request = lastRequest || { inputs: texts(), mode: mode(), arrangement: arrangement(), width: S.clientWidth };
     const answer = await postJson('api/second/record', request);
     if (!answer.ok || typeof answer.body !== 'string') return ui.showError(error, serverFault(answer));
     if (!ui.openRecord(answer.body)) ui.showError(error, '浏览器阻止了新标签页，请允许本页打开弹出窗口。');
-  });
+  }));
   $('[data-action="case-save"]').addEventListener('click', () => {
     const pairs = S.fields.map((f) => [String(f.id), field(f.id).value]);
     pairs.push(['mode', mode()], ['arrangement', arrangement()]);
@@ -251,7 +250,7 @@ export function setUp(panel) {
   });
   const caseFile = $('[data-role="case-file"]');
   $('[data-action="case-open"]').addEventListener('click', () => caseFile.click());
-  caseFile.addEventListener('change', async () => {
+  caseFile.addEventListener('change', ui.busyWhile(panel, async () => {
     const file = caseFile.files[0];
     caseFile.value = '';
     if (!file) return;
@@ -274,7 +273,7 @@ export function setUp(panel) {
     if (!runnersUp.hidden) showRunnersUp();
     refreshLocks();
     save();
-  });
+  }));
 
   // ---- sweep: the fields either mode reads, the mode and the arrangement
   const readByEither = [...new Set([...S.read['设计'], ...S.read['校核']])].map(String);

@@ -67,15 +67,13 @@ export function setUp(panel) {
   }
 
   // ---- the two calculations
-  async function calculate(kind) {
+  async function calculateNow(kind) {
     lastKind = kind;
     save();
     ui.showError(error, '');
-    panel.setAttribute('aria-busy', 'true');
     const request = { inputs: inputs() };
     // The profile reply is the cooling reply with the rows added.
     const answer = await postJson(`api/tolvane1/${kind === 'cooling' ? 'profile' : kind}`, request);
-    panel.removeAttribute('aria-busy');
     if (!answer.ok || !answer.body) {
       ui.showError(error, serverFault(answer));
       return false;
@@ -87,6 +85,7 @@ export function setUp(panel) {
     return true;
   }
 
+  const calculate = ui.busyWhile(panel, calculateNow);
   for (const kind of ['cooling', 'equal'])
     $(`[data-action="${kind}"]`).addEventListener('click', () => calculate(kind));
   inputsSlot.addEventListener('keydown', (event) => {
@@ -197,7 +196,7 @@ export function setUp(panel) {
   const sizeAnswer = $('[data-role="size-answer"]');
   const sizeChart = $('[data-role="size-chart"]');
   const applyButton = $('[data-action="apply"]');
-  async function size() {
+  async function sizeNow() {
     const form = sizingForm();
     const request = {
       inputs: inputs(), calculation: form.calculation, layer: form.layer,
@@ -237,6 +236,7 @@ export function setUp(panel) {
       sizeChart.toggleAttribute('hidden', true);
     }
   }
+  const size = ui.busyWhile(panel, sizeNow);
   $('[data-action="size"]').addEventListener('click', size);
   sizingSlot.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && event.target.tagName === 'INPUT' && !event.isComposing) {
@@ -252,13 +252,13 @@ export function setUp(panel) {
   });
 
   // ---- record and case files
-  $('[data-action="record"]').addEventListener('click', async () => {
+  $('[data-action="record"]').addEventListener('click', ui.busyWhile(panel, async () => {
     ui.showError(error, '');
     const run = lastRun || { kind: lastKind, inputs: inputs() };
     const answer = await postJson('api/tolvane1/record', { calculation: run.kind, inputs: run.inputs });
     if (!answer.ok || typeof answer.body !== 'string') return ui.showError(error, serverFault(answer));
     if (!ui.openRecord(answer.body)) ui.showError(error, '浏览器阻止了新标签页，请允许本页打开弹出窗口。');
-  });
+  }));
   $('[data-action="case-save"]').addEventListener('click', () => {
     const file = ui.formatCase(T.caseMarker, T.inputs.map((f) => [f.name, field(f.name).value]));
     if (file.unstorable) return ui.showError(error, `算例未保存：“${file.unstorable}”的文本中含有换行符。`);
@@ -266,7 +266,7 @@ export function setUp(panel) {
   });
   const caseFile = $('[data-role="case-file"]');
   $('[data-action="case-open"]').addEventListener('click', () => caseFile.click());
-  caseFile.addEventListener('change', async () => {
+  caseFile.addEventListener('change', ui.busyWhile(panel, async () => {
     const file = caseFile.files[0];
     caseFile.value = '';
     if (!file) return;
@@ -277,7 +277,7 @@ export function setUp(panel) {
     ui.showError(error, '');
     for (const f of T.inputs) field(f.name).value = parsed.entries.get(f.name) ?? '';
     save();
-  });
+  }));
 
   // ---- sweep
   setUpSweep(panel, 'api/tolvane1/sweep', T.inputs.map((f) => f.name), () => inputs(), 'tolvane1-结果.csv');
@@ -288,7 +288,7 @@ export function setUpSweep(panel, path, names, pageValues, resultName) {
   const fileInput = $('[data-role="sweep-file"]');
   const status = $('[data-role="sweep-status"]');
   $('[data-action="sweep"]').addEventListener('click', () => fileInput.click());
-  fileInput.addEventListener('change', async () => {
+  fileInput.addEventListener('change', ui.busyWhile(panel, async () => {
     const file = fileInput.files[0];
     fileInput.value = '';
     if (!file) return;
@@ -307,7 +307,7 @@ export function setUpSweep(panel, path, names, pageValues, resultName) {
     const records = answer.body.split('\n').filter((l) => l !== '').length - 1;
     ui.download(resultName, answer.body, 'text/csv;charset=utf-8');
     status.textContent = `已计算 ${records} 行，结果已下载为“${resultName}”。`;
-  });
+  }));
 }
 
 function escapeHtml(s) {

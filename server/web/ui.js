@@ -170,3 +170,19 @@ export function showError(element, text) {
   element.textContent = text || '';
   element.hidden = !text;
 }
+
+// Wraps an asynchronous step of a panel (a calculation, a file read): the panel says
+// aria-busy="true" from its start to its end, nested steps included.
+export function busyWhile(panel, work) {
+  return async (...args) => {
+    panel.dataset.busy = String(Number(panel.dataset.busy || 0) + 1);
+    panel.setAttribute('aria-busy', 'true');
+    try {
+      return await work(...args);
+    } finally {
+      const left = Number(panel.dataset.busy) - 1;
+      panel.dataset.busy = String(left);
+      if (left === 0) panel.removeAttribute('aria-busy');
+    }
+  };
+}
