@@ -67,8 +67,6 @@ void logLine(const httplib::Request& req, const httplib::Response& res)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-bool isSweep(const std::string& path) { return path.ends_with("/sweep"); }
-
 ApiError tooLarge(std::size_t cap)
 {
     return ApiError{413, code::kTooLarge, "请求正文超过上限（" + std::to_string(cap >> 20) + " MiB）"};
@@ -250,6 +248,15 @@ bool HttpServer::authorised(const httplib::Request& req) const
     return sameToken(std::string_view(header).substr(kBearer.size()), *token_);
 }
 
+bool HttpServer::refused(const httplib::Request& req, httplib::Response& res) const
+{
+    if (authorised(req))
+        return false;
+    res.set_header("WWW-Authenticate", "Bearer");
+    send(res, errorReply(ApiError{401, code::kUnauthorized, "缺少或错误的访问令牌（Authorization: Bearer …）"}));
+    return true;
+}
+
 void HttpServer::calculate(httplib::Response& res, Work work)
 {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -296,24 +303,16 @@ void HttpServer::routes()
     }
     s.set_default_headers(headers);
 
+    // A request without a body may be refused at once; one with a body is read (within
+    // its cap) before it is answered, so that the connection stays in step.
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         requestStart = Clock::now();
-        if (req.method == "OPTIONS")
+        const bool body = req.has_header("Transfer-Encoding") ||
+                          (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+        if (req.method == "OPTIONS" || body)
             return httplib::Server::HandlerResponse::Unhandled;
-        if (!authorised(req)) {
-            res.set_header("WWW-Authenticate", "Bearer");
-            res.set_header("Connection", "close");  // the body, if any, stays unread
-            send(res, errorReply(ApiError{401, code::kUnauthorized, "缺少或错误的访问令牌（Authorization: Bearer …）"}));
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        const std::size_t cap = isSweep(req.path) ? kSweepBodyCap : kCalculationBodyCap;
-        if (req.has_header("Content-Length") &&
-            std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > cap) {
-            res.set_header("Connection", "close");
-            send(res, errorReply(tooLarge(cap)));
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
+        return refused(req, res) ? httplib::Server::HandlerResponse::Handled
+                                 : httplib::Server::HandlerResponse::Unhandled;
     });
     s.set_logger(logLine);
     // Errors of the HTTP layer (no route, a body over the cap, a malformed request)
@@ -354,19 +353,41 @@ void HttpServer::routes()
     s.Get("/api/health", [](const httplib::Request&, httplib::Response& res) {
         send(res, jsonReply(Json{{"status", "ok"}}));
     });
-    s.Get("/api/version", [](const httplib::Request&, httplib::Response& res) {
-        send(res, jsonReply(Json{{"name", "process-heat-server"}, {"version", common::kVersion}}));
+    s.Get("/api/version", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!refused(req, res))
+            send(res, jsonReply(Json{{"name", "process-heat-server"}, {"version", common::kVersion}}));
     });
-    s.Get("/api/openapi.json", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(std::string(openApiDocument()), kJson);
+    s.Get("/api/openapi.json", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!refused(req, res))
+            res.set_content(std::string(openApiDocument()), kJson);
     });
 
-    // A POST whose body decodes into a call, run on a worker.
+    // A POST whose body decodes into a call, run on a worker. The body is read to its
+    // end whatever its length (up to the payload cap), but kept only within its cap.
     auto post = [this](const char* path, auto decode, auto work) {
-        http_->Post(path, [this, decode, work](const httplib::Request& req, httplib::Response& res) {
-            if (req.body.size() > kCalculationBodyCap)
+        http_->Post(path, [this, decode, work](const httplib::Request& req, httplib::Response& res,
+                                               const httplib::ContentReader& reader) {
+            // A length past every cap is refused unread (the connection then ends).
+            if (req.has_header("Content-Length") &&
+                std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > kSweepBodyCap) {
+                res.set_header("Connection", "close");
                 return send(res, errorReply(tooLarge(kCalculationBodyCap)));
-            auto decoded = decode(req.body);
+            }
+            std::string body;
+            std::size_t length = 0;
+            const bool read = reader([&](const char* data, std::size_t n) {
+                length += n;
+                if (length <= kCalculationBodyCap)
+                    body.append(data, n);
+                return length <= kSweepBodyCap;
+            });
+            if (refused(req, res))
+                return;
+            if (length > kCalculationBodyCap)
+                return send(res, errorReply(tooLarge(kCalculationBodyCap)));
+            if (!read)
+                return send(res, errorReply(ApiError{400, code::kBadRequest, "请求正文不完整"}));
+            auto decoded = decode(body);
             if (auto e = decodeError(decoded))
                 return send(res, errorReply(*e));
             calculate(res, [call = std::move(std::get<0>(decoded)), work](const std::atomic<bool>& cancel) {
@@ -395,6 +416,8 @@ void HttpServer::routes()
     // A GET whose query decodes into a call; the answer is one field's text.
     auto getText = [this](const char* path, auto decode, auto work) {
         http_->Get(path, [this, decode, work](const httplib::Request& req, httplib::Response& res) {
+            if (refused(req, res))
+                return;
             auto decoded = decode(paramsOf(req));
             if (auto e = decodeError(decoded))
                 return send(res, errorReply(*e));

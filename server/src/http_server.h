@@ -44,6 +44,8 @@ private:
     void routes();
     void calculate(httplib::Response& res, Work work);
     bool authorised(const httplib::Request& req) const;
+    // Answers 401 when the request lacks the token.
+    bool refused(const httplib::Request& req, httplib::Response& res) const;
 
     Options options_;
     std::optional<std::string> token_;

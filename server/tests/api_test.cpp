@@ -1,0 +1,623 @@
+// The server from outside: its JSON against the batch tools' lines for a table of
+// cases of both programs, the records against the batch tools' records, every error
+// status, the deadline, the token, the headers, the log and the drain on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "files.h"
+#include "routes.h"
+#include "run_tool.h"
+#include "server_process.h"
+
+namespace {
+
+// A server that refuses a body closes the connection before it is all sent; the
+// client's next write must fail, not kill the test.
+const bool kNoSigpipe = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+
+using Json = nlohmann::ordered_json;
+using Inputs = std::vector<std::pair<std::string, std::string>>;
+
+const Inputs kEverydayPipe = {{"Txttin", "300"}, {"txtTw", "20"},         {"txtu", "10"},
+                              {"txtw", "3"},     {"txtL1", "100"},       {"txtd1", "0.2"},
+                              {"txtb", "0.005"}, {"txtb1", "0.05"},      {"txtb2", "0.03"},
+                              {"Combo1", "保温材料硅酸铝"}, {"Combo2", "保温材料石棉(580)"}};
+
+Inputs with(Inputs inputs, const std::string& name, const std::string& text)
+{
+    for (auto& [n, t] : inputs)
+        if (n == name)
+            t = text;
+    return inputs;
+}
+
+const Inputs kDesignCase = {{"1001", "80"},   {"1002", "50"},  {"1003", "20000"}, {"1004", "20"}, {"1005", "40"},
+                            {"1022", "3000"}, {"1023", "100"}, {"1026", "5"},     {"1028", "45"}};
+const Inputs kRatingCase = {{"1000", "13333"}, {"1001", "80"},  {"1003", "20000"}, {"1004", "20"}, {"1020", "25"},
+                            {"1021", "32"},    {"1022", "3000"}, {"1023", "100"},  {"1026", "5"},  {"1028", "45"}};
+
+Json inputsJson(const Inputs& inputs)
+{
+    Json j = Json::object();
+    for (const auto& [n, t] : inputs)
+        j[n] = t;
+    return j;
+}
+
+std::vector<std::string> settings(const Inputs& inputs)
+{
+    std::vector<std::string> args;
+    for (const auto& [n, t] : inputs)
+        args.push_back(n + "=" + t);
+    return args;
+}
+
+Json post(httplib::Client& c, const std::string& path, const Json& body, int expectedStatus = 200)
+{
+    const auto res = c.Post(path, body.dump(), "application/json");
+    if (!res) {
+        ADD_FAILURE() << path << ": no answer";
+        return {};
+    }
+    EXPECT_EQ(res->status, expectedStatus) << path << " " << res->body;
+    return Json::parse(res->body, nullptr, false);
+}
+
+// The batch tool's lines from the JSON of a pipe calculation.
+std::string pipeLines(const Json& j)
+{
+    std::string lines;
+    for (const auto& w : j.at("writes"))
+        lines += w[0].get<std::string>() + "=" + w[1].get<std::string>() + "\n";
+    if (!j.at("error").is_null())
+        lines += "error=" + j["error"]["kind"].get<std::string>() + ": " + j["error"]["message"].get<std::string>() +
+                 "\n";
+    return lines;
+}
+
+std::string exchangerLines(const Json& j)
+{
+    std::string lines;
+    for (const auto& w : j.at("writes"))
+        lines += w[0].get<std::string>() + "=" + w[1].get<std::string>() + "\n";
+    if (!j.at("warning").is_null())
+        lines += "warning=" + j["warning"].get<std::string>() + "\n";
+    for (const auto& d : j.at("drawing"))
+        lines += d.get<std::string>() + "\n";
+    int rank = 0;
+    for (const auto& row : j.at("runners_up")) {
+        lines += "runner-up=" + std::to_string(++rank);
+        for (const auto& v : row) {
+            lines += ' ';
+            lines += v.get<std::string>();
+        }
+        lines += "\n";
+    }
+    return lines;
+}
+
+// Two records equal but for the line that carries the date.
+void expectSameRecord(const std::string& server, const std::string& batch)
+{
+    std::istringstream a(server), b(batch);
+    std::string la, lb;
+    int differing = 0;
+    while (true) {
+        const bool ga = bool(std::getline(a, la)), gb = bool(std::getline(b, lb));
+        ASSERT_EQ(ga, gb) << "records of different lengths";
+        if (!ga)
+            break;
+        if (la != lb) {
+            ++differing;
+            EXPECT_TRUE(std::regex_search(la, std::regex("日期：[0-9]{4}-[0-9]{2}-[0-9]{2}"))) << la;
+        }
+    }
+    EXPECT_LE(differing, 1);
+    EXPECT_GT(server.size(), 1000u);
+}
+
+// Sends `request` as it is and reads the answer (one, with its Content-Length).
+std::string rawExchange(int port, const std::string& request)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval timeout{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return "cannot connect";
+    }
+    (void)!write(fd, request.data(), request.size());
+    std::string answer;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+        answer.append(buffer, static_cast<std::size_t>(n));
+        const std::size_t end = answer.find("\r\n\r\n");
+        std::smatch m;
+        if (end != std::string::npos && std::regex_search(answer, m, std::regex("Content-Length: ([0-9]+)")) &&
+            answer.size() >= end + 4 + std::stoul(m[1]))
+            break;
+    }
+    close(fd);
+    return answer;
+}
+
+class Api : public testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new ServerProcess({"--workers", "2"}); }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    static ServerProcess* server_;
+};
+ServerProcess* Api::server_ = nullptr;
+
+TEST_F(Api, PipeCalculationsEqualTheBatchToolsLines)
+{
+    const struct {
+        const char* name;
+        const char* kind;
+        Inputs inputs;
+    } cases[] = {
+        {"everyday cooling", "cooling", kEverydayPipe},
+        {"everyday equal", "equal", kEverydayPipe},
+        {"a fresh window", "cooling", {}},
+        {"pipe of length 0", "equal", with(kEverydayPipe, "txtL1", "0")},
+        {"overflowing bore", "cooling", with(kEverydayPipe, "txtd1", "1e39")},
+        {"full-width digits and blanks", "cooling", with(kEverydayPipe, "Txttin", "　３００ ")},
+        {"short cooling pipe", "cooling", with(kEverydayPipe, "txtL1", "0.7")},
+    };
+    httplib::Client c = server_->client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::string> args = {k.kind};
+        for (const std::string& s : settings(k.inputs))
+            args.push_back(s);
+        const ToolRun batch = runTool(TOLVANE1_CALC_PATH, args);
+        const Json j = post(c, std::string("/api/tolvane1/") + k.kind, Json{{"inputs", inputsJson(k.inputs)}});
+        EXPECT_EQ(pipeLines(j), batch.out);
+
+        // The one-field text endpoint gives the field's text.
+        httplib::Params params(k.inputs.begin(), k.inputs.end());
+        params.emplace("field", "txtQ1");
+        const auto res = c.Get(std::string("/api/tolvane1/") + k.kind + ".txt", params, {});
+        ASSERT_TRUE(res);
+        std::smatch m;
+        if (std::regex_search(batch.out, m, std::regex("(^|\n)txtQ1=([^\n]*)\n"))) {
+            EXPECT_EQ(res->status, 200);
+            EXPECT_EQ(res->body, m[2].str());
+        } else {
+            EXPECT_EQ(res->status, 422);
+            EXPECT_EQ("error=" + res->body + "\n", batch.out.substr(batch.out.rfind("error=")));
+        }
+    }
+}
+
+TEST_F(Api, ExchangerClicksEqualTheBatchToolsLines)
+{
+    const struct {
+        const char* name;
+        Inputs inputs;
+        const char* mode;
+        const char* arrangement;
+        int width;
+    } cases[] = {
+        {"design", kDesignCase, "设计", "1016", 726},
+        {"design staggered, narrow", kDesignCase, "设计", "1017", 300},
+        {"rating", kRatingCase, "校核", "1016", 726},
+        {"no mode item", kDesignCase, "none", "none", 726},
+        {"no solution", {{"1001", "80"}, {"1002", "79.99"}}, "设计", "1016", 726},
+    };
+    httplib::Client c = server_->client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::string> args = settings(k.inputs);
+        args.insert(args.end(), {std::string("mode=") + k.mode, std::string("arrangement=") + k.arrangement,
+                                 "--client-width", std::to_string(k.width), "--runners-up"});
+        const ToolRun batch = runTool(SECOND_CALC_PATH, args);
+        const Json j = post(c, "/api/second/click",
+                            Json{{"inputs", inputsJson(k.inputs)}, {"mode", k.mode}, {"arrangement", k.arrangement},
+                                 {"width", k.width}});
+        EXPECT_EQ(exchangerLines(j), batch.out);
+
+        httplib::Params params(k.inputs.begin(), k.inputs.end());
+        params.emplace("mode", k.mode);
+        params.emplace("arrangement", k.arrangement);
+        params.emplace("field", "1024");
+        const auto res = c.Get("/api/second/click.txt", params, {});
+        ASSERT_TRUE(res);
+        std::smatch m;
+        const bool written = std::regex_search(batch.out, m, std::regex("(^|\n)1024=([^\n]*)\n"));
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, written ? m[2].str() : "");
+    }
+}
+
+TEST_F(Api, SizingEqualsTheBatchTool)
+{
+    const struct {
+        const char* name;
+        const char* calculation;
+        const char* criterion;
+    } cases[] = {
+        {"found, equal", "equal", "txtt03<=40"},
+        {"found, cooling", "cooling", "txtt3p<=33"},
+        {"none on the grid", "cooling", "txtt03<=1"},
+    };
+    httplib::Client c = server_->client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::string> args = {"size", k.calculation, "txtb2", k.criterion, "--step", "0.01", "--max", "0.3"};
+        for (const std::string& s : settings(kEverydayPipe))
+            args.push_back(s);
+        const ToolRun batch = runTool(TOLVANE1_CALC_PATH, args);
+        const Json j = post(c, "/api/tolvane1/size",
+                            Json{{"inputs", inputsJson(kEverydayPipe)}, {"calculation", k.calculation},
+                                 {"layer", "txtb2"}, {"criterion", k.criterion}, {"step", "0.01"}, {"max", "0.3"}});
+        const std::string layer = j["layer_text"].is_null() ? "" : "txtb2=" + j["layer_text"].get<std::string>() + "\n";
+        EXPECT_EQ(layer + pipeLines(j), batch.out);
+        ASSERT_EQ(j["curve"].size(), 31u);
+        EXPECT_EQ(j["curve"][1][0], "0.01");
+        EXPECT_TRUE(j["curve"][1][1].is_number());
+    }
+}
+
+TEST_F(Api, ProfileRowsAreTheProfileCsvRecords)
+{
+    ScratchDir dir;
+    std::vector<std::string> args = {"cooling", "--profile", dir.path("p.csv")};
+    for (const std::string& s : settings(with(kEverydayPipe, "txtL1", "20")))
+        args.push_back(s);
+    ASSERT_EQ(runTool(TOLVANE1_CALC_PATH, args).exitCode, 0);
+    httplib::Client c = server_->client();
+    const Json j = post(c, "/api/tolvane1/profile", Json{{"inputs", inputsJson(with(kEverydayPipe, "txtL1", "20"))}});
+    std::string csv = "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < j["columns"].size(); ++i) {
+        csv += i ? "," : "";
+        csv += j["columns"][i].get<std::string>();
+    }
+    csv += "\n";
+    for (const auto& row : j["rows"]) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            csv += i ? "," : "";
+            csv += row[i].get<std::string>();
+        }
+        csv += "\n";
+    }
+    EXPECT_EQ(csv, readFile(dir.path("p.csv")));
+    EXPECT_EQ(j["segments"], 40);
+    EXPECT_EQ(j["stride"], 1);
+}
+
+TEST_F(Api, RecordsAreTheBatchToolsRecordsButForTheDate)
+{
+    ScratchDir dir;
+    httplib::Client c = server_->client();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        Json body;
+    } pipe[] = {
+        {"cooling", {"cooling"}, Json{{"calculation", "cooling"}}},
+        {"equal", {"equal"}, Json{{"calculation", "equal"}}},
+        {"sizing", {"size", "cooling", "txtb2", "txtt03<=40", "--step", "0.01", "--max", "0.2"},
+         Json{{"calculation", "cooling"}, {"layer", "txtb2"}, {"criterion", "txtt03<=40"}, {"step", "0.01"},
+              {"max", "0.2"}}},
+    };
+    for (const auto& k : pipe) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::string> args = k.args;
+        args.insert(args.end(), {"--record", dir.path("r.html")});
+        for (const std::string& s : settings(kEverydayPipe))
+            args.push_back(s);
+        runTool(TOLVANE1_CALC_PATH, args);
+        Json body = k.body;
+        body["inputs"] = inputsJson(kEverydayPipe);
+        const auto res = c.Post("/api/tolvane1/record", body.dump(), "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        expectSameRecord(res->body, readFile(dir.path("r.html")));
+    }
+    std::vector<std::string> args = settings(kDesignCase);
+    args.insert(args.end(), {"--record", dir.path("s.html")});
+    runTool(SECOND_CALC_PATH, args);
+    const auto res = c.Post("/api/second/record", Json{{"inputs", inputsJson(kDesignCase)}}.dump(), "application/json");
+    ASSERT_TRUE(res);
+    expectSameRecord(res->body, readFile(dir.path("s.html")));
+}
+
+TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
+{
+    const struct {
+        const char* name;
+        const char* path;
+        std::string body;
+        int status;
+        const char* code;
+    } cases[] = {
+        {"not JSON", "/api/tolvane1/equal", "{\"inputs\":", 400, "bad-json"},
+        {"not an object", "/api/tolvane1/equal", "[]", 400, "bad-json"},
+        {"invalid UTF-8", "/api/tolvane1/equal", "{\"inputs\":{\"txtL1\":\"\xff\"}}", 400, "bad-json"},
+        {"nested too deep", "/api/tolvane1/equal", std::string(100, '[') + std::string(100, ']'), 400, "bad-json"},
+        {"unknown input", "/api/tolvane1/cooling", R"({"inputs":{"txtQ1":"1"}})", 400, "unknown-name"},
+        {"unknown member", "/api/tolvane1/cooling", R"({"input":{}})", 400, "unknown-name"},
+        {"number for a text", "/api/tolvane1/cooling", R"({"inputs":{"txtL1":100}})", 400, "wrong-type"},
+        {"inputs not an object", "/api/second/click", R"({"inputs":[]})", 400, "wrong-type"},
+        {"width as text", "/api/second/click", R"({"width":"726"})", 400, "wrong-type"},
+        {"unknown field number", "/api/second/click", R"({"inputs":{"1027":"1"}})", 400, "unknown-name"},
+        {"unknown mode", "/api/second/click", R"({"mode":"design"})", 400, "bad-value"},
+        {"width 0", "/api/second/click", R"({"width":0})", 400, "bad-value"},
+        {"size without layer", "/api/tolvane1/size", R"({"calculation":"equal","criterion":"txtt03<=1"})", 400,
+         "missing"},
+        {"size criterion of cooling only", "/api/tolvane1/size",
+         R"({"calculation":"equal","layer":"txtb2","criterion":"txtt3<=1"})", 400, "bad-sizing"},
+        {"record without calculation", "/api/tolvane1/record", R"({})", 400, "missing"},
+        {"no such route", "/api/tolvane1/nothing", "{}", 404, "not-found"},
+    };
+    httplib::Client c = server_->client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto res = c.Post(k.path, k.body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, k.status);
+        const Json j = Json::parse(res->body, nullptr, false);
+        EXPECT_EQ(j["error"]["code"], k.code) << res->body;
+        EXPECT_FALSE(j["error"]["message"].get<std::string>().empty());
+    }
+    const struct {
+        const char* name;
+        const char* target;
+        const char* code;
+    } gets[] = {
+        {"no field", "/api/tolvane1/equal.txt?txtL1=1", "missing"},
+        {"field not a result", "/api/tolvane1/cooling.txt?field=txtL1", "bad-value"},
+        {"unknown parameter", "/api/second/click.txt?field=1024&1027=1", "unknown-name"},
+        {"width not a number", "/api/second/click.txt?field=1024&width=7x", "bad-value"},
+    };
+    for (const auto& k : gets) {
+        SCOPED_TRACE(k.name);
+        const auto res = c.Get(k.target);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+        EXPECT_EQ(Json::parse(res->body, nullptr, false)["error"]["code"], k.code) << res->body;
+    }
+    // A body over the cap, with its length or in chunks: read and dropped, and the
+    // connection serves the next request.
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "chunked" : "with its length");
+        httplib::Client keep = server_->client();
+        keep.set_keep_alive(true);
+        const std::string body = "{\"inputs\":{}}" + std::string(1 << 20, ' ');
+        const auto res = chunked ? keep.Post("/api/tolvane1/equal",
+                                             [&](std::size_t offset, httplib::DataSink& sink) {
+                                                 const std::size_t n = std::min<std::size_t>(65536, body.size() - offset);
+                                                 sink.write(body.data() + offset, n);
+                                                 if (offset + n == body.size())
+                                                     sink.done();
+                                                 return true;
+                                             },
+                                             "application/json")
+                                 : keep.Post("/api/tolvane1/equal", body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 413);
+        EXPECT_EQ(Json::parse(res->body, nullptr, false)["error"]["code"], "too-large");
+        const auto next = keep.Get("/api/health");
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->status, 200);
+    }
+    // One far over every cap is refused before it is read.
+    const std::string answer = rawExchange(
+        server_->port(), "POST /api/tolvane1/equal HTTP/1.1\r\nHost: x\r\nContent-Length: 104857600\r\n\r\n{");
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << answer;
+    // A request line over 8 KiB is refused by the HTTP layer.
+    const auto res = c.Get("/api/tolvane1/equal.txt?field=txtQ1&txtL1=" + std::string(9000, '1'));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 414);
+}
+
+TEST_F(Api, EveryAnswerCarriesTheSecurityHeadersAndNoCors)
+{
+    httplib::Client c = server_->client();
+    for (const char* target : {"/api/health", "/api/version", "/api/nothing"}) {
+        SCOPED_TRACE(target);
+        const auto res = c.Get(target);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->get_header_value("Content-Security-Policy"), "default-src 'self'");
+        EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+        EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
+    }
+}
+
+TEST_F(Api, OpenApiDocumentListsEveryRouteAndNothingElse)
+{
+    httplib::Client c = server_->client();
+    const auto res = c.Get("/api/openapi.json");
+    ASSERT_TRUE(res);
+    const Json doc = Json::parse(res->body, nullptr, false);
+    ASSERT_TRUE(doc.is_object());
+    EXPECT_TRUE(doc["openapi"].get<std::string>().starts_with("3."));
+    std::set<std::pair<std::string, std::string>> documented, routed;
+    for (const auto& [path, item] : doc["paths"].items())
+        for (const auto& [method, operation] : item.items())
+            documented.emplace(method, path);
+    for (const server::Route& r : server::kRoutes) {
+        routed.emplace(r.method, r.path);
+        // And each route answers something else than "no such route".
+        const auto answer = r.method == "get" ? c.Get(std::string(r.path)) : c.Post(std::string(r.path), "{}", "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_NE(answer->status, 404) << r.path;
+    }
+    EXPECT_EQ(documented, routed);
+}
+
+const Inputs kEndlessPipe = with(kEverydayPipe, "txtL1", "1e9");
+
+TEST(Deadline, PastTheLimitIs504AtOnceAndTheWorkerIsFreeAgain)
+{
+    ServerProcess server({"--workers", "1", "--max-seconds", "1"});
+    httplib::Client c = server.client();
+    const auto start = std::chrono::steady_clock::now();
+    const Json j = post(c, "/api/tolvane1/cooling", Json{{"inputs", inputsJson(kEndlessPipe)}}, 504);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(j["error"]["code"], "timeout");
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+
+    // The one worker serves the next calculation at once.
+    const auto next = std::chrono::steady_clock::now();
+    const Json everyday = post(c, "/api/tolvane1/cooling", Json{{"inputs", inputsJson(kEverydayPipe)}});
+    EXPECT_TRUE(everyday["error"].is_null());
+    EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::milliseconds(500));
+    EXPECT_EQ(server.terminate(), 0);
+}
+
+TEST(Queue, BeyondTheQueueIs503WithRetryAfter)
+{
+    ServerProcess server({"--workers", "1", "--queue", "1", "--max-seconds", "3"});
+    // The worker busy and the one place in the queue taken: the third request is refused.
+    auto slow = [&] {
+        httplib::Client c = server.client();
+        const auto res = c.Post("/api/tolvane1/cooling", Json{{"inputs", inputsJson(kEndlessPipe)}}.dump(),
+                                "application/json");
+        return res ? res->status : -1;
+    };
+    auto first = std::async(std::launch::async, slow);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto second = std::async(std::launch::async, slow);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    httplib::Client c = server.client();
+    const auto res = c.Post("/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}}.dump(), "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 503);
+    EXPECT_EQ(res->get_header_value("Retry-After"), "1");
+    EXPECT_EQ(Json::parse(res->body)["error"]["code"], "busy");
+    // Health needs no worker.
+    EXPECT_EQ(c.Get("/api/health")->status, 200);
+    EXPECT_EQ(first.get(), 504);
+    EXPECT_EQ(second.get(), 504);
+}
+
+TEST(Token, RequiredWhereGivenAndComparedWhole)
+{
+    ScratchDir dir;
+    const std::string secret = "s3cret-token-0123456789";
+    {
+        std::ofstream(dir.path("token")) << secret << "\n";
+    }
+    ServerProcess server({"--token-file", dir.path("token")});
+    httplib::Client c = server.client();
+    const std::string body = Json{{"inputs", inputsJson(kEverydayPipe)}}.dump();
+    const struct {
+        const char* name;
+        const char* header;  // nullptr: none
+        int status;
+    } cases[] = {
+        {"none", nullptr, 401},
+        {"wrong", "Bearer s3cret-token-0123456780", 401},
+        {"a prefix", "Bearer s3cret", 401},
+        {"longer", "Bearer s3cret-token-01234567890", 401},
+        {"not bearer", "Basic s3cret-token-0123456789", 401},
+        {"right", "Bearer s3cret-token-0123456789", 200},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        httplib::Headers headers;
+        if (k.header)
+            headers.emplace("Authorization", k.header);
+        const auto res = c.Post("/api/tolvane1/equal", headers, body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, k.status);
+        if (k.status == 401) {
+            EXPECT_EQ(Json::parse(res->body)["error"]["code"], "unauthorized");
+        }
+    }
+    EXPECT_EQ(c.Get("/api/health")->status, 200);
+    EXPECT_EQ(c.Get("/api/version")->status, 401);
+    // The log tells method, path and status, never the token nor a body.
+    const std::string log = server.log();
+    EXPECT_NE(log.find("token required"), std::string::npos);
+    EXPECT_NE(log.find(" POST /api/tolvane1/equal 401 "), std::string::npos);
+    EXPECT_NE(log.find(" POST /api/tolvane1/equal 200 "), std::string::npos);
+    EXPECT_EQ(log.find("s3cret"), std::string::npos);
+    EXPECT_EQ(log.find("保温材料"), std::string::npos);
+    EXPECT_EQ(server.terminate(), 0);
+}
+
+TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
+{
+    const std::vector<std::vector<std::string>> refused = {
+        {"--listen", "0.0.0.0:0"},
+        {"--listen", "127.0.0.1"},
+        {"--workers", "0"},
+        {"--max-seconds", "0"},
+        {"--token-file", "/nonexistent/token"},
+        {"--no-token", "--token-file", "x"},
+        {"--bogus"},
+    };
+    for (const auto& args : refused) {
+        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+        std::string err;
+        EXPECT_EQ(runServerToEnd(args, err), 2);
+        EXPECT_TRUE(err.starts_with("process-heat-server: ")) << err;
+    }
+    std::string err;
+    EXPECT_EQ(runServerToEnd({"--help"}, err), 0);
+}
+
+TEST(Cors, OnlyWithAllowOrigin)
+{
+    ServerProcess server({"--allow-origin", "https://office.example"});
+    httplib::Client c = server.client();
+    const auto res = c.Get("/api/health");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "https://office.example");
+    const auto preflight = c.Options("/api/tolvane1/equal");
+    ASSERT_TRUE(preflight);
+    EXPECT_EQ(preflight->status, 204);
+    EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+}
+
+TEST(Drain, SigtermFinishesTheRequestInFlightAndExitsZero)
+{
+    ServerProcess server({"--workers", "1"});
+    // About half a second of segments.
+    auto inFlight = std::async(std::launch::async, [&] {
+        httplib::Client c = server.client();
+        return c.Post("/api/tolvane1/cooling",
+                      Json{{"inputs", inputsJson(with(kEverydayPipe, "txtL1", "300000"))}}.dump(), "application/json");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(server.terminate(), 0);
+    const auto res = inFlight.get();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_TRUE(Json::parse(res->body)["error"].is_null());
+    EXPECT_NE(server.log().find("SIGTERM"), std::string::npos);
+}
+
+}  // namespace
