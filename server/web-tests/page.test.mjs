@@ -93,6 +93,28 @@ test('the everyday pipe case typed field by field gives the batch tool\'s texts'
   }
 });
 
+test('keyboard alone: the tabs, a field\'s label and a visible focus', async () => {
+  const { context, page } = await openPage();
+  const focused = () => page.evaluate(() => {
+    const e = document.activeElement;
+    const style = getComputedStyle(e);
+    return { id: e.id, field: e.dataset.field, labels: e.labels ? e.labels.length : 0,
+      outline: `${style.outlineStyle} ${style.outlineWidth}` };
+  });
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await focused(), { id: 'tab-tolvane1', field: undefined, labels: 0, outline: 'solid 3px' });
+  await page.keyboard.press('ArrowRight');
+  assert.equal((await focused()).id, 'tab-second');
+  assert.equal(await page.isVisible('#second'), true);
+  assert.equal(await page.isVisible('#tolvane1'), false);
+  await page.keyboard.press('Tab');
+  const field = await focused();
+  assert.equal(field.field, '1000', 'the first field of the hot side');
+  assert.equal(field.labels, 1, 'tied to its label');
+  assert.equal(field.outline, 'solid 3px');
+  await context.close();
+});
+
 test('a calculation that stops shows its message beside the buttons and the writes before it', async () => {
   const cases = [
     { what: 'division by zero', kind: 'cooling', route: '/api/tolvane1/profile', inputs: { ...kPipe, txtd1: '0' } },
@@ -252,11 +274,13 @@ test('both calculators fit a desktop and a 360 px phone without horizontal scrol
     await answered(page, '/api/tolvane1/profile', () => page.click('#tolvane1 [data-action="cooling"]'));
     const wide = () => page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
     assert.equal(await wide(), 0, `tolvane1 at ${width} px`);
+    await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: screenshotPath(screenshots, `tolvane1-${suffix}.png`) });
     await typeExchanger(page, kDesign);
     await answered(page, '/api/second/click', () => page.click('#second [data-action="click"]'));
     await page.click('#second [data-action="runners-up"]');
     assert.equal(await wide(), 0, `second at ${width} px`);
+    await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: screenshotPath(screenshots, `second-${suffix}.png`) });
     await context.close();
   }
