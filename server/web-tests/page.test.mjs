@@ -163,6 +163,10 @@ test('sizing finds the thinnest layer and 应用 types it in and calculates', as
   await answered(page, '/api/tolvane1/profile', () => page.click('#tolvane1 [data-action="apply"]'));
   assert.equal(await pipeField(page, 'txtb2').inputValue(), '0.02');
   await expectFields(page, pipeField, sized.slice(1), 'after 应用');
+  // The record of that calculation tells the sizing too.
+  const [tab] = await Promise.all([context.waitForEvent('page'), page.click('#tolvane1 [data-action="record"]')]);
+  await tab.waitForFunction(() => document.adoptedStyleSheets.length > 0);
+  assert.match(await tab.textContent('body'), /保温厚度反算/);
   await context.close();
 });
 

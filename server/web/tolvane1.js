@@ -23,7 +23,7 @@ export function setUp(panel) {
   const byName = new Map(T.inputs.map((f) => [f.name, f]));
   const kept = ui.loadKept(kKeep);
   let lastKind = kept.lastKind === 'equal' ? 'equal' : 'cooling';
-  let lastRun = null;      // { kind, inputs } of the last calculation that answered
+  let lastRun = null;      // { kind, inputs, sizing } of the last calculation that answered
   let profileRows = null;  // the last cooling run's rows, as texts
   let sizing = null;       // { request, answer } of the last sizing
 
@@ -67,7 +67,8 @@ export function setUp(panel) {
   }
 
   // ---- the two calculations
-  async function calculateNow(kind) {
+  // `sizing`: the sizing whose answer 应用 typed in, for the record.
+  async function calculateNow(kind, sizing = null) {
     lastKind = kind;
     save();
     ui.showError(error, '');
@@ -79,7 +80,7 @@ export function setUp(panel) {
       return false;
     }
     applyWrites(writesOf(answer.body));
-    lastRun = { kind, inputs: request.inputs };
+    lastRun = { kind, inputs: request.inputs, sizing };
     if (answer.body.error) ui.showError(error, answer.body.error.message);
     if (kind === 'cooling') showProfile(answer.body);
     return true;
@@ -248,14 +249,15 @@ export function setUp(panel) {
   applyButton.addEventListener('click', () => {
     if (!sizing) return;
     field(sizing.request.layer).value = sizing.layerText;
-    calculate(sizing.request.calculation);
+    const { layer, criterion, step, max } = sizing.request;
+    calculate(sizing.request.calculation, { layer, criterion, step, max });
   });
 
   // ---- record and case files
   $('[data-action="record"]').addEventListener('click', ui.busyWhile(panel, async () => {
     ui.showError(error, '');
     const run = lastRun || { kind: lastKind, inputs: inputs() };
-    const answer = await postJson('api/tolvane1/record', { calculation: run.kind, inputs: run.inputs });
+    const answer = await postJson('api/tolvane1/record', { calculation: run.kind, inputs: run.inputs, ...run.sizing });
     if (!answer.ok || typeof answer.body !== 'string') return ui.showError(error, serverFault(answer));
     if (!ui.openRecord(answer.body)) ui.showError(error, '浏览器阻止了新标签页，请允许本页打开弹出窗口。');
   }));
