@@ -9,6 +9,7 @@ import { chromium } from 'playwright-core';
 
 export const kChromium = '/usr/bin/chromium';
 const kStartSeconds = 20;
+export const kCalculationSeconds = 240;
 
 export function required(name) {
   const value = process.env[name];
@@ -20,7 +21,10 @@ export function required(name) {
 // Starts process-heat-server on 127.0.0.1 with a port the system picks; resolves
 // to { base, stop } once it says where it listens.
 export function startServer(binary) {
-  const child = spawn(binary, ['--listen', '127.0.0.1:0', '--workers', '2'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  // A design search takes seconds, many more in the sanitizer build under a loaded
+  // machine: the deadline is generous so that no test meets it.
+  const child = spawn(binary, ['--listen', '127.0.0.1:0', '--workers', '2', '--max-seconds', String(kCalculationSeconds)],
+    { stdio: ['ignore', 'ignore', 'pipe'] });
   let log = '';
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => fail(new Error(`no "listening on" within ${kStartSeconds} s:\n${log}`)), kStartSeconds * 1000);

@@ -6,7 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { args, batchLines, launchChromium, required, screenshotPath, startServer } from './harness.mjs';
+import { args, batchLines, kCalculationSeconds, launchChromium, required, screenshotPath, startServer } from './harness.mjs';
 
 const server = required('SERVER');
 const tolvane1Calc = required('TOLVANE1_CALC');
@@ -34,6 +34,7 @@ after(async () => {
 
 async function openPage(options = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, ...options });
+  context.setDefaultTimeout(kCalculationSeconds * 1000);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
