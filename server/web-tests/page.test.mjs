@@ -117,9 +117,12 @@ test('keyboard alone: the tabs, a field\'s label and a visible focus', async () 
 });
 
 test('a calculation that stops shows its message beside the buttons and the writes before it', async () => {
+  // Run in this order: the first writes three results before it stops, which the
+  // next two, stopping before any write, leave greyed.
   const cases = [
-    { what: 'division by zero', kind: 'cooling', route: '/api/tolvane1/profile', inputs: { ...kPipe, txtd1: '0' } },
-    { what: 'text that is no number', kind: 'equal', route: '/api/tolvane1/equal', inputs: { ...kPipe, txtTw: '二十' } },
+    { what: 'no pipe length', kind: 'equal', route: '/api/tolvane1/equal', inputs: { ...kPipe, txtL1: '0' }, stale: 0 },
+    { what: 'division by zero', kind: 'cooling', route: '/api/tolvane1/profile', inputs: { ...kPipe, txtd1: '0' }, stale: 3 },
+    { what: 'text that is no number', kind: 'equal', route: '/api/tolvane1/equal', inputs: { ...kPipe, txtTw: '二十' }, stale: 3 },
   ];
   const { context, page } = await openPage();
   for (const c of cases) {
@@ -132,7 +135,22 @@ test('a calculation that stops shows its message beside the buttons and the writ
     const message = page.locator('#tolvane1 [data-role="error"]');
     assert.equal(await message.isVisible(), true, c.what);
     assert.equal(await message.textContent(), fault.slice(fault.indexOf(': ') + 2), c.what);
+    // A result this run did not write still shows an earlier text, greyed as the window greys it.
+    const written = new Set(lines.map(([name]) => name));
+    let stale = 0;
+    for (const input of await page.locator('#tolvane1 .results input').all()) {
+      const kept = !written.has(await input.getAttribute('data-field')) && (await input.inputValue()) !== '';
+      assert.equal(await input.evaluate((e) => e.classList.contains('stale')), kept, c.what);
+      stale += kept;
+    }
+    assert.equal(stale, c.stale, c.what);
   }
+  // The exchanger's search without a point that passes the wall check says so.
+  await page.click('#tab-second');
+  await answered(page, '/api/second/click', () => page.click('#second [data-action="click"]'));
+  assert.deepEqual(batchLines(secondCalc, []).filter(([name]) => name === 'warning'), [['warning', 'no-solution']]);
+  assert.equal(await page.textContent('#second [data-role="error"]'),
+    '没有任何搜索点在满足壁温校核的同时给出可用的偏差，未能得到计算结果。');
   await context.close();
 });
 
