@@ -36,7 +36,9 @@ export function setUp(panel) {
       listId = `list-${name}`;
       inputsSlot.append(ui.datalist(listId, f.items));
     }
-    inputsSlot.append(ui.fieldRow(name, captionWithUnit(f), { list: listId }));
+    const row = ui.fieldRow(name, captionWithUnit(f), { list: listId });
+    row.classList.toggle('wide', Boolean(f.items));  // a material's name needs the whole row on a phone
+    inputsSlot.append(row);
   }
   const resultsSlot = $('[data-slot="results"]');
   for (const f of T.results) resultsSlot.append(ui.fieldRow(f.name, captionWithUnit(f), { readOnly: true }));
