@@ -189,6 +189,22 @@ test('sizing finds the thinnest layer and 应用 types it in and calculates', as
   await context.close();
 });
 
+test('a saved case file is one the batch tools run as the page would', async () => {
+  const { context, page } = await openPage();
+  await typePipe(page, kPipe);
+  const save = async (panel) => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click(`${panel} [data-action="case-save"]`)]);
+    return download.path();
+  };
+  const pipeCase = await save('#tolvane1');
+  assert.deepEqual(batchLines(tolvane1Calc, ['cooling', '--case', pipeCase]), batchLines(tolvane1Calc, ['cooling', ...args(kPipe)]));
+  await typeExchanger(page, kDesign);
+  await page.check('#second input[name="arrangement"][value="1017"]');
+  const exchangerCase = await save('#second');
+  assert.deepEqual(batchLines(secondCalc, ['--case', exchangerCase]), batchLines(secondCalc, [...args(kDesign), 'arrangement=1017']));
+  await context.close();
+});
+
 test('an uploaded case file fills the fields; a broken one says which line', async () => {
   const { context, page } = await openPage();
   await typePipe(page, kPipe);
