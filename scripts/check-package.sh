@@ -4,7 +4,9 @@
 # scratch folder, every program run from there (--version for each; each window
 # started offscreen with --grab FILE, which shows it, saves a picture and closes
 # it), the manual pages against the programs' options, the icon sizes, the menu
-# entries (desktop-file-validate), and lintian, which must report no error.
+# entries (desktop-file-validate), the server's systemd unit (systemd-analyze
+# verify, and an exposure below 3 by systemd-analyze security), and lintian, which
+# must report no error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +22,7 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # --- contents ----------------------------------------------------------------
-programs=(Tolvane1 second tolvane1-calc second-calc)
+programs=(Tolvane1 second tolvane1-calc second-calc process-heat-server)
 {
   for p in "${programs[@]}"; do
     echo "usr/bin/$p"
@@ -30,6 +32,7 @@ programs=(Tolvane1 second tolvane1-calc second-calc)
     for size in 16 32 48 256; do echo "usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"; done
     echo "usr/share/icons/hicolor/scalable/apps/$icon.svg"
   done
+  echo usr/lib/systemd/system/process-heat-server.service
   echo usr/share/applications/tolvane1.desktop
   echo usr/share/applications/second.desktop
   echo "usr/share/doc/$package/copyright"
@@ -84,6 +87,21 @@ for entry in "$root"/usr/share/applications/*.desktop; do
   [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
     fail "$(basename "$entry"): Icon=$icon is not in the package"
 done
+
+# --- the server's systemd unit ------------------------------------------------
+unit="$root/usr/lib/systemd/system/process-heat-server.service"
+echo "== systemd-analyze"
+if ! systemd-analyze verify --man=no --root="$root" "$unit" 2>"$scratch/verify"; then
+  cat "$scratch/verify" >&2
+  fail "systemd-analyze verify rejects process-heat-server.service"
+fi
+exposure=$(systemd-analyze security --offline=yes --root="$root" "$unit" 2>/dev/null |
+  sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+echo "process-heat-server.service exposure: ${exposure:-unknown}"
+awk -v e="${exposure:-99}" 'BEGIN { exit !(e < 3) }' ||
+  fail "process-heat-server.service exposure ${exposure:-unknown} is not below 3"
+[ ! -e "$root/etc/systemd/system/multi-user.target.wants/process-heat-server.service" ] ||
+  fail "the package enables process-heat-server.service"
 
 # --- lintian -----------------------------------------------------------------
 echo "== lintian"

@@ -1,0 +1,86 @@
+// The calculation server's request decoding: a JSON body or a query string into a
+// core request. The first byte picks the decoder (pipe calculation, sizing, record,
+// exchanger click, and the two query forms); the rest is the body, or for the query
+// forms NAME=VALUE pairs split at '&'.
+//
+// Checked besides the sanitizers: a refusal carries a stable code and a message and
+// encodes as JSON; an accepted request names only known inputs (the core entry takes
+// it without complaint) and its width stays in range; an accepted sizing's grid is one
+// the sizing accepts.
+#include <set>
+#include <string>
+
+#include "api.h"
+#include "fuzz_input.h"
+
+namespace {
+
+using namespace server;
+
+const std::set<std::string> kCodes = {code::kBadJson, code::kUnknownName, code::kWrongType, code::kBadValue,
+                                      code::kMissing, code::kBadSizing};
+
+void checkRefusal(const ApiError& e)
+{
+    fuzz::check(e.status == 400, "a decoding refusal is 400", e.code);
+    fuzz::check(kCodes.count(e.code) == 1, "a stable code", e.code);
+    fuzz::check(!e.message.empty(), "a refusal carries its message", e.code);
+    fuzz::check(!dump(errorJson(e)).empty(), "the refusal encodes");
+}
+
+void checkPipe(const std::variant<PipeCall, ApiError>& decoded)
+{
+    if (const auto* e = std::get_if<ApiError>(&decoded))
+        return checkRefusal(*e);
+    const PipeCall& call = std::get<PipeCall>(decoded);
+    fuzz::check(std::holds_alternative<tolvane1::InputTexts>(tolvane1::readInputs(call.inputs)),
+                "accepted inputs are known names");
+    if (call.sizing)
+        fuzz::check(std::holds_alternative<std::vector<std::string>>(tolvane1::sizingGrid(pipeSizingRequest(call))),
+                    "an accepted sizing has its grid");
+}
+
+void checkExchanger(const std::variant<ExchangerCall, ApiError>& decoded)
+{
+    if (const auto* e = std::get_if<ApiError>(&decoded))
+        return checkRefusal(*e);
+    const second::Request& r = std::get<ExchangerCall>(decoded).request;
+    fuzz::check(std::holds_alternative<second::FieldTexts>(second::readFields(r.fields)),
+                "accepted fields are edit fields");
+    fuzz::check(r.clientWidth >= 1 && r.clientWidth <= second::kMaxClientWidth, "a width in range");
+}
+
+Params queryOf(std::string_view text)
+{
+    Params params;
+    while (!text.empty()) {
+        const std::size_t amp = text.find('&');
+        const std::string_view pair = text.substr(0, amp);
+        const std::size_t eq = pair.find('=');
+        params.emplace_back(std::string(pair.substr(0, eq)),
+                            eq == std::string_view::npos ? std::string() : std::string(pair.substr(eq + 1)));
+        if (amp == std::string_view::npos)
+            break;
+        text.remove_prefix(amp + 1);
+    }
+    return params;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
+    using tolvane1::CalculationKind;
+    switch (data[0] % 6) {
+    case 0: checkPipe(decodePipeCalculation(body, CalculationKind::CoolingPipe)); break;
+    case 1: checkPipe(decodePipeSizing(body)); break;
+    case 2: checkPipe(decodePipeRecord(body)); break;
+    case 3: checkExchanger(decodeExchangerClick(body)); break;
+    case 4: checkPipe(decodePipeQuery(queryOf(body), CalculationKind::EqualTemperature)); break;
+    default: checkExchanger(decodeExchangerQuery(queryOf(body))); break;
+    }
+    return 0;
+}

@@ -1,0 +1,283 @@
+// process-heat-load: load, slow-client and throughput figures of a running
+// process-heat-server, on loopback only.
+//
+//   process-heat-load load  PORT CLIENTS SECONDS   keep-alive clients mixing the calls
+//                                                  of both programs; counts by status,
+//                                                  p50 and p99 latency
+//   process-heat-load slow  PORT SLOW SECONDS      SLOW connections sending one byte a
+//                                                  second; a normal client's latency
+//                                                  before and meanwhile
+//   process-heat-load bench SERVER THREADS SECONDS requests a second in-process and
+//                                                  through HTTP (SERVER started here
+//                                                  with THREADS workers) for the
+//                                                  everyday cooling and equal cases
+//
+// Exit status 1 when an answer other than 200 (or 503 under load) came back.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "tolvane1/request.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kCooling =
+    R"j({"inputs":{"Txttin":"300","txtTw":"20","txtu":"10","txtw":"3","txtL1":"100","txtd1":"0.2",)j"
+    R"j("txtb":"0.005","txtb1":"0.05","txtb2":"0.03","Combo1":"保温材料硅酸铝","Combo2":"保温材料石棉(580)"}})j";
+const char* const kDesign =
+    R"j({"inputs":{"1001":"80","1002":"50","1003":"20000","1004":"20","1005":"40","1022":"3000","1023":"100",)j"
+    R"j("1026":"5","1028":"45"}})j";
+
+const std::vector<tolvane1::InputSetting> kEveryday = {
+    {"Txttin", "300"}, {"txtTw", "20"},   {"txtu", "10"},    {"txtw", "3"},
+    {"txtL1", "100"},  {"txtd1", "0.2"},  {"txtb", "0.005"}, {"txtb1", "0.05"},
+    {"txtb2", "0.03"}, {"Combo1", "保温材料硅酸铝"}, {"Combo2", "保温材料石棉(580)"}};
+
+struct Call {
+    const char* path;
+    const char* body;  // nullptr: GET
+};
+
+// The mix: both pipe calculations, a click of the exchanger, a one-field text, health.
+const Call kMix[] = {
+    {"/api/tolvane1/cooling", kCooling},
+    {"/api/tolvane1/equal", kCooling},
+    {"/api/second/click", kDesign},
+    {"/api/tolvane1/cooling.txt?Txttin=300&txtTw=20&txtu=10&txtw=3&txtL1=100&txtd1=0.2&txtb=0.005&txtb1=0.05&"
+     "txtb2=0.03&Combo1=%E4%BF%9D%E6%B8%A9%E6%9D%90%E6%96%99%E7%A1%85%E9%85%B8%E9%93%9D&field=txtQ1",
+     nullptr},
+    {"/api/health", nullptr},
+};
+
+double percentile(std::vector<double>& v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+struct Tally {
+    std::mutex mutex;
+    std::map<int, long long> statuses;  // -1: no answer
+    std::vector<double> ms;
+};
+
+// Keep-alive clients sending `calls` in turn until `until`.
+void drive(int port, int clients, Clock::time_point until, const std::vector<Call>& calls, Tally& tally)
+{
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);
+            c.set_read_timeout(60, 0);
+            std::map<int, long long> statuses;
+            std::vector<double> ms;
+            for (std::size_t k = static_cast<std::size_t>(i); Clock::now() < until; ++k) {
+                const Call& call = calls[k % calls.size()];
+                const auto start = Clock::now();
+                const auto res = call.body ? c.Post(call.path, call.body, "application/json") : c.Get(call.path);
+                ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                ++statuses[res ? res->status : -1];
+            }
+            std::lock_guard lock(tally.mutex);
+            for (auto [s, n] : statuses)
+                tally.statuses[s] += n;
+            tally.ms.insert(tally.ms.end(), ms.begin(), ms.end());
+        });
+    for (std::thread& t : threads)
+        t.join();
+}
+
+int load(int port, int clients, int seconds)
+{
+    Tally tally;
+    const auto start = Clock::now();
+    drive(port, clients, start + std::chrono::seconds(seconds), std::vector<Call>(std::begin(kMix), std::end(kMix)),
+          tally);
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    long long total = 0, bad = 0;
+    for (auto [s, n] : tally.statuses) {
+        total += n;
+        if (s != 200 && s != 503)
+            bad += n;
+    }
+    std::printf("load: %d keep-alive clients, %.1f s, %lld requests (%.0f/s)\n", clients, elapsed, total,
+                static_cast<double>(total) / elapsed);
+    for (auto [s, n] : tally.statuses)
+        std::printf("  status %d: %lld\n", s, n);
+    std::printf("  latency p50 %.2f ms, p99 %.2f ms\n", percentile(tally.ms, 0.50), percentile(tally.ms, 0.99));
+    return bad == 0 ? 0 : 1;
+}
+
+// The latency of one normal client sending the everyday cooling case for `seconds`.
+double normalLatency(int port, int seconds, bool& ok)
+{
+    Tally tally;
+    drive(port, 1, Clock::now() + std::chrono::seconds(seconds), {{"/api/tolvane1/cooling", kCooling}}, tally);
+    ok = tally.statuses.size() == 1 && tally.statuses.count(200) == 1;
+    return percentile(tally.ms, 0.50);
+}
+
+int slow(int port, int connections, int seconds)
+{
+    bool okBefore = false, okDuring = false;
+    const double before = normalLatency(port, 2, okBefore);
+    std::atomic<bool> stop{false};
+    std::thread slowpokes([&] {
+        std::vector<int> fds;
+        for (int i = 0; i < connections; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<std::uint16_t>(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                fds.push_back(fd);
+            else
+                close(fd);
+        }
+        const std::string request = "POST /api/tolvane1/cooling HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n";
+        for (std::size_t k = 0; !stop; ++k) {
+            for (int fd : fds)
+                (void)!send(fd, &request[k % request.size()], 1, MSG_NOSIGNAL);
+            for (int i = 0; i < 10 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::printf("slow: %zu connections held, one byte a second each\n", fds.size());
+        for (int fd : fds)
+            close(fd);
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double during = normalLatency(port, seconds, okDuring);
+    stop = true;
+    slowpokes.join();
+    std::printf("slow: normal client p50 %.2f ms alone, %.2f ms beside the slow connections\n", before, during);
+    return okBefore && okDuring ? 0 : 1;
+}
+
+// In-process: `threads` threads running the calculation for `seconds`.
+double inProcessRate(tolvane1::CalculationKind kind, int threads, int seconds)
+{
+    std::atomic<long long> done{0};
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back([&] {
+            long long n = 0;
+            while (Clock::now() < until) {
+                (void)tolvane1::runRequest(tolvane1::Request{kind, kEveryday, {}});
+                ++n;
+            }
+            done += n;
+        });
+    for (std::thread& t : pool)
+        t.join();
+    return static_cast<double>(done) / seconds;
+}
+
+double httpRate(int port, const char* path, int clients, int seconds, bool& ok)
+{
+    Tally tally;
+    drive(port, clients, Clock::now() + std::chrono::seconds(seconds), {{path, kCooling}}, tally);
+    long long total = 0;
+    for (auto [s, n] : tally.statuses)
+        total += n;
+    ok = tally.statuses.size() == 1 && tally.statuses.count(200) == 1;
+    return static_cast<double>(total) / seconds;
+}
+
+int bench(const std::string& server, int threads, int seconds)
+{
+    const std::string log = "/tmp/process-heat-load-" + std::to_string(getpid()) + ".log";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::string workers = std::to_string(threads);
+        std::freopen(log.c_str(), "w", stderr);
+        execl(server.c_str(), server.c_str(), "--listen", "127.0.0.1:0", "--workers", workers.c_str(), "--queue",
+              "10000", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int port = 0;
+    for (int i = 0; i < 500 && port == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(log);
+        std::stringstream s;
+        s << in.rdbuf();
+        std::smatch m;
+        const std::string text = s.str();
+        if (std::regex_search(text, m, std::regex("127\\.0\\.0\\.1:([0-9]+)")))
+            port = std::stoi(m[1]);
+    }
+    int status = port ? 0 : 1;
+    // Two connections per worker keep every worker busy while answers travel.
+    const struct {
+        const char* name;
+        tolvane1::CalculationKind kind;
+        const char* path;
+        double aim;
+    } cases[] = {{"everyday 100 m cooling", tolvane1::CalculationKind::CoolingPipe, "/api/tolvane1/cooling", 0.90},
+                 {"everyday equal temperature", tolvane1::CalculationKind::EqualTemperature, "/api/tolvane1/equal",
+                  0.30}};
+    for (const auto& k : cases) {
+        if (!port)
+            break;
+        const double local = inProcessRate(k.kind, threads, seconds);
+        bool ok = false;
+        const double http = httpRate(port, k.path, 2 * threads, seconds, ok);
+        std::printf("bench %-28s %d threads: in-process %.0f/s, HTTP %.0f/s, %.0f %% (aim %.0f %%)%s\n", k.name, threads,
+                    local, http, 100 * http / local, 100 * k.aim, ok ? "" : " ERRORS");
+        if (!ok)
+            status = 1;
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    std::remove(log.c_str());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: process-heat-load load|slow PORT N SECONDS | bench SERVER THREADS SECONDS\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    const int n = std::atoi(argv[3]);
+    const int seconds = std::atoi(argv[4]);
+    if (n < 1 || seconds < 1 || seconds > 600)
+        return 2;
+    if (mode == "bench")
+        return bench(argv[2], n, seconds);
+    const int port = std::atoi(argv[2]);
+    if (mode == "load")
+        return load(port, n, seconds);
+    if (mode == "slow")
+        return slow(port, n, seconds);
+    return 2;
+}
