@@ -7,7 +7,7 @@
 import { second as S, captionWithUnit } from './fields.js';
 import { postJson, serverFault, writesOf } from './api.js';
 import { readingOf, writeField } from './fieldtext.js';
-import { setUpSweep } from './tolvane1.js';
+import { setUpSweep } from './sweep.js';
 import * as ui from './ui.js';
 
 const kKeep = 'process-heat/second';
@@ -20,7 +20,7 @@ export function setUp(panel) {
   const field = (id) => $(`[data-field="${id}"]`);
   const byId = new Map(S.fields.map((f) => [f.id, f]));
   const kept = ui.loadKept(kKeep);
-  let lastReport = null;   // { mode, runnersUp } of the last click
+  let lastReport = null;   // { mode, rows } of the last click: its runners-up
   let lastRequest = null;
 
   // ---- fields, in the dialog's groups

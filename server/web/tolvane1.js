@@ -6,13 +6,13 @@
 // local storage.
 
 import { tolvane1 as T, captionWithUnit } from './fields.js';
-import { postJson, postText, serverFault, writesOf } from './api.js';
+import { postJson, serverFault, writesOf } from './api.js';
 import { lineChart } from './chart.js';
+import { setUpSweep } from './sweep.js';
 import * as ui from './ui.js';
 
 const kKeep = 'process-heat/tolvane1';
 const kCaseLimit = 1 << 20;
-const kSweepLimit = 64 << 20;
 // Rows the profile table shows at most; a longer profile keeps every n-th row and the last.
 const kTableRows = 2000;
 
@@ -285,33 +285,6 @@ export function setUp(panel) {
 
   // ---- sweep
   setUpSweep(panel, 'api/tolvane1/sweep', T.inputs.map((f) => f.name), () => inputs(), 'tolvane1-结果.csv');
-}
-
-export function setUpSweep(panel, path, names, pageValues, resultName) {
-  const $ = (selector) => panel.querySelector(selector);
-  const fileInput = $('[data-role="sweep-file"]');
-  const status = $('[data-role="sweep-status"]');
-  $('[data-action="sweep"]').addEventListener('click', () => fileInput.click());
-  fileInput.addEventListener('change', ui.busyWhile(panel, async () => {
-    const file = fileInput.files[0];
-    fileInput.value = '';
-    if (!file) return;
-    const read = await ui.readChosenFile(file, kSweepLimit);
-    if (read.error) return (status.textContent = read.error);
-    const query = new URLSearchParams();
-    if ($('[data-role="sweep-fix"]').checked) {
-      const header = new Set(ui.csvHeader(read.text));
-      for (const [name, value] of Object.entries(pageValues()))
-        if (names.includes(name) && !header.has(name) && value !== '') query.append(name, value);
-    }
-    status.textContent = `正在计算“${file.name}”…`;
-    const q = query.toString();
-    const answer = await postText(q ? `${path}?${q}` : path, read.text, 'text/csv; charset=utf-8');
-    if (!answer.ok || typeof answer.body !== 'string') return (status.textContent = serverFault(answer));
-    const records = answer.body.split('\n').filter((l) => l !== '').length - 1;
-    ui.download(resultName, answer.body, 'text/csv;charset=utf-8');
-    status.textContent = `已计算 ${records} 行，结果已下载为“${resultName}”。`;
-  }));
 }
 
 function escapeHtml(s) {
