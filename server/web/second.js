@@ -128,8 +128,9 @@ export function setUp(panel) {
   }
   const click = ui.busyWhile(panel, clickNow);
   $('[data-action="click"]').addEventListener('click', () => click());
-  groups.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter' && !event.isComposing) {
+  // Enter in any field or choice of the window calculates, as 计算 does.
+  $('.window').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && event.target.tagName === 'INPUT' && !event.isComposing) {
       event.preventDefault();
       click();
     }

@@ -91,8 +91,8 @@ export function setUp(panel) {
   const calculate = ui.busyWhile(panel, calculateNow);
   for (const kind of ['cooling', 'equal'])
     $(`[data-action="${kind}"]`).addEventListener('click', () => calculate(kind));
-  inputsSlot.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter' && !event.isComposing) {
+  $('.window').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && event.target.tagName === 'INPUT' && !event.isComposing) {
       event.preventDefault();
       calculate(lastKind);
     }
