@@ -1,7 +1,7 @@
 // The calculation server's request decoding: a JSON body or a query string into a
 // core request. The first byte picks the decoder (pipe calculation, sizing, record,
-// exchanger click, and the two query forms); the rest is the body, or for the query
-// forms NAME=VALUE pairs split at '&'.
+// exchanger click, the two query forms, the two sweep bodies); the rest is the body,
+// or for the query forms NAME=VALUE pairs split at '&'.
 //
 // Checked besides the sanitizers: a refusal carries a stable code and a message and
 // encodes as JSON; an accepted request names only known inputs (the core entry takes
@@ -12,13 +12,14 @@
 
 #include "api.h"
 #include "fuzz_input.h"
+#include "sweep.h"
 
 namespace {
 
 using namespace server;
 
 const std::set<std::string> kCodes = {code::kBadJson, code::kUnknownName, code::kWrongType, code::kBadValue,
-                                      code::kMissing, code::kBadSizing};
+                                      code::kMissing, code::kBadSizing, code::kBadCsv};
 
 void checkRefusal(const ApiError& e)
 {
@@ -74,13 +75,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
     using tolvane1::CalculationKind;
-    switch (data[0] % 6) {
+    switch (data[0] % 8) {
     case 0: checkPipe(decodePipeCalculation(body, CalculationKind::CoolingPipe)); break;
     case 1: checkPipe(decodePipeSizing(body)); break;
     case 2: checkPipe(decodePipeRecord(body)); break;
     case 3: checkExchanger(decodeExchangerClick(body)); break;
     case 4: checkPipe(decodePipeQuery(queryOf(body), CalculationKind::EqualTemperature)); break;
-    default: checkExchanger(decodeExchangerQuery(queryOf(body))); break;
+    case 5: checkExchanger(decodeExchangerQuery(queryOf(body))); break;
+    default: {
+        // A sweep body is checked whole; an accepted one yields its header line.
+        auto checked = Sweep::check(data[0] % 8 == 6 ? Program::Pipe : Program::Exchanger, std::string(body), {});
+        if (const auto* e = std::get_if<ApiError>(&checked))
+            checkRefusal(*e);
+        else
+            fuzz::check(!std::get<std::unique_ptr<Sweep>>(checked)->headerLine().empty(), "a header line");
+        break;
+    }
     }
     return 0;
 }

@@ -36,6 +36,7 @@ inline constexpr const char* kWrongType = "wrong-type";      // a member of the 
 inline constexpr const char* kBadValue = "bad-value";        // a word or number out of its range
 inline constexpr const char* kMissing = "missing";           // a member that must be given
 inline constexpr const char* kBadSizing = "bad-sizing";      // a sizing that cannot run
+inline constexpr const char* kBadCsv = "bad-csv";            // a sweep body the header rules refuse
 inline constexpr const char* kUnauthorized = "unauthorized";
 inline constexpr const char* kTooLarge = "too-large";
 inline constexpr const char* kNotFound = "not-found";

@@ -11,6 +11,7 @@
 #include "common/record_html.h"
 #include "common/version.h"
 #include "routes.h"
+#include "sweep.h"
 #include "second/record.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/profile.h"
@@ -21,6 +22,10 @@ namespace server {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Cases of a sweep run as one job: the reply is written a window at a time.
+constexpr std::size_t kSweepWindow = 64;
+const char* const kCsv = "text/csv; charset=utf-8";
 
 // Rows of a profile reply: a longer run is thinned evenly (the reply says the stride).
 constexpr std::size_t kProfileReplyRows = std::size_t(1) << 16;
@@ -257,6 +262,58 @@ bool HttpServer::refused(const httplib::Request& req, httplib::Response& res) co
     return true;
 }
 
+bool HttpServer::readBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
+                          std::size_t cap, std::string& body) const
+{
+    // A length past every cap is refused unread (the connection then ends).
+    if (req.has_header("Content-Length") &&
+        std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > kSweepBodyCap) {
+        res.set_header("Connection", "close");
+        send(res, errorReply(tooLarge(cap)));
+        return false;
+    }
+    std::size_t length = 0;
+    const bool read = reader([&](const char* data, std::size_t n) {
+        length += n;
+        if (length <= cap)
+            body.append(data, n);
+        return length <= kSweepBodyCap;
+    });
+    if (refused(req, res))
+        return false;
+    if (length > cap) {
+        send(res, errorReply(tooLarge(cap)));
+        return false;
+    }
+    if (!read) {
+        send(res, errorReply(ApiError{400, code::kBadRequest, "请求正文不完整"}));
+        return false;
+    }
+    return true;
+}
+
+bool HttpServer::runWindow(const std::shared_ptr<Sweep>& sweep, std::string& rows)
+{
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(options_.maxSeconds));
+    auto made = std::make_shared<std::string>();
+    auto job = std::make_shared<Job>([sweep, made](const std::atomic<bool>& cancel) {
+        *made = sweep->nextRows(kSweepWindow, cancel);
+    });
+    // Mid-stream the status is sent already: a full queue is waited out, within the deadline.
+    while (!pool_->submit(job)) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!job->waitUntil(deadline)) {
+        job->cancel();
+        return false;
+    }
+    rows = std::move(*made);
+    return true;
+}
+
 void HttpServer::calculate(httplib::Response& res, Work work)
 {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -367,26 +424,9 @@ void HttpServer::routes()
     auto post = [this](const char* path, auto decode, auto work) {
         http_->Post(path, [this, decode, work](const httplib::Request& req, httplib::Response& res,
                                                const httplib::ContentReader& reader) {
-            // A length past every cap is refused unread (the connection then ends).
-            if (req.has_header("Content-Length") &&
-                std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > kSweepBodyCap) {
-                res.set_header("Connection", "close");
-                return send(res, errorReply(tooLarge(kCalculationBodyCap)));
-            }
             std::string body;
-            std::size_t length = 0;
-            const bool read = reader([&](const char* data, std::size_t n) {
-                length += n;
-                if (length <= kCalculationBodyCap)
-                    body.append(data, n);
-                return length <= kSweepBodyCap;
-            });
-            if (refused(req, res))
+            if (!readBody(req, res, reader, kCalculationBodyCap, body))
                 return;
-            if (length > kCalculationBodyCap)
-                return send(res, errorReply(tooLarge(kCalculationBodyCap)));
-            if (!read)
-                return send(res, errorReply(ApiError{400, code::kBadRequest, "请求正文不完整"}));
             auto decoded = decode(body);
             if (auto e = decodeError(decoded))
                 return send(res, errorReply(*e));
@@ -412,6 +452,40 @@ void HttpServer::routes()
         const second::Report report = std::get<second::Report>(second::runRequest(call.request));
         return Reply{200, kHtml, second::recordHtml(report, common::record::localDateText())};
     });
+
+    // A sweep: the body checked whole, then the result streamed a window of cases at a
+    // time, each window a job of the pool within the deadline. A window that cannot
+    // finish in time cuts the stream (the client sees an incomplete answer).
+    auto sweepRoute = [this](const char* path, Program program) {
+        http_->Post(path, [this, program](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+            std::string body;
+            if (!readBody(req, res, reader, kSweepBodyCap, body))
+                return;
+            auto checked = Sweep::check(program, std::move(body), queryPairs(req.target));
+            if (const auto* e = std::get_if<ApiError>(&checked))
+                return send(res, errorReply(*e));
+            std::shared_ptr<Sweep> sweep = std::move(std::get<std::unique_ptr<Sweep>>(checked));
+            auto headerSent = std::make_shared<bool>(false);
+            res.set_chunked_content_provider(kCsv, [this, sweep, headerSent](std::size_t, httplib::DataSink& sink) {
+                if (!*headerSent) {
+                    *headerSent = true;
+                    const std::string header = sweep->headerLine();
+                    return sink.write(header.data(), header.size());
+                }
+                std::string rows;
+                if (!sweep->done() && !runWindow(sweep, rows))
+                    return false;
+                if (!rows.empty() && !sink.write(rows.data(), rows.size()))
+                    return false;
+                if (sweep->done())
+                    sink.done();
+                return true;
+            });
+        });
+    };
+    sweepRoute("/api/tolvane1/sweep", Program::Pipe);
+    sweepRoute("/api/second/sweep", Program::Exchanger);
 
     // A GET whose query decodes into a call; the answer is one field's text.
     auto getText = [this](const char* path, auto decode, auto work) {

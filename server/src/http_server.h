@@ -13,13 +13,11 @@
 #include "options.h"
 #include "worker_pool.h"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include <httplib.h>
 
 namespace server {
+
+class Sweep;
 
 // What a calculation answers with.
 struct Reply {
@@ -44,6 +42,11 @@ private:
     void routes();
     void calculate(httplib::Response& res, Work work);
     bool authorised(const httplib::Request& req) const;
+    // Reads a POST body within `cap`; answers 413, 401 or 400 and returns false otherwise.
+    bool readBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
+                  std::size_t cap, std::string& body) const;
+    // The next window of a sweep's rows, run on the pool within the deadline.
+    bool runWindow(const std::shared_ptr<Sweep>& sweep, std::string& rows);
     // Answers 401 when the request lacks the token.
     bool refused(const httplib::Request& req, httplib::Response& res) const;
 

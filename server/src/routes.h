@@ -11,7 +11,7 @@ struct Route {
     std::string_view path;
 };
 
-inline constexpr std::array<Route, 13> kRoutes = {{
+inline constexpr std::array<Route, 15> kRoutes = {{
     {"get", "/api/health"},
     {"get", "/api/version"},
     {"get", "/api/openapi.json"},
@@ -25,6 +25,8 @@ inline constexpr std::array<Route, 13> kRoutes = {{
     {"post", "/api/second/click"},
     {"post", "/api/second/record"},
     {"get", "/api/second/click.txt"},
+    {"post", "/api/tolvane1/sweep"},
+    {"post", "/api/second/sweep"},
 }};
 
 // The document itself, kept in server/openapi.json and built in.

@@ -313,6 +313,69 @@ TEST_F(Api, ProfileRowsAreTheProfileCsvRecords)
     EXPECT_EQ(j["stride"], 1);
 }
 
+TEST_F(Api, SweepsEqualTheBatchToolsCsv)
+{
+    // Many cases, so that the answer comes in several windows.
+    std::string pipeCases = "mode,txtL1,Combo2\n";
+    for (int i = 0; i < 150; ++i)
+        pipeCases += std::string(i % 3 ? "cooling," : "equal,") + std::to_string(i) + ",\"保温材料石棉(580)\"\n";
+    pipeCases += "\ncooling,1,unknown material\n";
+    const std::string exchangerCases = "1001,mode,arrangement\n80,设计,1016\n85,校核,1017\n81,none,none\n";
+    const Inputs exchangerFixed = {{"1002", "50"},   {"1003", "20000"}, {"1004", "20"},   {"1005", "40"},
+                                   {"1022", "3000"}, {"1023", "100"},  {"1026", "5"},    {"1028", "45"},
+                                   {"1000", "13333"}, {"1020", "25"},  {"1021", "32"}};
+    const Inputs pipeFixed = {{"Txttin", "300"}, {"txtTw", "20"}, {"txtu", "10"},    {"txtw", "3"},
+                              {"txtd1", "0.2"},  {"txtb", "0.005"}, {"txtb1", "0.05"}, {"txtb2", "0.03"},
+                              {"Combo1", "保温材料硅酸铝"}};
+    const struct {
+        const char* name;
+        const char* path;
+        const char* tool;
+        Inputs fixed;
+        std::string cases;
+    } sweeps[] = {
+        {"pipe", "/api/tolvane1/sweep", TOLVANE1_CALC_PATH, pipeFixed, pipeCases},
+        {"exchanger", "/api/second/sweep", SECOND_CALC_PATH, exchangerFixed, exchangerCases},
+    };
+    httplib::Client c = server_->client();
+    for (const auto& k : sweeps) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::string> args = {"--csv"};
+        for (const std::string& s : settings(k.fixed))
+            args.push_back(s);
+        const ToolRun batch = runTool(k.tool, args, k.cases);
+        std::string query;
+        for (const auto& [n, t] : k.fixed)
+            query += (query.empty() ? "?" : "&") + n + "=" + httplib::detail::encode_query_param(t);
+        const auto res = c.Post(std::string(k.path) + query, k.cases, "text/csv");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Type"), "text/csv; charset=utf-8");
+        EXPECT_EQ(res->body, batch.out);
+    }
+    const struct {
+        const char* name;
+        const char* target;
+        const char* body;
+        const char* code;
+    } refused[] = {
+        {"no mode column", "/api/tolvane1/sweep", "txtL1\n1\n", "bad-csv"},
+        {"a column twice", "/api/tolvane1/sweep", "mode,txtL1,txtL1\nequal,1,1\n", "bad-csv"},
+        {"a mode of neither", "/api/tolvane1/sweep", "mode\nequal\nheating\n", "bad-csv"},
+        {"short record", "/api/second/sweep", "1001,1002\n80\n", "bad-csv"},
+        {"fixed and a column", "/api/second/sweep?1001=80", "1001\n80\n", "bad-csv"},
+        {"unknown fixed input", "/api/tolvane1/sweep?txtQ1=1", "mode\nequal\n", "unknown-name"},
+        {"empty body", "/api/second/sweep", "", "bad-csv"},
+    };
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.name);
+        const auto res = c.Post(k.target, k.body, "text/csv");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+        EXPECT_EQ(Json::parse(res->body, nullptr, false)["error"]["code"], k.code) << res->body;
+    }
+}
+
 TEST_F(Api, RecordsAreTheBatchToolsRecordsButForTheDate)
 {
     ScratchDir dir;
@@ -493,6 +556,16 @@ TEST(Deadline, PastTheLimitIs504AtOnceAndTheWorkerIsFreeAgain)
     const Json everyday = post(c, "/api/tolvane1/cooling", Json{{"inputs", inputsJson(kEverydayPipe)}});
     EXPECT_TRUE(everyday["error"].is_null());
     EXPECT_LT(std::chrono::steady_clock::now() - next, std::chrono::milliseconds(500));
+
+    // A sweep's window past the limit cuts the stream after the rows made before it.
+    std::string query;
+    for (const auto& [n, t] : kEverydayPipe)
+        if (n != "txtL1")
+            query += (query.empty() ? "?" : "&") + n + "=" + httplib::detail::encode_query_param(t);
+    const auto cut = c.Post("/api/tolvane1/sweep" + query, "mode,txtL1\ncooling,1e9\n", "text/csv");
+    EXPECT_TRUE(!cut || cut->body.find("cooling,1e9") == std::string::npos);
+    const Json again = post(c, "/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}});
+    EXPECT_TRUE(again["error"].is_null());
     EXPECT_EQ(server.terminate(), 0);
 }
 
