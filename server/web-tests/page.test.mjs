@@ -5,6 +5,8 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import { args, batchLines, kCalculationSeconds, launchChromium, required, screenshotPath, startServer } from './harness.mjs';
 
@@ -268,6 +270,30 @@ test('second: design draws the tube sheet and lists the runners-up; applying one
   await expectFields(page, exField, rating.filter(([n]) => /^\d+$/.test(n)), 'rating of runner-up 2');
   assert.equal(await table.count(), 10, 'the design\'s list stays to try another row');
   assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a sweep uploads a CSV file and downloads the batch tool\'s result', async () => {
+  const { context, page } = await openPage();
+  await typePipe(page, kPipe);
+  const csv = 'mode,Txttin,txtL1\nequal,300,100\ncooling,250,"50"\ncooling,300,0\n';
+  const [download] = await Promise.all([page.waitForEvent('download'),
+    page.setInputFiles('#tolvane1 [data-role="sweep-file"]', { name: 'cases.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) })]);
+  await settled(page);
+  // The inputs the file leaves out are the page's, in the window's reading order.
+  const order = ['txtTw', 'txtu', 'txtw', 'txtd1', 'txtb', 'txtb1', 'txtb2', 'Combo1', 'Combo2'];
+  const fixed = order.map((name) => `${name}=${kPipe[name]}`);
+  const expected = spawnSync(tolvane1Calc, ['--csv', ...fixed], { input: csv, encoding: 'utf8' }).stdout;
+  assert.equal(expected.split('\n').length, 5, 'a header, three records and the last line end');
+  assert.equal(fs.readFileSync(await download.path(), 'utf8'), expected);
+  assert.match(await page.textContent('#tolvane1 [data-role="sweep-status"]'), /已计算 3 行/);
+
+  // A file the server refuses says why and downloads nothing.
+  await page.click('#tab-second');
+  page.on('download', () => assert.fail('a refused sweep downloaded a file'));
+  await page.setInputFiles('#second [data-role="sweep-file"]', { name: 'bad.csv', mimeType: 'text/csv', buffer: Buffer.from('1001,zz\n80,1\n') });
+  await settled(page);
+  assert.match(await page.textContent('#second [data-role="sweep-status"]'), /zz/);
   await context.close();
 });
 
