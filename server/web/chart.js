@@ -24,7 +24,7 @@ function ticks(lo, hi, count) {
 // series: [{ name, colour, points: [[x, y|null], …] }]; marks: [{ x, label }] vertical,
 // limits: [{ y, label }] horizontal.
 export function lineChart(svg, { title, xTitle, yTitle, series, marks = [], limits = [] }) {
-  const W = 640, H = 320, left = 64, right = 16, top = 16, bottom = 44;
+  const W = 640, H = 330, left = 64, right = 16, top = 30, bottom = 44;
   svg.replaceChildren();
   svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
   svg.setAttribute('role', 'img');
@@ -65,7 +65,7 @@ export function lineChart(svg, { title, xTitle, yTitle, series, marks = [], limi
   }
   for (const m of marks) {
     svg.append(el('line', { x1: px(m.x), x2: px(m.x), y1: top, y2: H - bottom, class: 'mark' }));
-    svg.append(el('text', { x: px(m.x) + 4, y: top + 14, class: 'note' }, m.label));
+    svg.append(el('text', { x: px(m.x) + 4, y: H - bottom - 6, class: 'note' }, m.label));
   }
   series.forEach((s) => {
     let d = '', pen = 'M';
@@ -78,11 +78,11 @@ export function lineChart(svg, { title, xTitle, yTitle, series, marks = [], limi
     if (s.dots) for (const [x, y] of s.points)
       if (y !== null && Number.isFinite(y)) svg.append(el('circle', { cx: px(x), cy: py(y), r: 2.5, fill: s.colour }));
   });
-  // Legend, across the top inside the frame.
-  let lx = left + 8;
+  // Legend, across the top above the frame.
+  let lx = left;
   for (const s of series) {
-    svg.append(el('line', { x1: lx, x2: lx + 16, y1: top + 12, y2: top + 12, stroke: s.colour, 'stroke-width': 3 }));
-    const t = el('text', { x: lx + 20, y: top + 16 }, s.name);
+    svg.append(el('line', { x1: lx, x2: lx + 16, y1: top - 14, y2: top - 14, stroke: s.colour, 'stroke-width': 3 }));
+    const t = el('text', { x: lx + 20, y: top - 10 }, s.name);
     svg.append(t);
     lx += 28 + 12 * [...s.name].length;
   }
