@@ -91,7 +91,12 @@ done
 # --- the server's systemd unit ------------------------------------------------
 unit="$root/usr/lib/systemd/system/process-heat-server.service"
 echo "== systemd-analyze"
-if ! systemd-analyze verify --man=no --root="$root" "$unit" 2>"$scratch/verify"; then
+# Verified as installed, but with ExecStart= pointing into the unpacked tree (the
+# unit's other references are the system's own targets).
+mkdir -p "$scratch/unit"
+sed -e "s|/usr/bin/process-heat-server|$root/usr/bin/process-heat-server|" "$unit" \
+  >"$scratch/unit/process-heat-server.service"
+if ! systemd-analyze verify --man=no "$scratch/unit/process-heat-server.service" 2>"$scratch/verify"; then
   cat "$scratch/verify" >&2
   fail "systemd-analyze verify rejects process-heat-server.service"
 fi

@@ -111,8 +111,7 @@ std::variant<std::unique_ptr<Sweep>, ApiError> Sweep::check(Program program, std
         s->fixed_.emplace_back(name, value);
     }
 
-    s->body_ = std::move(body);
-    s->in_.str(s->body_);
+    s->in_.str(std::move(body));  // held once, read twice
     auto reader = std::make_unique<csv::Reader>(s->in_);
     auto first = reader->next();
     if (!first) {
@@ -153,7 +152,7 @@ std::variant<std::unique_ptr<Sweep>, ApiError> Sweep::check(Program program, std
     if (const auto& e = reader->error())
         return badCsv("第 " + std::to_string(e->line) + " 行：" + e->message);
     s->in_.clear();
-    s->in_.str(s->body_);
+    s->in_.seekg(0);
     s->reader_ = std::make_unique<csv::Reader>(s->in_);
     s->reader_->next();  // the header
     return s;

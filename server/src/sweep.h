@@ -44,7 +44,6 @@ private:
     std::optional<std::string> rowOf(const std::vector<std::string>& fields, const std::atomic<bool>* cancel) const;
 
     Program program_ = Program::Pipe;
-    std::string body_;
     std::istringstream in_;
     std::unique_ptr<common::csv::Reader> reader_;
     std::vector<std::string> header_;

@@ -501,6 +501,10 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
     const auto res = c.Get("/api/tolvane1/equal.txt?field=txtQ1&txtL1=" + std::string(9000, '1'));
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 414);
+    // And so is a header over 8 KiB.
+    const auto header = c.Get("/api/health", httplib::Headers{{"X-Long", std::string(9000, 'x')}});
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->status, 400);
 }
 
 TEST_F(Api, EveryAnswerCarriesTheSecurityHeadersAndNoCors)
