@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev llvm-14
   locales
   libcpp-httplib-dev nlohmann-json3-dev wrk nginx curl
+  chromium nodejs
 )
 
 missing=()
@@ -30,6 +31,25 @@ if ((${#missing[@]})); then
   "${sudo[@]}" apt-get update -qq
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Debian's nodejs brings npm in a package of its own; a node that carries its own npm
+# needs nothing more.
+if ! command -v npm >/dev/null; then
+  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm
+fi
+
+# The browser tests' modules (playwright-core, axe-core), exactly as package-lock.json
+# pins them; installed again only when the lock file changed. No browser is
+# downloaded: the tests drive Debian's chromium.
+root=$(cd "$(dirname "$0")/.." && pwd)
+stamp="$root/node_modules/.package-lock.sha256"
+want=$(sha256sum "$root/package-lock.json" | cut -d' ' -f1)
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
+  (cd "$root" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  echo "$want" > "$stamp"
 fi
 
 # Without a Chinese face every caption renders as empty boxes and nothing fails.

@@ -18,6 +18,7 @@
 #include "tolvane1/fields.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/record.h"
+#include "web_assets.h"
 
 namespace server {
 namespace {
@@ -400,6 +401,17 @@ void HttpServer::routes()
             res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
             res.set_header("Access-Control-Max-Age", "600");
         });
+
+    // The web page, built in: GET / is its index.html.
+    for (const WebAsset& asset : webAssets()) {
+        auto serve = [asset](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Cache-Control", "no-cache");
+            res.set_content(asset.body.data(), asset.body.size(), std::string(asset.contentType).c_str());
+        };
+        s.Get(std::string(asset.pattern), serve);
+        if (asset.path == "/index.html")
+            s.Get("/", serve);
+    }
 
     s.Get("/api/health", [](const httplib::Request&, httplib::Response& res) {
         send(res, jsonReply(Json{{"status", "ok"}}));

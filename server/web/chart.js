@@ -1,0 +1,89 @@
+// A small line chart drawn as SVG: lines of points over a shared x axis, axis
+// titles, ticks and a legend. Gaps (null) break a line.
+
+const NS = 'http://www.w3.org/2000/svg';
+
+function el(name, attrs = {}, text) {
+  const e = document.createElementNS(NS, name);
+  for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, String(v));
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+// Round steps 1, 2, 5 × 10^n giving about `count` ticks over [lo, hi].
+function ticks(lo, hi, count) {
+  if (!(hi > lo)) return [lo];
+  const raw = (hi - lo) / count;
+  const mag = 10 ** Math.floor(Math.log10(raw));
+  const step = [1, 2, 5, 10].map((m) => m * mag).find((s) => s >= raw);
+  const out = [];
+  for (let v = Math.ceil(lo / step) * step; v <= hi + step * 1e-9; v += step) out.push(Number(v.toPrecision(12)));
+  return out;
+}
+
+// series: [{ name, colour, points: [[x, y|null], …] }]; marks: [{ x, label }] vertical,
+// limits: [{ y, label }] horizontal.
+export function lineChart(svg, { title, xTitle, yTitle, series, marks = [], limits = [] }) {
+  const W = 640, H = 330, left = 64, right = 16, top = 30, bottom = 44;
+  svg.replaceChildren();
+  svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
+  svg.setAttribute('role', 'img');
+  svg.setAttribute('aria-label', title);
+  svg.append(el('title', {}, title));
+
+  const xs = [], ys = [];
+  for (const s of series) for (const [x, y] of s.points) { xs.push(x); if (y !== null && Number.isFinite(y)) ys.push(y); }
+  for (const l of limits) ys.push(l.y);
+  if (!xs.length || !ys.length) return;
+  let [x0, x1] = [Math.min(...xs), Math.max(...xs)];
+  let [y0, y1] = [Math.min(...ys), Math.max(...ys)];
+  if (x1 === x0) x1 = x0 + 1;
+  if (y1 === y0) { y0 -= 1; y1 += 1; }
+  const pad = (y1 - y0) * 0.05;
+  y0 -= pad; y1 += pad;
+  const px = (x) => left + (x - x0) / (x1 - x0) * (W - left - right);
+  const py = (y) => top + (y1 - y) / (y1 - y0) * (H - top - bottom);
+
+  const axes = el('g', { class: 'axes' });
+  axes.append(el('rect', { x: left, y: top, width: W - left - right, height: H - top - bottom, class: 'frame' }));
+  for (const t of ticks(x0, x1, 6)) {
+    axes.append(el('line', { x1: px(t), x2: px(t), y1: top, y2: H - bottom, class: 'grid' }));
+    axes.append(el('text', { x: px(t), y: H - bottom + 14, 'text-anchor': 'middle' }, String(t)));
+  }
+  for (const t of ticks(y0, y1, 5)) {
+    axes.append(el('line', { x1: left, x2: W - right, y1: py(t), y2: py(t), class: 'grid' }));
+    axes.append(el('text', { x: left - 4, y: py(t) + 4, 'text-anchor': 'end' }, String(t)));
+  }
+  axes.append(el('text', { x: (left + W - right) / 2, y: H - 6, 'text-anchor': 'middle' }, xTitle));
+  axes.append(el('text', { x: 12, y: (top + H - bottom) / 2, 'text-anchor': 'middle',
+    transform: `rotate(-90 12 ${(top + H - bottom) / 2})` }, yTitle));
+  svg.append(axes);
+
+  for (const l of limits) {
+    svg.append(el('line', { x1: left, x2: W - right, y1: py(l.y), y2: py(l.y), class: 'limit' }));
+    svg.append(el('text', { x: W - right - 4, y: py(l.y) - 4, 'text-anchor': 'end', class: 'note' }, l.label));
+  }
+  for (const m of marks) {
+    svg.append(el('line', { x1: px(m.x), x2: px(m.x), y1: top, y2: H - bottom, class: 'mark' }));
+    svg.append(el('text', { x: px(m.x) + 4, y: H - bottom - 6, class: 'note' }, m.label));
+  }
+  series.forEach((s) => {
+    let d = '', pen = 'M';
+    for (const [x, y] of s.points) {
+      if (y === null || !Number.isFinite(y)) { pen = 'M'; continue; }
+      d += `${pen}${px(x).toFixed(1)} ${py(y).toFixed(1)} `;
+      pen = 'L';
+    }
+    svg.append(el('path', { d, fill: 'none', stroke: s.colour, 'stroke-width': 2 }));
+    if (s.dots) for (const [x, y] of s.points)
+      if (y !== null && Number.isFinite(y)) svg.append(el('circle', { cx: px(x), cy: py(y), r: 2.5, fill: s.colour }));
+  });
+  // Legend, across the top above the frame.
+  let lx = left;
+  for (const s of series) {
+    svg.append(el('line', { x1: lx, x2: lx + 16, y1: top - 14, y2: top - 14, stroke: s.colour, 'stroke-width': 3 }));
+    const t = el('text', { x: lx + 20, y: top - 10 }, s.name);
+    svg.append(t);
+    lx += 28 + 12 * [...s.name].length;
+  }
+}

@@ -1,0 +1,313 @@
+// The exchanger designer's panel. Data flow: the fields hold the texts as typed;
+// 计算 sends them with the mode and the arrangement to the server, which runs the
+// dialog's click; the answer's writes go into the fields, its drawing becomes the
+// tube sheet, its runners-up the list. A field the mode reads whose text is not
+// wholly a number is marked as the dialog marks it, with what the click reads.
+
+import { second as S, captionWithUnit } from './fields.js';
+import { postJson, serverFault, writesOf } from './api.js';
+import { readingOf, writeField } from './fieldtext.js';
+import { setUpSweep } from './sweep.js';
+import * as ui from './ui.js';
+
+const kKeep = 'process-heat/second';
+const kCaseLimit = 1 << 20;
+const NS = 'http://www.w3.org/2000/svg';
+
+export function setUp(panel) {
+  const $ = (selector) => panel.querySelector(selector);
+  const error = $('[data-role="error"]');
+  const field = (id) => $(`[data-field="${id}"]`);
+  const byId = new Map(S.fields.map((f) => [f.id, f]));
+  const kept = ui.loadKept(kKeep);
+  let lastReport = null;   // { mode, rows } of the last click: its runners-up
+  let lastRequest = null;
+
+  // ---- fields, in the dialog's groups
+  const groups = $('[data-slot="groups"]');
+  for (const g of S.groups) {
+    const set = document.createElement('fieldset');
+    const legend = document.createElement('legend');
+    legend.textContent = g.title;
+    set.append(legend);
+    const grid = document.createElement('div');
+    grid.className = 'grid';
+    for (const id of g.ids) {
+      const row = ui.fieldRow(String(id), captionWithUnit(byId.get(id)));
+      const note = document.createElement('span');
+      note.className = 'reading';
+      note.id = `reading-${id}`;
+      note.dataset.reading = String(id);
+      row.append(note);
+      grid.append(row);
+    }
+    set.append(grid);
+    groups.append(set);
+  }
+
+  // ---- arrangement and mode
+  const radios = (slot, name, items, checked) => {
+    const box = $(`[data-slot="${slot}"]`);
+    for (const { value, caption } of items) {
+      const id = `${name}-${value}`;
+      const wrap = document.createElement('span');
+      wrap.className = 'radio';
+      wrap.innerHTML = `<input type="radio" name="${name}" id="${id}" value="${value}" data-field="${name}"><label for="${id}">${caption}</label>`;
+      box.append(wrap);
+    }
+    const value = items.some((i) => i.value === checked) ? checked : items[0].value;
+    box.querySelector(`input[value="${value}"]`).checked = true;
+  };
+  radios('arrangement', 'arrangement', S.arrangements.map((a) => ({ value: a.id, caption: a.caption })), kept.arrangement);
+  radios('mode', 'mode', S.modes.map((m) => ({ value: m, caption: m })), kept.mode);
+  const arrangement = () => $('input[name="arrangement"]:checked').value;
+  const mode = () => $('input[name="mode"]:checked').value;
+  const setMode = (m) => { $(`input[name="mode"][value="${m}"]`).checked = true; refreshLocks(); };
+
+  const texts = () => Object.fromEntries(S.fields.map((f) => [String(f.id), field(f.id).value]));
+  const save = () => ui.keep(kKeep, { fields: texts(), mode: mode(), arrangement: arrangement() });
+  for (const f of S.fields) {
+    const input = field(f.id);
+    input.value = (kept.fields && typeof kept.fields[f.id] === 'string') ? kept.fields[f.id] : '';
+    input.addEventListener('input', () => { refreshLook(f.id); save(); });
+  }
+  for (const r of panel.querySelectorAll('input[type="radio"]'))
+    r.addEventListener('change', () => { refreshLocks(); save(); });
+
+  // Design computes mh, di and do and reads both outlets; rating the other way round.
+  function refreshLocks() {
+    const design = mode() === '设计';
+    for (const id of S.designLocks) field(id).readOnly = design;
+    for (const id of S.ratingLocks) field(id).readOnly = !design;
+    for (const id of S.readOnly) field(id).readOnly = true;
+    for (const f of S.fields) refreshLook(f.id);
+  }
+
+  function refreshLook(id) {
+    const input = field(id);
+    const note = $(`[data-reading="${id}"]`);
+    const reading = readingOf(input.value);
+    const warn = S.read[mode()].includes(id) && !reading.wholeNumber;
+    input.classList.toggle('not-whole', warn);
+    if (warn) {
+      const text = `按 ${writeField(reading.value)} 计算`;
+      input.title = text;
+      input.setAttribute('aria-describedby', note.id);
+      input.setAttribute('aria-invalid', 'true');
+      note.textContent = text;
+      note.hidden = false;
+    } else {
+      input.title = '';
+      input.removeAttribute('aria-describedby');
+      input.removeAttribute('aria-invalid');
+      note.textContent = '';
+      note.hidden = true;
+    }
+  }
+  refreshLocks();
+
+  // ---- the click
+  async function clickNow({ keepRunnersUp = false } = {}) {
+    ui.showError(error, '');
+    save();
+    const request = { inputs: texts(), mode: mode(), arrangement: arrangement(), width: S.clientWidth };
+    const answer = await postJson('api/second/click', request);
+    if (!answer.ok || !answer.body) return ui.showError(error, serverFault(answer));
+    const body = answer.body;
+    for (const [id, text] of writesOf(body)) {
+      const input = field(id);
+      if (input) input.value = text;
+    }
+    for (const f of S.fields) refreshLook(f.id);
+    if (body.drawing) drawTubeSheet(body.drawing);
+    if (body.warning) ui.showError(error, body.warning === 'no-solution' ? S.noSolution : String(body.warning));
+    lastRequest = request;
+    lastReport = { mode: request.mode, rows: (body.runners_up || []).map((r) => rowValues(r, request.mode === '设计')) };
+    save();
+    if (!runnersUp.hidden && !keepRunnersUp) showRunnersUp();
+  }
+  const click = ui.busyWhile(panel, clickNow);
+  $('[data-action="click"]').addEventListener('click', () => click());
+  // Enter in any field or choice of the window calculates, as 计算 does.
+  $('.window').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && event.target.tagName === 'INPUT' && !event.isComposing) {
+      event.preventDefault();
+      click();
+    }
+  });
+
+  // ---- tube sheet: the click's drawing calls as SVG, the white square in view
+  const sheet = $('[data-role="tube-sheet"]');
+  function drawTubeSheet(drawing) {
+    const prims = drawing.map(primitiveOf).filter(Boolean);
+    const x0 = S.clientWidth - S.schematicSize;
+    let height = S.schematicSize;
+    for (const p of prims) height = Math.max(height, Math.min(p.b, 752));
+    sheet.replaceChildren();
+    sheet.setAttribute('viewBox', `${x0} 0 ${S.schematicSize} ${height}`);
+    const title = document.createElementNS(NS, 'title');
+    title.textContent = '管板布管示意图';
+    sheet.append(title);
+    for (const p of prims) {
+      if (p.r <= p.l || p.b <= p.t) continue;
+      const l = p.l + 0.5, t = p.t + 0.5, r = p.r - 0.5, b = p.b - 0.5;
+      const cx = (l + r) / 2, cy = (t + b) / 2, rx = (r - l) / 2, ry = (b - t) / 2;
+      let e;
+      if (p.kind === 'rect') {
+        e = svg('rect', { x: l, y: t, width: r - l, height: b - t, fill: '#fff', stroke: '#000' });
+      } else if (p.kind === 'ellipse') {
+        e = svg('ellipse', { cx, cy, rx, ry, fill: '#fff', stroke: '#f00' });
+      } else {
+        // Angles of the radials through the start and end points, counter-clockwise from 3 o'clock.
+        const bx = (p.l + p.r) / 2, by = (p.t + p.b) / 2, bw = (p.r - p.l) / 2, bh = (p.b - p.t) / 2;
+        const a0 = Math.atan2(-(p.ys - by) / bh, (p.xs - bx) / bw);
+        let span = Math.atan2(-(p.ye - by) / bh, (p.xe - bx) / bw) - a0;
+        while (span <= 0) span += 2 * Math.PI;
+        const at = (a) => `${cx + rx * Math.cos(a)} ${cy - ry * Math.sin(a)}`;
+        let d = `M ${at(a0)}`;
+        if (span >= 2 * Math.PI - 1e-12) d += ` A ${rx} ${ry} 0 0 0 ${at(a0 + Math.PI)} A ${rx} ${ry} 0 0 0 ${at(a0)}`;
+        else d += ` A ${rx} ${ry} 0 ${span > Math.PI ? 1 : 0} 0 ${at(a0 + span)}`;
+        e = svg('path', { d, fill: 'none', stroke: '#f00' });
+      }
+      e.setAttribute('stroke-width', '1');
+      sheet.append(e);
+    }
+    sheet.toggleAttribute('hidden', false);
+    $('[data-role="tube-sheet-note"]').textContent =
+      `管板布管示意图（四分之一壳体截面，${prims.filter((p) => p.kind === 'ellipse').length} 根管）`;
+  }
+
+  // ---- runners-up
+  const runnersUp = $('#second-runners-up');
+  const runnersButton = $('[data-action="runners-up"]');
+  const runnersTable = $('[data-role="runners-up"]');
+  const runnersNote = $('[data-role="runners-up-note"]');
+  runnersButton.addEventListener('click', () => {
+    if (runnersUp.hidden) showRunnersUp();
+    runnersUp.hidden = !runnersUp.hidden;
+    runnersButton.setAttribute('aria-expanded', String(!runnersUp.hidden));
+  });
+  function showRunnersUp() {
+    runnersTable.replaceChildren();
+    if (!lastReport) {
+      runnersNote.textContent = '还没有计算结果：请先点击“计算”。';
+      return;
+    }
+    const design = lastReport.mode === '设计';
+    const head = design ? ['名次', '内径 mm', '外径 mm', '壁温 ℃', 'Ucal w/m2k', 'Ureq w/m2k', '偏差', '']
+                        : ['名次', '热出口 ℃', '壁温 ℃', 'Qcal W', 'Qd W', '偏差'];
+    runnersNote.textContent = design
+      ? '设计搜索中偏差最小的 (内径, 外径) 组合，第 1 行即上方所示结果。应用某一行：把它的内径和外径填入输入框，并按“校核”计算。'
+      : '校核搜索中偏差最小的热出口温度，第 1 行即上方所示结果。';
+    if (!lastReport.rows.length) {
+      runnersNote.textContent = '这次计算没有满足壁温校核的搜索点，没有备选方案。';
+      return;
+    }
+    const thead = runnersTable.createTHead().insertRow();
+    for (const h of head) {
+      const th = document.createElement('th');
+      th.scope = 'col';
+      th.textContent = h;
+      if (!h) th.append(Object.assign(document.createElement('span'), { className: 'visually-hidden', textContent: '操作' }));
+      thead.append(th);
+    }
+    const tbody = runnersTable.createTBody();
+    lastReport.rows.forEach((values, i) => {
+      const tr = tbody.insertRow();
+      for (const v of [String(i + 1), ...values]) tr.insertCell().textContent = v;
+      if (design) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.dataset.action = 'apply';
+        button.textContent = '应用';
+        button.setAttribute('aria-label', `应用第 ${i + 1} 行（内径 ${values[0]}，外径 ${values[1]}）并校核`);
+        button.addEventListener('click', () => applyRunnerUp(values[0], values[1]));
+        tr.insertCell().append(button);
+      }
+    });
+  }
+  // Types the row's diameters into the fields and runs a rating click; the design's list stays.
+  function applyRunnerUp(di, do_) {
+    field(1020).value = di;
+    field(1021).value = do_;
+    setMode('校核');
+    click({ keepRunnersUp: true });
+  }
+
+  // ---- record and case files
+  $('[data-action="record"]').addEventListener('click', ui.busyWhile(panel, async () => {
+    ui.showError(error, '');
+    const request = lastRequest || { inputs: texts(), mode: mode(), arrangement: arrangement(), width: S.clientWidth };
+    const answer = await postJson('api/second/record', request);
+    if (!answer.ok || typeof answer.body !== 'string') return ui.showError(error, serverFault(answer));
+    if (!ui.openRecord(answer.body)) ui.showError(error, '浏览器阻止了新标签页，请允许本页打开弹出窗口。');
+  }));
+  $('[data-action="case-save"]').addEventListener('click', () => {
+    const pairs = S.fields.map((f) => [String(f.id), field(f.id).value]);
+    pairs.push(['mode', mode()], ['arrangement', arrangement()]);
+    const file = ui.formatCase(S.caseMarker, pairs);
+    if (file.unstorable) return ui.showError(error, `算例未保存：${file.unstorable} 的文本中含有换行符。`);
+    ui.download(`算例${S.caseSuffix}`, file.content, 'text/plain;charset=utf-8');
+  });
+  const caseFile = $('[data-role="case-file"]');
+  $('[data-action="case-open"]').addEventListener('click', () => caseFile.click());
+  caseFile.addEventListener('change', ui.busyWhile(panel, async () => {
+    const file = caseFile.files[0];
+    caseFile.value = '';
+    if (!file) return;
+    const read = await ui.readChosenFile(file, kCaseLimit);
+    if (read.error) return ui.showError(error, read.error);
+    const names = [...S.fields.map((f) => String(f.id)), 'mode', 'arrangement'];
+    const parsed = ui.parseCase(read.text, S.caseMarker, names);
+    let fault = parsed.error;
+    const m = parsed.entries?.get('mode') ?? '设计';
+    const a = parsed.entries?.get('arrangement') ?? '1016';
+    if (!fault && ![...S.modes, 'none'].includes(m)) fault = `模式“${m}”不是 设计、校核 或 none`;
+    if (!fault && !['1016', '1017', 'none'].includes(a)) fault = `排管方式“${a}”不是 1016、1017 或 none`;
+    if (fault) return ui.showError(error, `无法打开算例“${file.name}”：${fault}`);
+    ui.showError(error, '');
+    for (const f of S.fields) field(f.id).value = parsed.entries.get(String(f.id)) ?? '';
+    if (m !== 'none') setMode(m);
+    if (a !== 'none') $(`input[name="arrangement"][value="${a}"]`).checked = true;
+    lastReport = null;
+    lastRequest = null;
+    if (!runnersUp.hidden) showRunnersUp();
+    refreshLocks();
+    save();
+  }));
+
+  // ---- sweep: the fields either mode reads, the mode and the arrangement
+  const readByEither = [...new Set([...S.read['设计'], ...S.read['校核']])].map(String);
+  setUpSweep(panel, 'api/second/sweep', [...readByEither, 'mode', 'arrangement'],
+    () => ({ ...texts(), mode: mode(), arrangement: arrangement() }), 'second-结果.csv');
+}
+
+function svg(name, attrs) {
+  const e = document.createElementNS(NS, name);
+  for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, String(v));
+  return e;
+}
+
+// "draw rect L T R B", "arc L T R B XS YS XE YE", ["ellipse", …] or { kind, left, … }.
+function primitiveOf(p) {
+  let parts;
+  if (typeof p === 'string') parts = p.trim().split(/\s+/).filter((w) => w !== 'draw');
+  else if (Array.isArray(p)) parts = p.map(String);
+  else if (p && typeof p === 'object')
+    parts = [p.kind, p.left, p.top, p.right, p.bottom, p.x_start ?? p.xStart, p.y_start ?? p.yStart,
+      p.x_end ?? p.xEnd, p.y_end ?? p.yEnd].filter((v) => v !== undefined).map(String);
+  else return null;
+  const [kind, ...n] = parts;
+  const v = n.map(Number);
+  if (!['rect', 'arc', 'ellipse'].includes(kind) || v.length < 4) return null;
+  return { kind, l: v[0], t: v[1], r: v[2], b: v[3], xs: v[4], ys: v[5], xe: v[6], ye: v[7] };
+}
+
+// A runner-up as its value texts, rank left out: "1 67 80 …", [1, 67, …] or { rank, di, … };
+// design rows hold six values (di, do, tw, Ucal, Ureq, deviation), rating rows five.
+function rowValues(row, design) {
+  let values;
+  if (typeof row === 'string') values = row.replace(/^runner-up=/, '').trim().split(/\s+/);
+  else values = (Array.isArray(row) ? row : Object.values(row)).map((v) => (typeof v === 'number' ? writeField(v) : String(v)));
+  return values.length === (design ? 7 : 6) ? values.slice(1) : values;
+}

@@ -1,0 +1,296 @@
+// The pipe insulation calculator's panel. Data flow: the fields hold the texts as
+// typed; a button sends them to the server, which runs the window's calculation;
+// the answer's writes are put into the result fields in their order and a fault's
+// message shown beside the buttons. A cooling run asks for the profile along the
+// pipe with its results, for the chart and the table. The inputs are kept in
+// local storage.
+
+import { tolvane1 as T, captionWithUnit } from './fields.js';
+import { postJson, serverFault, writesOf } from './api.js';
+import { lineChart } from './chart.js';
+import { setUpSweep } from './sweep.js';
+import * as ui from './ui.js';
+
+const kKeep = 'process-heat/tolvane1';
+const kCaseLimit = 1 << 20;
+// Rows the profile table shows at most; a longer profile keeps every n-th row and the last.
+const kTableRows = 2000;
+
+export function setUp(panel) {
+  const $ = (selector) => panel.querySelector(selector);
+  const error = $('[data-role="error"]');
+  const field = (name) => $(`[data-field="${name}"]`);
+  const byName = new Map(T.inputs.map((f) => [f.name, f]));
+  const kept = ui.loadKept(kKeep);
+  let lastKind = kept.lastKind === 'equal' ? 'equal' : 'cooling';
+  let lastRun = null;      // { kind, inputs, sizing } of the last calculation that answered
+  let profileRows = null;  // the last cooling run's rows, as texts
+  let sizing = null;       // { request, answer } of the last sizing
+
+  // ---- fields
+  const inputsSlot = $('[data-slot="inputs"]');
+  for (const name of T.inputOrder) {
+    const f = byName.get(name);
+    let listId = null;
+    if (f.items) {
+      listId = `list-${name}`;
+      inputsSlot.append(ui.datalist(listId, f.items));
+    }
+    const row = ui.fieldRow(name, captionWithUnit(f), { list: listId });
+    row.classList.toggle('wide', Boolean(f.items));  // a material's name needs the whole row on a phone
+    inputsSlot.append(row);
+  }
+  const resultsSlot = $('[data-slot="results"]');
+  for (const f of T.results) resultsSlot.append(ui.fieldRow(f.name, captionWithUnit(f), { readOnly: true }));
+
+  const inputs = () => Object.fromEntries(T.inputs.map((f) => [f.name, field(f.name).value]));
+  const save = () => ui.keep(kKeep, { inputs: inputs(), lastKind, sizing: sizingForm() });
+  for (const f of T.inputs) {
+    field(f.name).value = (kept.inputs && typeof kept.inputs[f.name] === 'string') ? kept.inputs[f.name] : '';
+    field(f.name).addEventListener('input', save);
+  }
+
+  // A result the last calculation did not write still shows an earlier text: grey,
+  // with a note, until a calculation writes it.
+  function applyWrites(writes) {
+    const written = new Set();
+    for (const [name, text] of writes) {
+      const input = field(name);
+      if (!input) continue;
+      input.value = text;
+      written.add(name);
+    }
+    for (const f of T.results) {
+      const input = field(f.name);
+      const stale = !written.has(f.name) && input.value !== '';
+      input.classList.toggle('stale', stale);
+      input.title = stale ? '上一次计算的结果' : '';
+    }
+  }
+
+  // ---- the two calculations
+  // `sizing`: the sizing whose answer 应用 typed in, for the record.
+  async function calculateNow(kind, sizing = null) {
+    lastKind = kind;
+    save();
+    ui.showError(error, '');
+    const request = { inputs: inputs() };
+    // The profile reply is the cooling reply with the rows added.
+    const answer = await postJson(`api/tolvane1/${kind === 'cooling' ? 'profile' : kind}`, request);
+    if (!answer.ok || !answer.body) {
+      ui.showError(error, serverFault(answer));
+      return false;
+    }
+    applyWrites(writesOf(answer.body));
+    lastRun = { kind, inputs: request.inputs, sizing };
+    if (answer.body.error) ui.showError(error, answer.body.error.message);
+    if (kind === 'cooling') showProfile(answer.body);
+    return true;
+  }
+
+  const calculate = ui.busyWhile(panel, calculateNow);
+  for (const kind of ['cooling', 'equal'])
+    $(`[data-action="${kind}"]`).addEventListener('click', () => calculate(kind));
+  $('.window').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && event.target.tagName === 'INPUT' && !event.isComposing) {
+      event.preventDefault();
+      calculate(lastKind);
+    }
+  });
+
+  // ---- profile along the pipe
+  const profileNote = $('[data-role="profile-note"]');
+  const profileChart = $('[data-role="profile-chart"]');
+  const profileTable = $('[data-role="profile-table"]');
+  const profileCsv = $('[data-action="profile-csv"]');
+  function hideProfile(note) {
+    profileRows = null;
+    profileNote.textContent = note;
+    profileChart.toggleAttribute('hidden', true);
+    profileTable.parentElement.hidden = true;
+    profileCsv.hidden = true;
+  }
+
+  function showProfile(body) {
+    if (body.error) return hideProfile('计算中途停止，没有完整的沿程分布。');
+    if (!Array.isArray(body.rows)) return hideProfile('服务器没有给出沿程分布。');
+    const rows = body.rows.map((r) => r.map(String));
+    if (!rows.length) return hideProfile('管道短于一个分段（0.5 m），没有分段。');
+    profileRows = rows;
+    // The server thins a very long run evenly (every stride-th segment and the last);
+    // the table thins again to stay quick.
+    const segments = body.segments ?? rows.length;
+    const step = Math.ceil(rows.length / kTableRows);
+    const shown = rows.filter((_, i) => i % step === 0 || i === rows.length - 1);
+    const stride = (body.stride ?? 1) * step;
+    profileNote.textContent = `共 ${segments} 段（每段 0.5 m）。温度为各段起点的值。` +
+      (stride > 1 ? `分段过多，表中均匀保留每 ${stride} 段中的一段（另加最后一段），共 ${shown.length} 行。` : '');
+    profileChart.toggleAttribute('hidden', false);
+    lineChart(profileChart, {
+      title: '沿程温度分布', xTitle: '管长 x（m）', yTitle: '温度（℃）',
+      series: T.profileLines.map(([name, colour, column]) => ({
+        name, colour, points: shown.map((r) => [Number(r[1]), Number(r[column])]),
+      })),
+    });
+    const head = `<thead><tr>${T.profileColumns.map(([c, s, u]) =>
+      `<th scope="col">${c} ${s}${u ? `（${u}）` : ''}</th>`).join('')}</tr></thead>`;
+    const cells = shown.map((r) => `<tr>${r.map((c) => `<td>${escapeHtml(c)}</td>`).join('')}</tr>`).join('');
+    profileTable.innerHTML = `${head}<tbody>${cells}</tbody>`;
+    profileTable.parentElement.hidden = false;
+    profileCsv.hidden = false;
+  }
+
+  profileCsv.addEventListener('click', () => {
+    if (!profileRows) return;
+    const header = T.profileColumns.map(([c, s, u]) => `${c} ${s}${u ? `（${u}）` : ''}`);
+    const lines = [header, ...profileRows].map((r) => r.map(csvField).join(','));
+    ui.download('沿程分布.csv', '\uFEFF' + lines.join('\n') + '\n', 'text/csv;charset=utf-8');
+  });
+
+  // ---- sizing
+  const sizingSlot = $('[data-slot="sizing"]');
+  const caption = (name) => (T.inputs.find((f) => f.name === name) || T.results.find((f) => f.name === name));
+  const sizingControls = {
+    layer: select('sizing-layer', '反算的保温层', T.sizingLayers.map((n) => [n, `${caption(n).caption}（${n}）`])),
+    calculation: select('sizing-calculation', '计算', [['cooling', '进出口温度不同（逐段计算）'], ['equal', '进出口温度相同']]),
+    criterion: select('sizing-criterion', '判据', T.sizingCriteria.map(({ name }) => {
+      const f = caption(name);
+      return [name, `${f.caption}（${f.unit}） ${name}`];
+    })),
+    limit: text('sizing-limit', '限值（不超过）', '50'),
+    step: text('sizing-step', '厚度步长（m）', '0.001'),
+    max: text('sizing-max', '厚度上限（m）', '0.5'),
+  };
+  function select(id, label, options) {
+    const row = ui.fieldRow(id, label);
+    const s = document.createElement('select');
+    const input = row.querySelector('input');
+    s.id = input.id;
+    s.dataset.field = id;
+    for (const [value, shown] of options) s.append(new Option(shown, value));
+    input.replaceWith(s);
+    sizingSlot.append(row);
+    return s;
+  }
+  function text(id, label, initial) {
+    const row = ui.fieldRow(id, label);
+    sizingSlot.append(row);
+    const input = row.querySelector('input');
+    input.value = initial;
+    return input;
+  }
+  function sizingForm() {
+    return Object.fromEntries(Object.entries(sizingControls).map(([k, c]) => [k, c.value]));
+  }
+  if (kept.sizing) for (const [k, c] of Object.entries(sizingControls))
+    if (typeof kept.sizing[k] === 'string' && (c.tagName !== 'SELECT' || [...c.options].some((o) => o.value === kept.sizing[k])))
+      c.value = kept.sizing[k];
+  for (const c of Object.values(sizingControls)) c.addEventListener('change', save);
+  // The outlet criteria need the cooling-pipe calculation.
+  function refreshCriteria() {
+    const equal = sizingControls.calculation.value === 'equal';
+    for (const option of sizingControls.criterion.options)
+      option.disabled = equal && T.sizingCriteria.find((c) => c.name === option.value).coolingOnly;
+    if (sizingControls.criterion.selectedOptions[0]?.disabled) sizingControls.criterion.value = 'txtt03';
+  }
+  sizingControls.calculation.addEventListener('change', refreshCriteria);
+  refreshCriteria();
+
+  const sizeAnswer = $('[data-role="size-answer"]');
+  const sizeChart = $('[data-role="size-chart"]');
+  const applyButton = $('[data-action="apply"]');
+  async function sizeNow() {
+    const form = sizingForm();
+    const request = {
+      inputs: inputs(), calculation: form.calculation, layer: form.layer,
+      criterion: `${form.criterion}<=${form.limit.trim()}`, step: form.step.trim(), max: form.max.trim(),
+    };
+    save();
+    sizing = null;
+    applyButton.disabled = true;
+    sizeAnswer.textContent = '正在反算…';
+    const answer = await postJson('api/tolvane1/size', request);
+    if (!answer.ok || !answer.body) {
+      sizeAnswer.textContent = serverFault(answer);
+      sizeChart.toggleAttribute('hidden', true);
+      return;
+    }
+    const body = answer.body;
+    const curve = (body.curve || []).map(([t, v]) => [Number(t), v === null ? null : Number(v)]);
+    const limit = Number(form.limit);
+    const f = caption(form.criterion);
+    if (body.error) {
+      sizeAnswer.textContent = body.error.message;
+    } else {
+      const value = (writesOf(body).find(([n]) => n === form.criterion) || [])[1] ?? '';
+      sizeAnswer.textContent = `满足判据的最小厚度：${form.layer} = ${body.layer_text} m（${f.caption} = ${value}）`;
+      sizing = { request, layerText: body.layer_text };
+      applyButton.disabled = false;
+    }
+    if (curve.length) {
+      sizeChart.toggleAttribute('hidden', false);
+      lineChart(sizeChart, {
+        title: '反算曲线', xTitle: '保温层厚度（m）', yTitle: `${form.criterion}（${f.unit}）`,
+        series: [{ name: form.criterion, colour: '#2471a3', points: curve, dots: curve.length <= 60 }],
+        limits: Number.isFinite(limit) ? [{ y: limit, label: `限值 ${form.limit.trim()}` }] : [],
+        marks: sizing ? [{ x: Number(body.layer_text), label: '答案' }] : [],
+      });
+    } else {
+      sizeChart.toggleAttribute('hidden', true);
+    }
+  }
+  const size = ui.busyWhile(panel, sizeNow);
+  $('[data-action="size"]').addEventListener('click', size);
+  sizingSlot.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && event.target.tagName === 'INPUT' && !event.isComposing) {
+      event.preventDefault();
+      size();
+    }
+  });
+  // 应用 types the answer into its field and runs the sizing's calculation.
+  applyButton.addEventListener('click', () => {
+    if (!sizing) return;
+    field(sizing.request.layer).value = sizing.layerText;
+    const { layer, criterion, step, max } = sizing.request;
+    calculate(sizing.request.calculation, { layer, criterion, step, max });
+  });
+
+  // ---- record and case files
+  $('[data-action="record"]').addEventListener('click', ui.busyWhile(panel, async () => {
+    ui.showError(error, '');
+    const run = lastRun || { kind: lastKind, inputs: inputs() };
+    const answer = await postJson('api/tolvane1/record', { calculation: run.kind, inputs: run.inputs, ...run.sizing });
+    if (!answer.ok || typeof answer.body !== 'string') return ui.showError(error, serverFault(answer));
+    if (!ui.openRecord(answer.body)) ui.showError(error, '浏览器阻止了新标签页，请允许本页打开弹出窗口。');
+  }));
+  $('[data-action="case-save"]').addEventListener('click', () => {
+    const file = ui.formatCase(T.caseMarker, T.inputs.map((f) => [f.name, field(f.name).value]));
+    if (file.unstorable) return ui.showError(error, `算例未保存：“${file.unstorable}”的文本中含有换行符。`);
+    ui.download(`算例${T.caseSuffix}`, file.content, 'text/plain;charset=utf-8');
+  });
+  const caseFile = $('[data-role="case-file"]');
+  $('[data-action="case-open"]').addEventListener('click', () => caseFile.click());
+  caseFile.addEventListener('change', ui.busyWhile(panel, async () => {
+    const file = caseFile.files[0];
+    caseFile.value = '';
+    if (!file) return;
+    const read = await ui.readChosenFile(file, kCaseLimit);
+    if (read.error) return ui.showError(error, read.error);
+    const parsed = ui.parseCase(read.text, T.caseMarker, T.inputs.map((f) => f.name));
+    if (parsed.error) return ui.showError(error, `无法打开算例“${file.name}”：${parsed.error}`);
+    ui.showError(error, '');
+    for (const f of T.inputs) field(f.name).value = parsed.entries.get(f.name) ?? '';
+    save();
+  }));
+
+  // ---- sweep
+  setUpSweep(panel, 'api/tolvane1/sweep', T.inputs.map((f) => f.name), () => inputs(), 'tolvane1-结果.csv');
+}
+
+function escapeHtml(s) {
+  return s.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+}
+
+function csvField(s) {
+  return /[",\n\r]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
+}
