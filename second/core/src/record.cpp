@@ -141,7 +141,8 @@ std::string resultsSection(const Report& r, const RecordContext& context) {
     for (const FieldWrite& w : r.outcome.writes)
         rows.push_back({caption(w.id), std::to_string(w.id), w.text, unit(w.id), ""});
     // Fields this click left alone keep an earlier click's text in the window.
-    for (const auto& [id, text] : context.earlierResults) {
+    for (const auto& [field, text] : context.earlierResults) {
+        const int id = field;  // a plain name for the lambda: clang 14 cannot capture a binding
         const bool written = std::any_of(r.outcome.writes.begin(), r.outcome.writes.end(),
                                          [&](const FieldWrite& w) { return w.id == id; });
         if (!written && !text.empty()) rows.push_back({caption(id), std::to_string(id), text, unit(id), "上一次计算的结果"});
