@@ -1,7 +1,7 @@
 #pragma once
 // The check that a program's main window opens in the middle of its screen, for
 // the QtTest window tests of both programs. They run on an offscreen screen of a
-// known size (see offscreen_screen.json beside this file), at scale factor 1 and 2.
+// known size (see screen-office.json beside this file), at scale factor 1 and 2.
 
 #include <QScreen>
 #include <QTest>

@@ -169,25 +169,11 @@ std::variant<PipeCall, ApiError> decodePipeCalculation(std::string_view body, to
     return call;
 }
 
-std::variant<PipeCall, ApiError> decodePipeSizing(std::string_view body)
-{
-    Json json;
-    TRY_ASSIGN(json, parseObject(body));
-    Members members(json);
-    PipeCall call;
-    TRY_ASSIGN(call.inputs, inputsOf(members, pipeInputName));
-    std::optional<std::string> calculation;
-    TRY_ASSIGN(calculation, members.text("calculation"));
-    TRY_ASSIGN(call.kind, calculationOf(calculation));
-    TRY_ASSIGN(call.sizing, sizingOf(members, true));
-    if (auto e = members.unknown())
-        return *e;
-    if (auto e = sizingRefusal(call))
-        return *e;
-    return call;
-}
+namespace {
 
-std::variant<PipeCall, ApiError> decodePipeRecord(std::string_view body)
+// A sizing request, or (sizing members optional) a record request: the inputs, the
+// calculation and, where given, the sizing.
+std::variant<PipeCall, ApiError> decodePipeWithSizing(std::string_view body, bool sizingRequired)
 {
     Json json;
     TRY_ASSIGN(json, parseObject(body));
@@ -197,13 +183,25 @@ std::variant<PipeCall, ApiError> decodePipeRecord(std::string_view body)
     std::optional<std::string> calculation;
     TRY_ASSIGN(calculation, members.text("calculation"));
     TRY_ASSIGN(call.kind, calculationOf(calculation));
-    TRY_ASSIGN(call.sizing, sizingOf(members, false));
+    TRY_ASSIGN(call.sizing, sizingOf(members, sizingRequired));
     if (auto e = members.unknown())
         return *e;
     if (call.sizing)
         if (auto e = sizingRefusal(call))
             return *e;
     return call;
+}
+
+}  // namespace
+
+std::variant<PipeCall, ApiError> decodePipeSizing(std::string_view body)
+{
+    return decodePipeWithSizing(body, true);
+}
+
+std::variant<PipeCall, ApiError> decodePipeRecord(std::string_view body)
+{
+    return decodePipeWithSizing(body, false);
 }
 
 std::variant<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane1::CalculationKind kind)
