@@ -10,6 +10,8 @@
 #include "message_box_fit.h"
 #include "second/fields.h"
 
+#include "unsaved_choice_rows.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -196,19 +198,7 @@ private slots:
 
     // The caption marks unsaved changes (a click's own writes are none); closing or
     // opening another case asks first, and each answer does what it says.
-    void unsavedChangesAreAskedAbout_data()
-    {
-        QTest::addColumn<bool>("closing");
-        QTest::addColumn<UnsavedChoice>("choice");
-        QTest::addColumn<bool>("goesOn");
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("close, 保存") << true << UnsavedChoice::Save << true << true;
-        QTest::newRow("close, 不保存") << true << UnsavedChoice::Discard << true << false;
-        QTest::newRow("close, 取消") << true << UnsavedChoice::Cancel << false << false;
-        QTest::newRow("open, 保存") << false << UnsavedChoice::Save << true << true;
-        QTest::newRow("open, 不保存") << false << UnsavedChoice::Discard << true << false;
-        QTest::newRow("open, 取消") << false << UnsavedChoice::Cancel << false << false;
-    }
+    void unsavedChangesAreAskedAbout_data() { common::testing::addUnsavedChoiceRows(); }
     void unsavedChangesAreAskedAbout()
     {
         QFETCH(bool, closing);

@@ -11,6 +11,8 @@
 #include "message_box_fit.h"
 #include "tolvane1/case.h"
 
+#include "unsaved_choice_rows.h"
+
 #include <QAbstractAxis>
 #include <QAction>
 #include <QChart>
@@ -197,19 +199,7 @@ private slots:
 
     // Closing the window or opening another case with unsaved inputs asks first;
     // each answer does what it says.
-    void unsavedInputsAreAskedAbout_data()
-    {
-        QTest::addColumn<bool>("closing");  // else opening another case
-        QTest::addColumn<UnsavedChoice>("choice");
-        QTest::addColumn<bool>("goesOn");  // closed, or the other case opened
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("close, 保存") << true << UnsavedChoice::Save << true << true;
-        QTest::newRow("close, 不保存") << true << UnsavedChoice::Discard << true << false;
-        QTest::newRow("close, 取消") << true << UnsavedChoice::Cancel << false << false;
-        QTest::newRow("open, 保存") << false << UnsavedChoice::Save << true << true;
-        QTest::newRow("open, 不保存") << false << UnsavedChoice::Discard << true << false;
-        QTest::newRow("open, 取消") << false << UnsavedChoice::Cancel << false << false;
-    }
+    void unsavedInputsAreAskedAbout_data() { common::testing::addUnsavedChoiceRows(); }
     void unsavedInputsAreAskedAbout()
     {
         QFETCH(bool, closing);
