@@ -8,6 +8,7 @@
 
 #include "common/message_box.h"
 #include "common/window_placement.h"
+#include "second/request.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -290,7 +291,14 @@ second::Arrangement ExchangerDialog::selectedArrangement() const
 void ExchangerDialog::calculate()
 {
     const second::Mode mode = selectedMode();
-    m_lastReport = second::calculateReport(fieldTexts(), mode, selectedArrangement(), width());
+    second::Request request;
+    for (const auto& [id, edit] : m_fields)  // every edit control is a field of the core's
+        request.fields.emplace_back(std::to_string(id), edit->text().toStdString());
+    request.mode = mode;
+    request.arrangement = selectedArrangement();
+    request.clientWidth = width();
+    request.options.collect = true;  // the record and the runners-up list are built from it
+    m_lastReport = std::get<second::Report>(second::runRequest(request));
     const second::Outcome& outcome = m_lastReport->outcome;
     m_applying = true;
     m_lastWritten.clear();

@@ -10,6 +10,7 @@
 #include "second/case_file.h"
 #include "second/fields.h"
 #include "second/record.h"
+#include "second/request.h"
 #include "common/version.h"
 #include "common/whole_file.h"
 
@@ -157,6 +158,17 @@ std::optional<std::string> applySetting(std::string_view name, std::string_view 
         return common::quoted(name) + " is not an edit field of the dialog";
     fields[*id] = std::string(value);
     return std::nullopt;
+}
+
+// The texts as a request names them. Every number is an edit field's (the settings
+// and the case file admit no other), so the request names no unknown field.
+std::vector<FieldSetting> namedFields(const FieldTexts& fields)
+{
+    std::vector<FieldSetting> named;
+    named.reserve(fields.size());
+    for (const auto& [id, text] : fields)
+        named.emplace_back(std::to_string(id), text);
+    return named;
 }
 
 }  // namespace
@@ -400,7 +412,8 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
         for (std::size_t i = 0; i < header.size(); ++i)
             if (columnField[i])
                 fields[*columnField[i]] = c.fields[i];
-        const Outcome outcome = calculate(fields, mode, arrangement, command.clientWidth);
+        const Outcome outcome =
+            std::get<Report>(runRequest(Request{namedFields(fields), mode, arrangement, command.clientWidth, {}})).outcome;
         std::vector<std::string> row = c.fields;
         for (const Setting& s : command.settings)
             row.push_back(s.second);
@@ -449,8 +462,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             {{"--case", command.casePath, false}, {"--record", command.recordPath.value_or(""), true}}))
         return common::batch::usageError(err, kTool, *clash);
 
-    const Report report =
-        calculateReport(command.fields, command.mode, command.arrangement, command.clientWidth);
+    const Report report = std::get<Report>(runRequest(
+        Request{namedFields(command.fields), command.mode, command.arrangement, command.clientWidth, {true}}));
     out << outcomeLines(report.outcome);
     if (command.runnersUp)
         out << runnerUpLines(report);

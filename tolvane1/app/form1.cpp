@@ -748,7 +748,7 @@ void Form1::calculateCoolingPipe()
 
     auto shared = std::make_shared<CoolingShared>();
     auto details = std::make_shared<CalculationDetails>();
-    const CoolingHooks hooks{
+    const RequestOptions hooks{
         [shared](long long done, long long total) {
             shared->done = done;
             shared->total = total;

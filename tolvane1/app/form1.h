@@ -3,6 +3,7 @@
 #include "common/case_file.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/profile.h"
+#include "tolvane1/request.h"
 #include "tolvane1/sizing.h"
 
 #include "common/message_box.h"
@@ -73,9 +74,11 @@ public:
     // details the record tells. The cooling-pipe calculation runs on a worker thread:
     // its hooks are called there.
     std::function<Outcome(const InputTexts&, CalculationDetails*)> equalTemperature =
-        [](const InputTexts& in, CalculationDetails* details) { return runEqualTemperature(in, details); };
-    std::function<Outcome(const InputTexts&, const CoolingHooks&)> coolingPipe =
-        [](const InputTexts& in, const CoolingHooks& hooks) { return runCoolingPipe(in, hooks); };
+        [](const InputTexts& in, CalculationDetails* details) {
+            return runInputs(CalculationKind::EqualTemperature, in, RequestOptions{{}, {}, nullptr, details});
+        };
+    std::function<Outcome(const InputTexts&, const RequestOptions&)> coolingPipe =
+        [](const InputTexts& in, const RequestOptions& options) { return runInputs(CalculationKind::CoolingPipe, in, options); };
 
     // A cooling calculation still running after this long shows a progress
     // dialog with a Cancel button.

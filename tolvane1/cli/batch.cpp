@@ -14,6 +14,7 @@
 #include "tolvane1/number_text.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/record.h"
+#include "tolvane1/request.h"
 #include "tolvane1/sizing.h"
 
 #include <ostream>
@@ -127,6 +128,23 @@ const char* const kUsage =
     "\n";
 
 constexpr std::string_view kTool = "tolvane1-calc";
+
+// The case's texts as a request names them, in the window's order.
+std::vector<InputSetting> namedInputs(const InputTexts& in)
+{
+    std::vector<InputSetting> named;
+    named.reserve(kInputFields.size());
+    for (const InputFieldInfo& f : kInputFields)
+        named.emplace_back(std::string(f.name), in.*(f.text));
+    return named;
+}
+
+// Every name comes from the window's field table, so the request cannot name an
+// unknown field.
+Outcome runCase(CalculationKind kind, const InputTexts& in, RequestOptions options)
+{
+    return std::get<Outcome>(runRequest(Request{kind, namedInputs(in), std::move(options)}));
+}
 
 // Writes the record whole or not at all, as PDF or HTML by the name's suffix; a file
 // that cannot be written is reported.
@@ -434,11 +452,9 @@ int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, 
         progressLine.show(done, total);
         return watch(done, total);
     };
-    const Outcome outcome =
-        kind == CalculationKind::CoolingPipe
-            ? runCoolingPipe(inputs, CoolingHooks{command.maxSeconds || progressLine.active() ? progress : ProgressFn{},
-                                                  segment, nullptr, &record.details})
-            : runEqualTemperature(inputs, &record.details);
+    const Outcome outcome = runCase(
+        kind, inputs,
+        RequestOptions{command.maxSeconds || progressLine.active() ? progress : ProgressFn{}, segment, nullptr, &record.details});
     progressLine.clear();
     out << linesOf(outcome, watch);
     out.flush();
@@ -507,11 +523,8 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
     if (result.answer) {
         const std::string& thickness = result.points[*result.answer].thickness;
         *inputText(record.inputs, request.layer) = thickness;
-        record.outcome = request.calculation == CalculationKind::CoolingPipe
-                             ? runCoolingPipe(record.inputs,
-                                              CoolingHooks{{}, [&](const SegmentRow& r) { profile.add(r); }, nullptr,
-                                                           &record.details})
-                             : runEqualTemperature(record.inputs, &record.details);
+        record.outcome = runCase(request.calculation, record.inputs,
+                                 RequestOptions{{}, [&](const SegmentRow& r) { profile.add(r); }, nullptr, &record.details});
         if (request.calculation == CalculationKind::CoolingPipe)
             record.profile = &profile;
         out << request.layer << "=" << thickness << "\n" << outcomeLines(record.outcome);

@@ -5,12 +5,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "batch.h"
 #include "common/batch.h"
 #include "common/quoted.h"
 #include "tolvane1/fields.h"
+#include "tolvane1/request.h"
 
 namespace tolvane1::batch {
 
@@ -79,18 +81,18 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::
         return row;
     };
     rules.run = [&](const common::batch::SweepCase& c) {
-        InputTexts inputs;
-        for (const Setting& s : settings)
-            *inputText(inputs, s.first) = s.second;
+        // The header and the settings were checked to name input fields only.
+        Request request;
+        request.kind = *calculationFromWord(c.fields[modeColumn]);
+        request.inputs = settings;
         for (std::size_t i = 0; i < header.size(); ++i)
             if (i != modeColumn)
-                *inputText(inputs, header[i]) = c.fields[i];
+                request.inputs.emplace_back(header[i], c.fields[i]);
 
         BudgetWatch watch(maxSeconds);
-        ProgressFn progress;
         if (maxSeconds)
-            progress = [&](long long done, long long total) { return watch(done, total); };
-        const Outcome outcome = runCalculation(*calculationFromWord(c.fields[modeColumn]), inputs, progress);
+            request.options.progress = [&](long long done, long long total) { return watch(done, total); };
+        const Outcome outcome = std::get<Outcome>(runRequest(request));
 
         // A fresh window: a result field keeps the empty text unless this case wrote it.
         std::map<std::string, std::string, std::less<>> results;

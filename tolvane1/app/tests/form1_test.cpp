@@ -12,6 +12,7 @@
 #include "tolvane1/case.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/number_text.h"
+#include "tolvane1/request.h"
 
 #include <QChart>
 #include <QComboBox>
@@ -355,8 +356,8 @@ private slots:
         QTest::mouseClick(child(button), Qt::LeftButton);
 
         const Outcome expected = button == "cmdCommand1"
-                                     ? tolvane1::runCoolingPipe(toInputs(inputs))
-                                     : tolvane1::runEqualTemperature(toInputs(inputs));
+                                     ? tolvane1::runInputs(tolvane1::CalculationKind::CoolingPipe, toInputs(inputs))
+                                     : tolvane1::runInputs(tolvane1::CalculationKind::EqualTemperature, toInputs(inputs));
         std::map<QString, QString> shown;
         for (const QString& name : kResultFields)
             shown[name] = "old";
@@ -528,7 +529,7 @@ private slots:
     {
         QFETCH(QString, typed);
         std::vector<InputTexts> seen;
-        form->coolingPipe = [&](const InputTexts& in, const tolvane1::CoolingHooks&) {
+        form->coolingPipe = [&](const InputTexts& in, const tolvane1::RequestOptions&) {
             seen.push_back(in);
             return Outcome{};
         };
@@ -560,7 +561,7 @@ private slots:
         form->progressDelay = std::chrono::milliseconds(100);
         std::atomic<bool> otherThread{false};
         QThread* uiThread = QThread::currentThread();
-        form->coolingPipe = [&](const InputTexts&, const tolvane1::CoolingHooks& hooks) {
+        form->coolingPipe = [&](const InputTexts&, const tolvane1::RequestOptions& hooks) {
             otherThread = QThread::currentThread() != uiThread;
             hooks.progress(1, 4);
             QThread::msleep(400);
@@ -576,8 +577,8 @@ private slots:
         QCOMPARE(field("txtt_out")->text(), "20.5");
 
         // The realistic case stays below the delay and shows nothing.
-        form->coolingPipe = [](const InputTexts& in, const tolvane1::CoolingHooks& hooks) {
-            return tolvane1::runCoolingPipe(in, hooks);
+        form->coolingPipe = [](const InputTexts& in, const tolvane1::RequestOptions& hooks) {
+            return tolvane1::runInputs(tolvane1::CalculationKind::CoolingPipe, in, hooks);
         };
         form->progressDelay = std::chrono::milliseconds(500);
         progressSeen.clear();
@@ -785,7 +786,8 @@ private slots:
         int runs = 0;
         form->equalTemperature = [&](const InputTexts& in, CalculationDetails* details) {
             ++runs;
-            const Outcome o = tolvane1::runEqualTemperature(in, details);
+            const Outcome o = tolvane1::runInputs(tolvane1::CalculationKind::EqualTemperature, in,
+                                                  tolvane1::RequestOptions{{}, {}, nullptr, details});
             details->Re = 12345.5f;  // only this run's details carry it
             return o;
         };
@@ -925,7 +927,7 @@ private slots:
             }
         });
         closer.start();
-        form->coolingPipe = [](const InputTexts&, const tolvane1::CoolingHooks&) {
+        form->coolingPipe = [](const InputTexts&, const tolvane1::RequestOptions&) {
             Outcome o;
             o.fault = tolvane1::Fault{tolvane1::FaultKind::Cancelled, "", "计算已取消", {}};
             return o;

@@ -10,6 +10,7 @@
 #include "common/qt_translations.h"
 #include "message_box_fit.h"
 #include "tolvane1/case.h"
+#include "tolvane1/request.h"
 
 #include "unsaved_choice_rows.h"
 
@@ -267,10 +268,10 @@ private slots:
         }
 
         std::atomic<bool> release{false};
-        form->coolingPipe = [&release](const InputTexts& in, const tolvane1::CoolingHooks& hooks) {
+        form->coolingPipe = [&release](const InputTexts& in, const tolvane1::RequestOptions& hooks) {
             while (!release.load())
                 QThread::msleep(5);
-            return tolvane1::runCoolingPipe(in, hooks);
+            return tolvane1::runInputs(tolvane1::CalculationKind::CoolingPipe, in, hooks);
         };
         bool enabledDuringRun = true;
         QString thicknessAfterClick;

@@ -8,6 +8,7 @@
 #include "tolvane1/fields.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/sizing.h"
+#include "tolvane1/request.h"
 
 #include <fstream>
 
@@ -366,7 +367,7 @@ TEST(BatchProgram, ProfileFileLeavesStandardOutputAlone)
     EXPECT_EQ(withProfile.exitCode, 0);
 
     std::vector<SegmentRow> rows;
-    runCoolingPipe(in, CoolingHooks{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
+    runInputs(CalculationKind::CoolingPipe, in, RequestOptions{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
     EXPECT_EQ(readFile(scratch.path("p.csv")), profileCsv(rows));
 
     const ToolRun unwritable = runTool(kTool, withPipe({"cooling", "--profile", scratch.path("no/p.csv")}, in));
@@ -393,7 +394,7 @@ TEST(BatchProgram, SizeAnswersRefusesAndFindsNothing)
     atAnswer.txtb2 = thickness;
 
     const ToolRun run = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.005"}, in));
-    EXPECT_EQ(run.out, "txtb2=" + thickness + "\n" + batch::outcomeLines(runEqualTemperature(atAnswer)));
+    EXPECT_EQ(run.out, "txtb2=" + thickness + "\n" + batch::outcomeLines(runInputs(CalculationKind::EqualTemperature, atAnswer)));
     EXPECT_EQ(run.exitCode, 0);
 
     const ToolRun none = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=1", "--step", "0.05"}, in));
@@ -422,7 +423,7 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
     shorter.txtL1 = "5";
     const ToolRun run = runTool(kTool, {"cooling", "--case", scratch.path("a.t1case"), "txtL1=5", "--record",
                                         scratch.path("r.html")});
-    EXPECT_EQ(run.out, batch::outcomeLines(runCoolingPipe(shorter)));
+    EXPECT_EQ(run.out, batch::outcomeLines(runInputs(CalculationKind::CoolingPipe, shorter)));
     EXPECT_EQ(run.exitCode, 0);
     const std::string html = readFile(scratch.path("r.html"));
     EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
@@ -455,7 +456,7 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
 
     // In command-line order: the case file overrides what came before it.
     const ToolRun before = runTool(kTool, {"cooling", "txtL1=5", "--case", scratch.path("a.t1case")});
-    EXPECT_EQ(before.out, batch::outcomeLines(runCoolingPipe(in)));
+    EXPECT_EQ(before.out, batch::outcomeLines(runInputs(CalculationKind::CoolingPipe, in)));
 }
 
 // --max-seconds stops what runs longer, through the cooling calculation's progress:

@@ -286,13 +286,13 @@ long long segmentCount(float xEnd)
     return n >= kMax ? static_cast<long long>(kMax) : static_cast<long long>(n);
 }
 
-void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step& step, const CoolingHooks& hooks)
+void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step& step, const RequestOptions& options)
 {
     using namespace checked;
     Writer out(writes);
     Inputs in(texts);
     const PipeGeometry& pipe = in.pipe;
-    CalculationDetails* details = hooks.details;
+    CalculationDetails* details = options.details;
 
     const AirProperties atInlet = lookupAirProperties(in.tin);
     const float rho = atInlet.rho;
@@ -337,7 +337,7 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step&
         MarchStatistics segmentWork;
         runMarch(MarchInputs{ts, in.ta, alpha1, alpha2, pipe, in.outerCode}, s, &segmentWork);
         addStatistics(&work, segmentWork);
-        addStatistics(hooks.stats, segmentWork);
+        addStatistics(options.stats, segmentWork);
         step = Step::MeanConductivities;
         mean = meanConductivities(s.t1c, s.t2, s.t3, in.outerCode);
         if (k == 1) {
@@ -368,10 +368,10 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step&
             checked::exp(div(mul(mul(K, kPi), kSegmentLength), mul(mul(G, kJoulesPerKilojoule), cps)));
         tOut = single(add(div(sub(ts, in.ta), F), in.ta));
 
-        if (hooks.segment) {
+        if (options.segment) {
             const double qSeg = static_cast<double>(G) * kJoulesPerKilojoule * cps * (static_cast<double>(ts) - tOut);
             qSum += qSeg;
-            hooks.segment(SegmentRow{k, kSegmentLength * static_cast<double>(k), ts, s.t1c, s.t2, s.t3, mean.lambda1m,
+            options.segment(SegmentRow{k, kSegmentLength * static_cast<double>(k), ts, s.t1c, s.t2, s.t3, mean.lambda1m,
                                      mean.lambda2m, K, tOut, qSeg, qSum});
         }
         if (details) {
@@ -380,7 +380,7 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step&
             details->passes = work.passes;
             details->marchesAtBudget = work.atBudget;
         }
-        if (hooks.progress && !hooks.progress(k, N))
+        if (options.progress && !options.progress(k, N))
             raise(FaultKind::Cancelled);
     }
 
@@ -450,25 +450,7 @@ Outcome runInputs(CalculationKind kind, const InputTexts& in, const RequestOptio
         return runGuarded(in, [&](std::vector<FieldWrite>& writes, Step& step) {
             equalTemperature(in, writes, step, options.stats, options.details);
         });
-    const CoolingHooks hooks{options.progress, options.segment, options.stats, options.details};
-    return runGuarded(in, [&](std::vector<FieldWrite>& writes, Step& step) { coolingPipe(in, writes, step, hooks); });
-}
-
-Outcome runEqualTemperature(const InputTexts& in) { return runInputs(CalculationKind::EqualTemperature, in); }
-
-Outcome runEqualTemperature(const InputTexts& in, CalculationDetails* details)
-{
-    return runInputs(CalculationKind::EqualTemperature, in, RequestOptions{{}, {}, nullptr, details});
-}
-
-Outcome runCoolingPipe(const InputTexts& in, const ProgressFn& progress)
-{
-    return runInputs(CalculationKind::CoolingPipe, in, RequestOptions{progress, {}, nullptr, nullptr});
-}
-
-Outcome runCoolingPipe(const InputTexts& in, const CoolingHooks& hooks)
-{
-    return runInputs(CalculationKind::CoolingPipe, in, RequestOptions{hooks.progress, hooks.segment, hooks.stats, hooks.details});
+    return runGuarded(in, [&](std::vector<FieldWrite>& writes, Step& step) { coolingPipe(in, writes, step, options); });
 }
 
 }  // namespace tolvane1

@@ -114,11 +114,6 @@ std::variant<std::vector<std::string>, SizingRefusal> sizingGrid(const SizingReq
 
 double thicknessValue(const SizingPoint& point) { return readDoubleText(point.thickness).value; }
 
-Outcome runCalculation(CalculationKind calculation, const InputTexts& in, const ProgressFn& progress)
-{
-    return runInputs(calculation, in, RequestOptions{progress, {}, nullptr, nullptr});
-}
-
 std::variant<SizingResult, SizingRefusal> runSizing(const SizingRequest& request, const SizingControl& control)
 {
     auto grid = sizingGrid(request);
@@ -150,7 +145,7 @@ std::variant<SizingResult, SizingRefusal> runSizing(const SizingRequest& request
             }
             InputTexts in = request.inputs;
             *inputText(in, request.layer) = point.thickness;
-            const Outcome o = runCalculation(request.calculation, in, stopWhenCancelled);
+            const Outcome o = runInputs(request.calculation, in, RequestOptions{stopWhenCancelled, {}, nullptr, nullptr});
             if (o.fault) {
                 point.fault = o.fault;
                 return point;

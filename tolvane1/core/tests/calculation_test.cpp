@@ -7,6 +7,7 @@
 
 #include "cases.h"
 #include "tolvane1/calculation.h"
+#include "tolvane1/request.h"
 
 namespace tolvane1 {
 namespace {
@@ -50,7 +51,7 @@ TEST(EqualTemperature, RealisticCase)
     // H = 10 * 3141.59 * 0.2² * 0.615 * 1.047 * 300 / 4 = 60687 W, so the rate is 42.65 %.
     // The outside film carries 13.02 * π * 0.37 * (37.91 - 20) = 271 W/m, within the
     // march's 1 K tolerance of the 258.8 W/m through the layers.
-    const Outcome o = runEqualTemperature(realisticCase());
+    const Outcome o = runInputs(CalculationKind::EqualTemperature, realisticCase());
     ASSERT_FALSE(o.fault);
     const Writes expected = {
         {"txtR1_ping", ".07756"}, {"txtR2_ping", ".20011"}, {"txtQ1", "25881.6"}, {"txtQ_rate", "258.816"},
@@ -67,7 +68,7 @@ TEST(CoolingPipe, RealisticCase)
     // cp = 1.0264; Q = 10 * 3141.59 * 0.04 / 4 * (1.047 * 0.615 * 300 - 1.0264 * 0.7435
     // * 200.71) = 314.159 * (193.17 - 153.17) = 12.5 kW, per metre Q/100, rate Q/60687.
     // The inlet end repeats the equal-temperature figures (same march at 300 °C).
-    const Outcome o = runCoolingPipe(realisticCase());
+    const Outcome o = runInputs(CalculationKind::CoolingPipe, realisticCase());
     ASSERT_FALSE(o.fault);
     const Writes expected = {
         {"txtR1_ping", ".07192"}, {"txtR2_ping", ".19964"}, {"txtQ1", "12483.55"}, {"txtQ_lv", "20.571"},
@@ -80,7 +81,7 @@ TEST(CoolingPipe, RealisticCase)
 
 enum class Mode { Equal, Cooling };
 
-Outcome run(Mode mode, const InputTexts& in) { return mode == Mode::Equal ? runEqualTemperature(in) : runCoolingPipe(in); }
+Outcome run(Mode mode, const InputTexts& in) { return mode == Mode::Equal ? runInputs(CalculationKind::EqualTemperature, in) : runInputs(CalculationKind::CoolingPipe, in); }
 
 struct StopCase {
     const char* name;
@@ -165,8 +166,8 @@ TEST(CalculationStops, WritesBeforeAStopCarryTheirValues)
     // Q / L = 0 / 0.
     InputTexts in = realisticCase();
     in.txtL1 = "0";
-    const Outcome o = runEqualTemperature(in);
-    const Outcome full = runEqualTemperature(realisticCase());
+    const Outcome o = runInputs(CalculationKind::EqualTemperature, in);
+    const Outcome full = runInputs(CalculationKind::EqualTemperature, realisticCase());
     EXPECT_EQ(textOf(o, "txtR1_ping"), textOf(full, "txtR1_ping"));
     EXPECT_EQ(textOf(o, "txtR2_ping"), textOf(full, "txtR2_ping"));
     EXPECT_EQ(textOf(o, "txtQ1"), ".");
@@ -182,18 +183,18 @@ TEST(CalculationInputs, SpellingsAndOddValuesThatRun)
     in.txtw = "-0";
     in.txtL1 = "1e39";
     in.Combo1 = "";
-    EXPECT_FALSE(runEqualTemperature(in).fault);
+    EXPECT_FALSE(runInputs(CalculationKind::EqualTemperature, in).fault);
     in.Combo2 = "保温材料石棉(580) ";
-    const Outcome typed = runEqualTemperature(in);
+    const Outcome typed = runInputs(CalculationKind::EqualTemperature, in);
     in.Combo2 = "保温材料石棉(470)";
-    const Outcome third = runEqualTemperature(in);
+    const Outcome third = runInputs(CalculationKind::EqualTemperature, in);
     EXPECT_EQ(writesOf(typed), writesOf(third));
 
     // A negative wind is never looked at when no segment runs.
     InputTexts shortPipe = realisticCase();
     shortPipe.txtw = "-1";
     shortPipe.txtL1 = "0.4";
-    EXPECT_FALSE(runCoolingPipe(shortPipe).fault);
+    EXPECT_FALSE(runInputs(CalculationKind::CoolingPipe, shortPipe).fault);
 }
 
 TEST(CoolingPipe, ShorterThanOneSegment)
@@ -210,7 +211,7 @@ TEST(CoolingPipe, ShorterThanOneSegment)
         InputTexts in = realisticCase();
         in.txtL1 = "0.3";
         in.Combo2 = c.combo2;
-        const Outcome o = runCoolingPipe(in);
+        const Outcome o = runInputs(CalculationKind::CoolingPipe, in);
         ASSERT_FALSE(o.fault);
         const Writes expected = {
             {"txtR1_ping", ".021"}, {"txtR2_ping", c.r2}, {"txtQ1", "."},  {"txtQ_lv", "."},  {"txtQ_rate", "."},
@@ -227,8 +228,8 @@ TEST(CoolingPipe, OneSegmentAgreesWithTheEqualTemperatureCalculation)
     // calculation runs, so the conductivities and the inlet-end temperatures agree.
     InputTexts in = realisticCase();
     in.txtL1 = "0.7";
-    const Outcome cooling = runCoolingPipe(in);
-    const Outcome equal = runEqualTemperature(in);
+    const Outcome cooling = runInputs(CalculationKind::CoolingPipe, in);
+    const Outcome equal = runInputs(CalculationKind::EqualTemperature, in);
     ASSERT_FALSE(cooling.fault);
     ASSERT_FALSE(equal.fault);
     for (const char* field : {"txtR1_ping", "txtR2_ping", "txtt01", "Txtt02", "txtt03"})
@@ -241,10 +242,10 @@ TEST(CoolingPipe, SegmentsAndProgress)
     InputTexts in = realisticCase();
     in.txtL1 = "10.3";
     std::vector<std::pair<long long, long long>> calls;
-    const Outcome o = runCoolingPipe(in, [&](long long done, long long total) {
+    const Outcome o = runInputs(CalculationKind::CoolingPipe, in, RequestOptions{[&](long long done, long long total) {
         calls.emplace_back(done, total);
         return true;
-    });
+    }, {}});
     ASSERT_FALSE(o.fault);
     ASSERT_EQ(calls.size(), 20u);
     EXPECT_EQ(calls.front(), std::make_pair(1LL, 20LL));
@@ -255,11 +256,11 @@ TEST(CoolingPipe, SegmentsAndProgress)
 TEST(CoolingPipe, CancelStopsWithoutWriting)
 {
     int calls = 0;
-    const Outcome o = runCoolingPipe(realisticCase(), [&](long long done, long long total) {
+    const Outcome o = runInputs(CalculationKind::CoolingPipe, realisticCase(), RequestOptions{[&](long long done, long long total) {
         ++calls;
         EXPECT_EQ(total, 200);
         return done < 3;
-    });
+    }, {}});
     ASSERT_TRUE(o.fault);
     EXPECT_EQ(o.fault->kind, FaultKind::Cancelled);
     EXPECT_STREQ(faultKindName(o.fault->kind), "cancelled");
@@ -275,7 +276,7 @@ TEST(CoolingPipe, BarePipeRuns)
     in.txtb1 = "0";
     in.txtb2 = "0";
     in.txtL1 = "10";
-    const Outcome o = runCoolingPipe(in);
+    const Outcome o = runInputs(CalculationKind::CoolingPipe, in);
     ASSERT_FALSE(o.fault);
     EXPECT_EQ(fieldsOf(o), kCoolingOrder);
     EXPECT_FALSE(textOf(o, "txtR1_ping").empty());
@@ -289,14 +290,14 @@ TEST(CoolingPipe, AmbientAtOrAboveTheAir)
     InputTexts in = realisticCase();
     in.txtL1 = "1";
     in.txtTw = "300";
-    const Outcome same = runCoolingPipe(in);
+    const Outcome same = runInputs(CalculationKind::CoolingPipe, in);
     ASSERT_FALSE(same.fault);
     EXPECT_EQ(textOf(same, "txtt_out"), "300.");
     EXPECT_EQ(textOf(same, "txtQ1"), ".");
 
     // Warmer outside: the air warms, Q is negative (every march runs all its passes).
     in.txtTw = "400";
-    const Outcome warm = runCoolingPipe(in);
+    const Outcome warm = runInputs(CalculationKind::CoolingPipe, in);
     ASSERT_FALSE(warm.fault);
     EXPECT_GT(valueOf(warm, "txtt_out"), 300.0);
     EXPECT_LT(valueOf(warm, "txtt_out"), 400.0);
@@ -306,8 +307,8 @@ TEST(CoolingPipe, AmbientAtOrAboveTheAir)
 // Properties of the realistic case and its neighbours.
 TEST(HeatLossProperties, TemperaturesFallFromTheAirToTheOutside)
 {
-    const Outcome equal = runEqualTemperature(realisticCase());
-    const Outcome cooling = runCoolingPipe(realisticCase());
+    const Outcome equal = runInputs(CalculationKind::EqualTemperature, realisticCase());
+    const Outcome cooling = runInputs(CalculationKind::CoolingPipe, realisticCase());
     for (const Outcome* o : {&equal, &cooling}) {
         EXPECT_GT(300.0, valueOf(*o, "txtt01"));
         EXPECT_GT(valueOf(*o, "txtt01"), valueOf(*o, "Txtt02"));
@@ -333,8 +334,8 @@ TEST(HeatLossProperties, MoreOuterInsulationNeverLosesMore)
         InputTexts in = realisticCase();
         in.txtb2 = b2;
         in.txtL1 = "20";
-        const Outcome equal = runEqualTemperature(in);
-        const Outcome cooling = runCoolingPipe(in);
+        const Outcome equal = runInputs(CalculationKind::EqualTemperature, in);
+        const Outcome cooling = runInputs(CalculationKind::CoolingPipe, in);
         ASSERT_FALSE(equal.fault);
         ASSERT_FALSE(cooling.fault);
         EXPECT_LE(valueOf(equal, "txtQ1"), previousEqual);

@@ -13,6 +13,7 @@
 #include "tolvane1/air_table.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/number_text.h"
+#include "tolvane1/request.h"
 
 namespace tolvane1 {
 namespace {
@@ -57,8 +58,8 @@ TEST(DecimalCommaLocale, CalculationsReadAndWriteAsInTheCLocale)
     };
     std::vector<Outcome> equalInC, coolingInC;
     for (const InputTexts& in : cases) {
-        equalInC.push_back(runEqualTemperature(in));
-        coolingInC.push_back(runCoolingPipe(in));
+        equalInC.push_back(runInputs(CalculationKind::EqualTemperature, in));
+        coolingInC.push_back(runInputs(CalculationKind::CoolingPipe, in));
     }
     ASSERT_FALSE(equalInC[0].fault);
     ASSERT_FALSE(coolingInC[1].fault);
@@ -70,8 +71,8 @@ TEST(DecimalCommaLocale, CalculationsReadAndWriteAsInTheCLocale)
     ASSERT_EQ(std::atof("1,5"), 1.5);  // the locale is in force
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        expectSameOutcome(runEqualTemperature(cases[i]), equalInC[i]);
-        expectSameOutcome(runCoolingPipe(cases[i]), coolingInC[i]);
+        expectSameOutcome(runInputs(CalculationKind::EqualTemperature, cases[i]), equalInC[i]);
+        expectSameOutcome(runInputs(CalculationKind::CoolingPipe, cases[i]), coolingInC[i]);
     }
     EXPECT_EQ(formatNumber(-1234.5678, kPattern3), "-1234.568");
     EXPECT_EQ(readSingleText("0.05").value, static_cast<double>(0.05f));
@@ -81,7 +82,7 @@ TEST(CoolingPipe, AirCoolsBelowTheAirTable)
 {
     // Air at -40 °C in -70 °C surroundings falls below the table's -50 °C row part-way
     // along; its properties continue the -40…-50 °C line and the calculation goes on.
-    const Outcome o = runCoolingPipe(smallPipe("-40", "-70", "20"));
+    const Outcome o = runInputs(CalculationKind::CoolingPipe, smallPipe("-40", "-70", "20"));
     ASSERT_FALSE(o.fault) << o.fault->message;
     const double tOut = valueOf(o, "txtt_out");
     EXPECT_LT(tOut, -50.0);
@@ -112,7 +113,7 @@ TEST(CoolingPipe, LongPipeOutletApproachesTheAmbient)
     Outcome last;
     for (const char* length : {"10", "30", "60", "100"}) {
         SCOPED_TRACE(length);
-        last = runCoolingPipe(smallPipe("200", "20", length));
+        last = runInputs(CalculationKind::CoolingPipe, smallPipe("200", "20", length));
         ASSERT_FALSE(last.fault) << last.fault->message;
         const double tOut = valueOf(last, "txtt_out");
         EXPECT_LE(tOut, previous);

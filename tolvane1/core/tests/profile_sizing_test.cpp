@@ -24,6 +24,7 @@
 #include "tolvane1/profile.h"
 #include "tolvane1/record.h"
 #include "tolvane1/sizing.h"
+#include "tolvane1/request.h"
 
 namespace tolvane1 {
 namespace {
@@ -65,12 +66,12 @@ TEST(Profile, CollectingChangesNoResult)
 {
     for (const ProfileCase& c : profileCases()) {
         SCOPED_TRACE(c.name);
-        const Outcome plain = runCoolingPipe(c.in);
+        const Outcome plain = runInputs(CalculationKind::CoolingPipe, c.in);
         std::vector<SegmentRow> rows;
         CalculationDetails details;
         MarchStatistics stats;
-        const Outcome watched = runCoolingPipe(
-            c.in, CoolingHooks{[](long long, long long) { return true; },
+        const Outcome watched = runInputs(CalculationKind::CoolingPipe, 
+            c.in, RequestOptions{[](long long, long long) { return true; },
                                [&](const SegmentRow& row) { rows.push_back(row); }, &stats, &details});
         ASSERT_EQ(plain.writes.size(), watched.writes.size());
         for (std::size_t i = 0; i < plain.writes.size(); ++i) {
@@ -92,7 +93,7 @@ TEST(Profile, RowsAgreeWithTheResultFields)
         SCOPED_TRACE(length);
         const InputTexts in = with(realisticCase(), field::txtL1, length);
         std::vector<SegmentRow> rows;
-        const Outcome o = runCoolingPipe(in, CoolingHooks{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
+        const Outcome o = runInputs(CalculationKind::CoolingPipe, in, RequestOptions{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
         ASSERT_FALSE(o.fault);
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(std::floor(2 * std::atof(length))));
         EXPECT_EQ(formatNumber(rows.back().tEnd, kPattern2), textOf(o, field::txtt_out));
@@ -116,8 +117,8 @@ TEST(Profile, RowsAgreeWithTheResultFields)
 TEST(Profile, CsvHasTheMarkHeadingsAndRoundTripNumbers)
 {
     std::vector<SegmentRow> rows;
-    runCoolingPipe(with(realisticCase(), field::txtL1, "1"),
-                   CoolingHooks{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
+    runInputs(CalculationKind::CoolingPipe, with(realisticCase(), field::txtL1, "1"),
+                   RequestOptions{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
     ASSERT_EQ(rows.size(), 2u);
     const std::string csv = profileCsv(rows);
     ASSERT_EQ(csv.rfind("\xEF\xBB\xBF分段序号 k,分段末端位置 x（m）,", 0), 0u) << csv;
@@ -200,7 +201,7 @@ TEST(FaultDetail, NamesTheStepAndItsInputs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome o = c.cooling ? runCoolingPipe(c.in) : runEqualTemperature(c.in);
+        const Outcome o = c.cooling ? runInputs(CalculationKind::CoolingPipe, c.in) : runInputs(CalculationKind::EqualTemperature, c.in);
         ASSERT_TRUE(o.fault);
         EXPECT_EQ(fullMessage(*o.fault), c.full);
         EXPECT_EQ(fullMessage(*o.fault).rfind(o.fault->message, 0), 0u);  // today's text first
@@ -301,7 +302,7 @@ TEST(Sizing, FindsTheThinnestLayerAndListsFaults)
     const SizingPoint& answer = one.points[*one.answer];
     EXPECT_LE(answer.value, 50.0);
     // The answer typed in reproduces the value; the grid point before it fails the limit.
-    const Outcome typed = runEqualTemperature(with(r.inputs, field::txtb2, answer.thickness.c_str()));
+    const Outcome typed = runInputs(CalculationKind::EqualTemperature, with(r.inputs, field::txtb2, answer.thickness.c_str()));
     EXPECT_EQ(textOf(typed, field::txtt03), formatNumber(answer.value, kPattern2));
     const SizingPoint& before = one.points[*one.answer - 1];
     EXPECT_TRUE(before.fault || before.value > 50.0);
@@ -415,7 +416,7 @@ TEST(Record, CoolingRecordShowsTheFieldsAndTheProfile)
     RecordData d;
     d.inputs = realisticCase();
     d.inputs.Combo2 = "a<b & \"c\"";  // escaped in the page
-    d.outcome = runCoolingPipe(d.inputs, CoolingHooks{{}, [&](const SegmentRow& r) { store.add(r); }, nullptr,
+    d.outcome = runInputs(CalculationKind::CoolingPipe, d.inputs, RequestOptions{{}, [&](const SegmentRow& r) { store.add(r); }, nullptr,
                                                       &details});
     d.details = details;
     d.profile = &store;
@@ -445,7 +446,7 @@ TEST(Record, LongProfileIsThinnedAndAStoppedRunSaysWhy)
     RecordData d;
     d.inputs = with(with(realisticCase(), field::Txttin, "0"), field::txtTw, "-20");
     d.inputs.txtL1 = "1000";
-    d.outcome = runCoolingPipe(d.inputs, CoolingHooks{{}, [&](const SegmentRow& r) { store.add(r); }});
+    d.outcome = runInputs(CalculationKind::CoolingPipe, d.inputs, RequestOptions{{}, [&](const SegmentRow& r) { store.add(r); }});
     ASSERT_TRUE(d.outcome.fault);
     d.profile = &store;
     const std::string html = buildRecord(d);
@@ -473,7 +474,7 @@ TEST(Record, SizingRecordHasTheCurveAndTheAnswer)
     RecordData d;
     d.calculation = r.calculation;
     d.inputs = with(r.inputs, field::txtb2, res.points[*res.answer].thickness.c_str());
-    d.outcome = runEqualTemperature(d.inputs, &d.details);
+    d.outcome = runInputs(CalculationKind::EqualTemperature, d.inputs, RequestOptions{{}, {}, nullptr, &d.details});
     d.sizing = &r;
     d.sizingResult = &res;
     d.date = "2026-12-16";

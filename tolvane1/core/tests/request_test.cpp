@@ -32,8 +32,8 @@ TEST(Request, NamedInputsGiveTheClickOfBothCalculations)
     for (const CalculationKind kind : {CalculationKind::EqualTemperature, CalculationKind::CoolingPipe}) {
         SCOPED_TRACE(kind == CalculationKind::CoolingPipe ? "cooling" : "equal");
         const auto reply = runRequest(Request{kind, namedInputs(realisticCase()), {}});
-        const Outcome click = kind == CalculationKind::CoolingPipe ? runCoolingPipe(realisticCase())
-                                                                   : runEqualTemperature(realisticCase());
+        const Outcome click = kind == CalculationKind::CoolingPipe ? runInputs(CalculationKind::CoolingPipe, realisticCase())
+                                                                   : runInputs(CalculationKind::EqualTemperature, realisticCase());
         expectSameOutcome(std::get<Outcome>(reply), click);
     }
 }
@@ -45,11 +45,11 @@ TEST(Request, LaterNameOverridesAndMissingNamesAreEmpty)
     InputTexts expected = realisticCase();
     expected.txtL1 = "50";
     expectSameOutcome(std::get<Outcome>(runRequest(Request{CalculationKind::CoolingPipe, inputs, {}})),
-                      runCoolingPipe(expected));
+                      runInputs(CalculationKind::CoolingPipe, expected));
 
     // Nothing named: every field empty, as in a fresh window.
     expectSameOutcome(std::get<Outcome>(runRequest(Request{CalculationKind::EqualTemperature, {}, {}})),
-                      runEqualTemperature(InputTexts{}));
+                      runInputs(CalculationKind::EqualTemperature, InputTexts{}));
 }
 
 TEST(Request, UnknownNameIsRefusedBeforeAnythingRuns)

@@ -1,7 +1,7 @@
 #pragma once
-// The two pipe calculations as the window, the batch tool and the tests see them:
-// texts in (the nine input fields and the two material lists), an ordered list of
-// field writes out, and for a calculation that stopped, the fault that stopped it.
+// What the two pipe calculations take and give: texts in (the nine input fields and
+// the two material lists), an ordered list of field writes out, and for a calculation
+// that stopped, the fault that stopped it. They are run through request.h.
 
 #include <functional>
 #include <limits>
@@ -64,9 +64,6 @@ struct Outcome {
 // and writes no further field.
 using ProgressFn = std::function<bool(long long segmentsDone, long long segmentsTotal)>;
 
-Outcome runEqualTemperature(const InputTexts& in);
-Outcome runCoolingPipe(const InputTexts& in, const ProgressFn& progress = {});
-
 // The message the window shows for a fault: "类型不匹配：<caption>" or "溢出：<caption>"
 // for an input field, "计算中出现除数为零" and the like for a step of the calculation,
 // "计算已取消" for a cancelled one.
@@ -109,17 +106,5 @@ struct CalculationDetails {
     long long passes = 0;
     long long marchesAtBudget = 0;  // marches that spent one of their step budgets
 };
-
-// Everything a caller may watch of a cooling-pipe run; each part is optional and none
-// changes a result.
-struct CoolingHooks {
-    ProgressFn progress;
-    SegmentFn segment;
-    MarchStatistics* stats = nullptr;
-    CalculationDetails* details = nullptr;
-};
-Outcome runCoolingPipe(const InputTexts& in, const CoolingHooks& hooks);
-Outcome runEqualTemperature(const InputTexts& in, CalculationDetails* details);
-// These four are shorthands of runInputs() (request.h), the one way in.
 
 }  // namespace tolvane1

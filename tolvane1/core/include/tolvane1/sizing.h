@@ -73,7 +73,4 @@ std::variant<SizingResult, SizingRefusal> runSizing(const SizingRequest& request
 // "未找到满足条件的保温层厚度：…" for a run without answer.
 std::string noThicknessMessage(const SizingRequest& request);
 
-// The calculation of a sizing, as a click would run it.
-Outcome runCalculation(CalculationKind calculation, const InputTexts& in, const ProgressFn& progress = {});
-
 }  // namespace tolvane1
