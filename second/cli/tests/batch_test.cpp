@@ -2,11 +2,13 @@
 // printed lines must equal the calculation's outcome for the same case.
 #include "batch.h"
 #include "common/version.h"
+#include "files.h"
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -400,9 +402,10 @@ TEST(BatchProgram, BudgetStopsTheClick)
         Args args;
         const char* rows;  // the end of the budget line
     };
+    ScratchDir scratch;
     Args design = argumentsFor(kDesignCase, nullptr, nullptr, 726);
     Args rating = argumentsFor(kRatingCase, "校核", nullptr, 726);
-    design.push_back("--max-seconds=0.000000001");
+    design.insert(design.end(), {"--max-seconds=0.000000001", "--runners-up", "--record", scratch.path("r.html")});
     rating.insert(rating.begin(), {"--max-seconds", "0.000000001"});
     for (const Case& c : {Case{"design", design, " of 141 grid rows)\n"}, Case{"rating", rating, " of 61 grid rows)\n"}}) {
         SCOPED_TRACE(c.name);
@@ -413,6 +416,7 @@ TEST(BatchProgram, BudgetStopsTheClick)
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
         EXPECT_EQ(run.err, "");
     }
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("r.html")));  // no record of a click without results
 
     const ToolRun within = runTool(kTool, [] {
         Args args = argumentsFor(kDesignCase, nullptr, nullptr, 726);
