@@ -10,6 +10,7 @@
 #include "batch.h"
 #include "common/parallel.h"
 
+#include <chrono>
 #include <sstream>
 #include <string>
 
@@ -43,6 +44,18 @@ void BM_DesignFast(benchmark::State& state) {
                                                        second::DesignSearch::Fast));
 }
 BENCHMARK(BM_DesignFast)->Unit(benchmark::kMillisecond);
+
+// The same with a progress hook that reads the clock once per grid row, as
+// second-calc --max-seconds does: the hook's cost against BM_DesignFast.
+void BM_DesignFastWithBudget(benchmark::State& state) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    const second::SearchProgress budget = [end](int, int) { return std::chrono::steady_clock::now() < end; };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(second::calculateWith(kDesignCase, second::Mode::Design,
+                                                       second::Arrangement::Aligned, 726,
+                                                       second::DesignSearch::Fast, budget));
+}
+BENCHMARK(BM_DesignFastWithBudget)->Unit(benchmark::kMillisecond);
 
 // The click as the dialog and the batch tool run it: the fast search with the
 // ten runners-up, the search counts and the best point's details collected.

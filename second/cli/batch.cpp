@@ -36,8 +36,9 @@ constexpr std::string_view kTool = "second-calc";
 const char* const kUsage =
     "Usage: second-calc [--case FILE] [NAME=TEXT]... [mode=设计|校核|none]\n"
     "                   [arrangement=1016|1017|none] [--client-width N]\n"
-    "                   [--record FILE.pdf|FILE.html] [--runners-up]\n"
-    "       second-calc --csv [--jobs N] [--bom] [--case FILE] [NAME=TEXT]...\n"
+    "                   [--record FILE.pdf|FILE.html] [--runners-up] [--max-seconds S]\n"
+    "       second-calc --csv [--jobs N] [--bom] [--max-seconds S] [--case FILE]\n"
+    "                   [NAME=TEXT]...\n"
     "                   < cases.csv > results.csv\n"
     "       second-calc --help|--version\n"
     "\n"
@@ -114,6 +115,12 @@ const char* const kUsage =
     "               fewer when the system gives no more); the output order stays\n"
     "               the input order.\n"
     "--bom          starts the output with a UTF-8 byte-order mark, for spreadsheets.\n"
+    "--max-seconds S\n"
+    "               stops a click whose search runs longer than S seconds (a\n"
+    "               decimal number; with --csv for each case): it ends, having\n"
+    "               written no field, with error=budget: MESSAGE (in a sweep the\n"
+    "               case's warning column holds budget: MESSAGE, and the sweep goes\n"
+    "               on), exit status 1, and writes no --record. No limit without it.\n"
     "\n"
     "A click writes no field and gives warning=no-solution when no search point met\n"
     "the wall-temperature check with a usable deviation: that case ended without a\n"
@@ -171,6 +178,22 @@ std::vector<FieldSetting> namedFields(const FieldTexts& fields)
     return named;
 }
 
+// The click's progress hook under a budget: the clock is read once per grid row.
+// No hook without a budget.
+SearchProgress budgetHook(const common::batch::Budget& budget)
+{
+    if (!budget.seconds())
+        return {};
+    return [&budget](int, int) { return !budget.expired(); };
+}
+
+// "budget: the case ran longer than S s (stopped after N of M grid rows)"
+std::string budgetText(const common::batch::Budget& budget, const Outcome& outcome)
+{
+    return "budget: " + budget.message() + " (stopped after " + std::to_string(outcome.rowsDone) + " of " +
+           std::to_string(outcome.rowsTotal) + " grid rows)";
+}
+
 }  // namespace
 
 std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
@@ -219,6 +242,15 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             if (!jobs)
                 return UsageError{common::batch::jobsError(*text)};
             command.jobs = *jobs;
+            continue;
+        }
+        if (is("--max-seconds")) {
+            const auto text = valueOf("--max-seconds");
+            if (!text)
+                return UsageError{"--max-seconds needs a number of seconds"};
+            command.maxSeconds = common::batch::secondsFromText(*text);
+            if (!command.maxSeconds)
+                return UsageError{common::batch::secondsError(*text)};
             continue;
         }
         if (is("--record")) {
@@ -412,8 +444,10 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
         for (std::size_t i = 0; i < header.size(); ++i)
             if (columnField[i])
                 fields[*columnField[i]] = c.fields[i];
-        const Outcome outcome =
-            std::get<Report>(runRequest(Request{namedFields(fields), mode, arrangement, command.clientWidth, {}})).outcome;
+        const common::batch::Budget budget(command.maxSeconds);
+        const Outcome outcome = std::get<Report>(runRequest(Request{namedFields(fields), mode, arrangement,
+                                                                    command.clientWidth, {false, budgetHook(budget)}}))
+                                    .outcome;
         std::vector<std::string> row = c.fields;
         for (const Setting& s : command.settings)
             row.push_back(s.second);
@@ -425,8 +459,11 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
             if (at != written.end())
                 row[first + std::size_t(at - written.begin())] = w.text;
         }
-        row.emplace_back(outcome.noSolution ? kNoSolution : std::string_view());
-        return common::batch::SweepRow{std::move(row), outcome.noSolution};
+        if (outcome.stopped)
+            row.push_back(budgetText(budget, outcome));
+        else
+            row.emplace_back(outcome.noSolution ? kNoSolution : std::string_view());
+        return common::batch::SweepRow{std::move(row), outcome.noSolution || outcome.stopped};
     };
     rules.errorRow = [&](const common::batch::SweepCase& c, std::string_view reason) {
         std::vector<std::string> row = c.fields;
@@ -462,8 +499,16 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             {{"--case", command.casePath, false}, {"--record", command.recordPath.value_or(""), true}}))
         return common::batch::usageError(err, kTool, *clash);
 
-    const Report report = std::get<Report>(runRequest(
-        Request{namedFields(command.fields), command.mode, command.arrangement, command.clientWidth, {true}}));
+    const common::batch::Budget budget(command.maxSeconds);
+    const Report report = std::get<Report>(runRequest(Request{namedFields(command.fields), command.mode,
+                                                              command.arrangement, command.clientWidth,
+                                                              {true, budgetHook(budget)}}));
+    if (report.outcome.stopped) {
+        // Nothing was written; no record of a click without its results.
+        out << "error=" << budgetText(budget, report.outcome) << "\n";
+        out.flush();
+        return common::batch::writeFault(out) ? common::batch::kFailed : common::batch::kWithoutResult;
+    }
     out << outcomeLines(report.outcome);
     if (command.runnersUp)
         out << runnerUpLines(report);

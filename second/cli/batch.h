@@ -30,6 +30,7 @@ struct Command {
     bool bom = false;
     bool runnersUp = false;
     unsigned jobs = 0;                 // 0: every core
+    std::optional<double> maxSeconds;  // --max-seconds S, for the click or each case of a sweep
     std::optional<std::string> recordPath;
     std::string casePath;              // the last --case FILE, named in the record's running header
     FieldTexts fields;

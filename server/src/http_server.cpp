@@ -102,6 +102,14 @@ tolvane1::RequestOptions stoppable(const std::atomic<bool>& cancel)
     return options;
 }
 
+// The exchanger's click, stopped between grid rows once the deadline has passed.
+second::Report runClick(const ExchangerCall& call, const std::atomic<bool>& cancel)
+{
+    second::Request request = call.request;
+    request.options.progress = [&cancel](int, int) { return !cancel.load(std::memory_order_relaxed); };
+    return std::get<second::Report>(second::runRequest(request));  // the names were checked in decoding
+}
+
 tolvane1::Outcome runPipe(const PipeCall& call, tolvane1::RequestOptions options)
 {
     auto reply = tolvane1::runRequest(tolvane1::Request{call.kind, call.inputs, std::move(options)});
@@ -451,11 +459,11 @@ void HttpServer::routes()
          [](std::string_view b) { return decodePipeCalculation(b, CalculationKind::CoolingPipe); }, pipeProfile);
     post("/api/tolvane1/size", decodePipeSizing, pipeSizing);
     post("/api/tolvane1/record", decodePipeRecord, pipeRecord);
-    post("/api/second/click", decodeExchangerClick, [](const ExchangerCall& call, const std::atomic<bool>&) {
-        return jsonReply(exchangerReportJson(std::get<second::Report>(second::runRequest(call.request))));
+    post("/api/second/click", decodeExchangerClick, [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
+        return jsonReply(exchangerReportJson(runClick(call, cancel)));
     });
-    post("/api/second/record", decodeExchangerClick, [](const ExchangerCall& call, const std::atomic<bool>&) {
-        const second::Report report = std::get<second::Report>(second::runRequest(call.request));
+    post("/api/second/record", decodeExchangerClick, [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
+        const second::Report report = runClick(call, cancel);
         return Reply{200, kHtml, second::recordHtml(report, common::record::localDateText())};
     });
 
@@ -514,8 +522,8 @@ void HttpServer::routes()
             [](const Params& p) { return decodePipeQuery(p, CalculationKind::EqualTemperature); }, pipeField);
     getText("/api/tolvane1/cooling.txt",
             [](const Params& p) { return decodePipeQuery(p, CalculationKind::CoolingPipe); }, pipeField);
-    getText("/api/second/click.txt", decodeExchangerQuery, [](const ExchangerCall& call, const std::atomic<bool>&) {
-        const second::Report r = std::get<second::Report>(second::runRequest(call.request));
+    getText("/api/second/click.txt", decodeExchangerQuery, [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
+        const second::Report r = runClick(call, cancel);
         return fieldText(r.outcome, std::stoi(call.field), std::nullopt);
     });
 }

@@ -225,6 +225,8 @@ std::optional<std::string> Sweep::rowOf(const std::vector<std::string>& fields, 
     }
     if (!reader_)
         return std::string();
+    if (cancel)
+        request.options.progress = [cancel](int, int) { return !cancel->load(std::memory_order_relaxed); };
     const second::Report r = std::get<second::Report>(second::runRequest(request));
     const auto written = second::fieldsWritten();
     const std::size_t first = row.size();
@@ -234,7 +236,8 @@ std::optional<std::string> Sweep::rowOf(const std::vector<std::string>& fields, 
         if (at != written.end())
             row[first + static_cast<std::size_t>(at - written.begin())] = w.text;
     }
-    row.emplace_back(r.outcome.noSolution ? "no-solution" : "");
+    // A stopped case's row is made only for a window past the deadline, which is dropped.
+    row.emplace_back(r.outcome.stopped ? "stopped" : r.outcome.noSolution ? "no-solution" : "");
     return csv::formatRecord(row);
 }
 

@@ -581,6 +581,26 @@ TEST(Deadline, PastTheLimitIs504AtOnceAndTheWorkerIsFreeAgain)
     EXPECT_EQ(server.terminate(), 0);
 }
 
+// An exchanger click takes milliseconds of work: a tenth of one is past the limit on
+// every route that runs a click, and the worker goes on serving.
+TEST(Deadline, AnExchangerClickPastTheLimitIs504)
+{
+    ServerProcess server({"--workers", "1", "--max-seconds", "0.0001"});
+    httplib::Client c = server.client();
+    for (const char* path : {"/api/second/click", "/api/second/record"}) {
+        SCOPED_TRACE(path);
+        const Json j = post(c, path, Json{{"inputs", inputsJson(kDesignCase)}}, 504);
+        EXPECT_EQ(j["error"]["code"], "timeout");
+    }
+    httplib::Params params(kDesignCase.begin(), kDesignCase.end());
+    params.emplace("field", "1024");
+    const auto text = c.Get("/api/second/click.txt", params, {});
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->status, 504);
+    EXPECT_EQ(c.Get("/api/health")->status, 200);
+    EXPECT_EQ(server.terminate(), 0);
+}
+
 TEST(Queue, BeyondTheQueueIs503WithRetryAfter)
 {
     ServerProcess server({"--workers", "1", "--queue", "1", "--max-seconds", "3"});

@@ -1,6 +1,7 @@
 #include "common/window_program.h"
 
 #include "common/command_line.h"
+#include "common/streams.h"
 #include "common/version.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ QString windowProgramHelp(const WindowProgram& program)
 
 std::optional<int> answerHelpOrVersion(int argc, char** argv, const WindowProgram& program)
 {
+    guardStandardDescriptors();
     switch (helpOrVersion(std::span<char*>(argv + 1, argc > 1 ? std::size_t(argc - 1) : 0))) {
     case HelpOrVersion::Help:
         std::fputs(windowProgramHelp(program).toUtf8().constData(), stdout);

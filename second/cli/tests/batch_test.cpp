@@ -2,10 +2,13 @@
 // printed lines must equal the calculation's outcome for the same case.
 #include "batch.h"
 #include "common/version.h"
+#include "files.h"
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -386,6 +389,63 @@ TEST(BatchProgram, UsageErrorsAndHelp)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out, batch::usageText());
     EXPECT_EQ(help.err, "");
+}
+
+// --max-seconds stops the click between grid rows: the single click prints only the
+// budget line, a sweep's case says it in its warning column and the sweep goes on;
+// a budget the click stays within changes nothing.
+TEST(BatchProgram, BudgetStopsTheClick)
+{
+    const std::string budget = "budget: the case ran longer than 1e-09 s (stopped after ";
+    struct Case {
+        const char* name;
+        Args args;
+        const char* rows;  // the end of the budget line
+    };
+    ScratchDir scratch;
+    Args design = argumentsFor(kDesignCase, nullptr, nullptr, 726);
+    Args rating = argumentsFor(kRatingCase, "校核", nullptr, 726);
+    design.insert(design.end(), {"--max-seconds=0.000000001", "--runners-up", "--record", scratch.path("r.html")});
+    rating.insert(rating.begin(), {"--max-seconds", "0.000000001"});
+    for (const Case& c : {Case{"design", design, " of 141 grid rows)\n"}, Case{"rating", rating, " of 61 grid rows)\n"}}) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(kTool, c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.starts_with("error=" + budget)) << run.out;
+        EXPECT_TRUE(run.out.ends_with(c.rows)) << run.out;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("r.html")));  // no record of a click without results
+
+    const ToolRun within = runTool(kTool, [] {
+        Args args = argumentsFor(kDesignCase, nullptr, nullptr, 726);
+        args.push_back("--max-seconds=1000");
+        return args;
+    }());
+    EXPECT_EQ(within.exitCode, 0);
+    EXPECT_EQ(within.out, kDesignDefaults);
+
+    // A sweep: the design case is stopped, the case without a mode item runs no search.
+    Args sweep = {"--csv", "--jobs", "2", "--max-seconds", "0.000000001"};
+    for (const auto& [id, text] : kDesignCase)
+        sweep.push_back(std::to_string(id) + "=" + text);
+    const ToolRun stopped = runTool(kTool, sweep, "mode\n设计\nnone\n");
+    EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
+    const std::string empties(20, ',');
+    EXPECT_NE(stopped.out.find("\n设计,80,50,5000,20,40,3000,100,5,45" + empties + budget), std::string::npos)
+        << stopped.out;
+    EXPECT_TRUE(stopped.out.ends_with("\nnone,80,50,5000,20,40,3000,100,5,45" + empties + "\n")) << stopped.out;
+    sweep[4] = "1000";
+    const ToolRun bounded = runTool(kTool, sweep, "mode\n设计\nnone\n");
+    sweep.erase(sweep.begin() + 3, sweep.begin() + 5);
+    const ToolRun unbounded = runTool(kTool, sweep, "mode\n设计\nnone\n");
+    EXPECT_EQ(bounded.exitCode, 0);
+    EXPECT_EQ(bounded.out, unbounded.out);
+    EXPECT_NE(bounded.out.find("\n设计,80,50,5000,20,40,3000,100,5,45,"), std::string::npos) << bounded.out;
+
+    for (const char* bad : {"0", "-1", "1e3", "", "2.5.1", "nan"})
+        expectUsageError(runTool(kTool, {"--max-seconds", bad}), "second-calc");
 }
 
 TEST(BatchProgram, VersionWinsOverAllButHelp)

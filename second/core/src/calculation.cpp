@@ -16,14 +16,18 @@ void blank(Outcome& out, std::initializer_list<int> ids) {
 }
 
 void design(const FieldTexts& fields, Arrangement arrangement, int clientWidth, DesignSearch kind,
-            Outcome& out) {
+            const SearchProgress& progress, Outcome& out) {
     const CaseConstants c = designCase(fields, arrangement);
     CalculationState state;
-    out = designOutcome(c, designSearch(c, state, kind), clientWidth);
+    SearchStop stop;
+    const auto best = designSearch(c, state, kind, nullptr, nullptr, progress, &stop);
+    out = stop.stopped ? stoppedOutcome(stop) : designOutcome(c, best, clientWidth);
 }
 
-void rating(const FieldTexts& fields, Arrangement arrangement, Outcome& out) {
-    out = ratingOutcome(ratingSearch(ratingInputs(fields, arrangement)));
+void rating(const FieldTexts& fields, Arrangement arrangement, const SearchProgress& progress, Outcome& out) {
+    SearchStop stop;
+    const auto best = ratingSearch(ratingInputs(fields, arrangement), nullptr, nullptr, progress, &stop);
+    out = stop.stopped ? stoppedOutcome(stop) : ratingOutcome(best);
 }
 
 }  // namespace
@@ -86,16 +90,25 @@ Outcome ratingOutcome(const std::optional<RatingRecord>& best) {
     return out;
 }
 
-Outcome calculateWith(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
-                      DesignSearch kind) {
+Outcome stoppedOutcome(const SearchStop& stop) {
     Outcome out;
-    if (mode == Mode::Design) design(fields, arrangement, clientWidth, kind, out);
-    else if (mode == Mode::Rating) rating(fields, arrangement, out);
+    out.stopped = true;
+    out.rowsDone = stop.done;
+    out.rowsTotal = stop.total;
     return out;
 }
 
-Outcome calculate(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth) {
-    return calculateWith(fields, mode, arrangement, clientWidth, DesignSearch::Fast);
+Outcome calculateWith(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
+                      DesignSearch kind, const SearchProgress& progress) {
+    Outcome out;
+    if (mode == Mode::Design) design(fields, arrangement, clientWidth, kind, progress, out);
+    else if (mode == Mode::Rating) rating(fields, arrangement, progress, out);
+    return out;
+}
+
+Outcome calculate(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
+                  const SearchProgress& progress) {
+    return calculateWith(fields, mode, arrangement, clientWidth, DesignSearch::Fast, progress);
 }
 
 const char* noSolutionMessage() {

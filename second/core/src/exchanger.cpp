@@ -171,11 +171,24 @@ void report(SearchStats* stats, const SearchStats& counted) {
     if (stats) *stats = counted;
 }
 
+constexpr int kDiRows = kDiLast - kDiFirst + 1;
+constexpr int kThoRows = kThoLast - kThoFirst + 1;
+
+// Asks the progress hook before outer row `done` of `total`; false, with `stop`
+// filled, once it says stop.
+bool goOn(const SearchProgress& progress, SearchStop* stop, int done, int total) {
+    if (!progress || progress(done, total)) return true;
+    if (stop) *stop = SearchStop{true, done, total};
+    return false;
+}
+
 std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, CalculationState& st,
-                                                SearchStats* stats, RunnersUp<DesignRecord>* runnersUp) {
+                                                SearchStats* stats, RunnersUp<DesignRecord>* runnersUp,
+                                                const SearchProgress& progress, SearchStop* stop) {
     SearchStats count;
     BestRecord<DesignRecord> best(kDesignStartDeviation);
     for (int di = kDiFirst; di <= kDiLast; ++di) {
+        if (!goOn(progress, stop, di - kDiFirst, kDiRows)) return std::nullopt;
         for (int do_ = di + kDoGap; do_ <= kDoLast; ++do_) {
             ++count.sweeps;
             std::optional<DesignRecord> candidate;
@@ -351,7 +364,8 @@ DesignRecord pairCandidate(const CaseConstants& c, const SearchConstants& k, con
 }
 
 std::optional<DesignRecord> designSearchFast(const CaseConstants& c, CalculationState& st,
-                                             SearchStats* stats, RunnersUp<DesignRecord>* runnersUp) {
+                                             SearchStats* stats, RunnersUp<DesignRecord>* runnersUp,
+                                             const SearchProgress& progress, SearchStop* stop) {
     SearchStats count;
     BestRecord<DesignRecord> best(kDesignStartDeviation);
 
@@ -363,6 +377,7 @@ std::optional<DesignRecord> designSearchFast(const CaseConstants& c, Calculation
     TubeAlongTw tube;
 
     for (int di = kDiFirst; di <= kDiLast; ++di) {
+        if (!goOn(progress, stop, di - kDiFirst, kDiRows)) return std::nullopt;
         tubeSideAlongTw(c, k, wall, di, tube);
         for (int do_ = di + kDoGap; do_ <= kDoLast; ++do_) {
             ++count.sweeps;
@@ -391,9 +406,10 @@ WallProperties wallRowAt(int tw) {
 
 std::optional<DesignRecord> designSearch(const CaseConstants& c, CalculationState& state,
                                          DesignSearch kind, SearchStats* stats,
-                                         RunnersUp<DesignRecord>* runnersUp) {
-    return kind == DesignSearch::Literal ? designSearchLiteral(c, state, stats, runnersUp)
-                                         : designSearchFast(c, state, stats, runnersUp);
+                                         RunnersUp<DesignRecord>* runnersUp, const SearchProgress& progress,
+                                         SearchStop* stop) {
+    return kind == DesignSearch::Literal ? designSearchLiteral(c, state, stats, runnersUp, progress, stop)
+                                         : designSearchFast(c, state, stats, runnersUp, progress, stop);
 }
 
 // ----------------------------------------------------------- rating search
@@ -429,12 +445,14 @@ CaseConstants ratingCaseAt(const RatingInputs& in, int Tho) {
 }
 
 std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* stats,
-                                         RunnersUp<RatingRecord>* runnersUp) {
+                                         RunnersUp<RatingRecord>* runnersUp, const SearchProgress& progress,
+                                         SearchStop* stop) {
     SearchStats count;
     BestRecord<RatingRecord> best(kRatingStartDeviation);
     CaseConstants c;
     CalculationState st;
     for (int Tho = kThoFirst; Tho <= kThoLast; ++Tho) {
+        if (!goOn(progress, stop, Tho - kThoFirst, kThoRows)) return std::nullopt;
         ++count.sweeps;
         const double Tco = ratingStep(in, Tho, c);
         const double Qd = c.Qd;

@@ -41,11 +41,22 @@ BestPointDetail bestPointDetail(const CaseConstants& c, const Record& b, double 
     return d;
 }
 
-void design(Report& r) {
+// A stopped search leaves the report with its outcome alone: no best point, no
+// counts, no runners-up.
+void stopped(Report& r, const SearchStop& stop) {
+    r.stats = {};
+    r.designBest.reset();
+    r.ratingBest.reset();
+    r.outcome = stoppedOutcome(stop);
+}
+
+void design(Report& r, const SearchProgress& progress) {
     const CaseConstants c = designCase(r.fields, r.arrangement);
     CalculationState state;
     RunnersUp<DesignRecord> runnersUp(kDesignStartDeviation);
-    r.designBest = designSearch(c, state, DesignSearch::Fast, &r.stats, &runnersUp);
+    SearchStop stop;
+    r.designBest = designSearch(c, state, DesignSearch::Fast, &r.stats, &runnersUp, progress, &stop);
+    if (stop.stopped) return stopped(r, stop);
     r.designRunnersUp = std::move(runnersUp).rows();
     r.outcome = designOutcome(c, r.designBest, r.clientWidth);
     if (!r.designBest) return;
@@ -53,10 +64,12 @@ void design(Report& r) {
     r.detail = bestPointDetail(c, b, b.di, b.do_);
 }
 
-void rating(Report& r) {
+void rating(Report& r, const SearchProgress& progress) {
     const RatingInputs in = ratingInputs(r.fields, r.arrangement);
     RunnersUp<RatingRecord> runnersUp(kRatingStartDeviation);
-    r.ratingBest = ratingSearch(in, &r.stats, &runnersUp);
+    SearchStop stop;
+    r.ratingBest = ratingSearch(in, &r.stats, &runnersUp, progress, &stop);
+    if (stop.stopped) return stopped(r, stop);
     r.ratingRunnersUp = std::move(runnersUp).rows();
     r.outcome = ratingOutcome(r.ratingBest);
     if (!r.ratingBest) return;
@@ -66,15 +79,16 @@ void rating(Report& r) {
 
 }  // namespace
 
-Report calculateReport(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth) {
+Report calculateReport(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
+                       const SearchProgress& progress) {
     Report r;
     r.fields = fields;
     r.mode = mode;
     r.arrangement = arrangement;
     r.clientWidth = clientWidth;
     readFields(r);
-    if (mode == Mode::Design) design(r);
-    else if (mode == Mode::Rating) rating(r);
+    if (mode == Mode::Design) design(r, progress);
+    else if (mode == Mode::Rating) rating(r, progress);
     return r;
 }
 

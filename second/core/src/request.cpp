@@ -36,9 +36,10 @@ std::variant<Report, UnknownField> runRequest(const Request& request)
         return *unknown;
     FieldTexts& fields = std::get<FieldTexts>(read);
     if (request.options.collect)
-        return calculateReport(fields, request.mode, request.arrangement, request.clientWidth);
+        return calculateReport(fields, request.mode, request.arrangement, request.clientWidth,
+                               request.options.progress);
     Report r;
-    r.outcome = calculate(fields, request.mode, request.arrangement, request.clientWidth);
+    r.outcome = calculate(fields, request.mode, request.arrangement, request.clientWidth, request.options.progress);
     r.fields = std::move(fields);
     r.mode = request.mode;
     r.arrangement = request.arrangement;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cases.h"
+#include "second/exchanger.h"
 #include "second/request.h"
 
 namespace second_tests {
@@ -49,6 +50,62 @@ TEST(Request, BothModesGiveTheClickWithAndWithoutCollecting)
         EXPECT_EQ(runnersUpValues(full),
                   runnersUpValues(calculateReport(c.fields, c.mode, Arrangement::Aligned, 726)));
     }
+}
+
+// The progress hook: asked once per outer row, in order; a hook that goes on changes
+// no bit, one that stops ends the click with nothing written and no no-solution.
+TEST(Request, TheProgressHookStopsTheSearchBetweenRowsAndOtherwiseChangesNothing)
+{
+    const struct {
+        const char* name;
+        FieldTexts fields;
+        Mode mode;
+        bool collect;
+        int rows;
+    } cases[] = {{"design", engineersCase(), Mode::Design, false, 141},
+                 {"design, collecting", engineersCase(), Mode::Design, true, 141},
+                 {"rating", ratingCase(), Mode::Rating, false, 61},
+                 {"rating, collecting", ratingCase(), Mode::Rating, true, 61}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Request request{named(c.fields), c.mode, Arrangement::Aligned, 726, {}};
+        request.options.collect = c.collect;
+        const Report unhooked = std::get<Report>(runRequest(request));
+        ASSERT_FALSE(unhooked.outcome.writes.empty());
+
+        std::vector<int> asked;
+        request.options.progress = [&](int done, int total) {
+            EXPECT_EQ(total, c.rows);
+            asked.push_back(done);
+            return true;
+        };
+        const Report hooked = std::get<Report>(runRequest(request));
+        expectSameOutcome(hooked.outcome, unhooked.outcome);
+        EXPECT_FALSE(hooked.outcome.stopped);
+        EXPECT_EQ(runnersUpValues(hooked), runnersUpValues(unhooked));
+        ASSERT_EQ(asked.size(), std::size_t(c.rows));
+        for (int i = 0; i < c.rows; ++i)
+            EXPECT_EQ(asked[std::size_t(i)], i);
+
+        for (int stopAt : {0, 5, c.rows - 1}) {
+            SCOPED_TRACE(stopAt);
+            request.options.progress = [&](int done, int) { return done < stopAt; };
+            const Report stopped = std::get<Report>(runRequest(request));
+            EXPECT_TRUE(stopped.outcome.stopped);
+            EXPECT_FALSE(stopped.outcome.noSolution);
+            EXPECT_TRUE(stopped.outcome.writes.empty());
+            EXPECT_FALSE(stopped.outcome.drawing);
+            EXPECT_EQ(stopped.outcome.rowsDone, stopAt);
+            EXPECT_EQ(stopped.outcome.rowsTotal, c.rows);
+            EXPECT_TRUE(runnersUpValues(stopped).empty());
+        }
+    }
+    // The literal design search stops at the same grain.
+    const Outcome literal = calculateWith(engineersCase(), Mode::Design, Arrangement::Aligned, 726,
+                                          DesignSearch::Literal, [](int done, int) { return done < 3; });
+    EXPECT_TRUE(literal.stopped);
+    EXPECT_EQ(literal.rowsDone, 3);
+    EXPECT_TRUE(literal.writes.empty());
 }
 
 TEST(Request, FieldNamesAreEditFieldNumbersWrittenPlainly)

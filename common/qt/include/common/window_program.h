@@ -22,7 +22,9 @@ QString windowProgramHelp(const WindowProgram& program);
 
 // --help, -h or --version anywhere on the line: prints the help, or the name and
 // version, to standard output and returns the exit status 0. Nothing otherwise.
-// Call before the QApplication exists.
+// Call first in main(), before the QApplication exists: it also guards the process
+// as the batch tools guard theirs (common/streams.h), so that a save beyond a file
+// size limit fails with a message instead of ending the program.
 std::optional<int> answerHelpOrVersion(int argc, char** argv, const WindowProgram& program);
 
 // What is left of the command line once QApplication has taken its own options

@@ -3,6 +3,7 @@
 // the texts of the edit fields, the mode item and the tube arrangement in; the
 // ordered field writes, the tube-sheet drawing (design mode) and any warning out.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,14 +39,26 @@ struct DrawPrimitive {
     friend bool operator==(const DrawPrimitive&, const DrawPrimitive&) = default;
 };
 
+// Told how far a search has come, once per outer row (a tube inner diameter of the
+// design grid, a hot outlet of the rating search), before the row: `done` rows of
+// `total`. Returning false stops the search there. An empty hook is never asked.
+using SearchProgress = std::function<bool(int done, int total)>;
+
 struct Outcome {
     std::vector<FieldWrite> writes;                       // in the order written
     std::optional<std::vector<DrawPrimitive>> drawing;    // set after a design calculation
     bool noSolution = false;                              // the best record stayed empty
+    // The progress hook stopped the search: the click wrote nothing and drew
+    // nothing, which tells nothing about a solution (noSolution stays false).
+    bool stopped = false;
+    int rowsDone = 0, rowsTotal = 0;                      // where it stopped
 };
 
 // Runs one click of "计算". clientWidth is Rx, the client area's width in pixels.
-Outcome calculate(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth);
+// Without a progress hook, or with one that never stops it, the outcome is the
+// same bits.
+Outcome calculate(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
+                  const SearchProgress& progress = {});
 
 // The message the dialog shows when noSolution is set.
 const char* noSolutionMessage();

@@ -167,9 +167,16 @@ struct CalculationState {
 
 // di = 10 … 150, do = di + 10 … 200, tw = 20 … 100; keeps the pair whose last
 // passing tw has the smallest |(Ureq − Ucal)/Ucal| below 10 (earlier pair on ties).
+// A search that its progress hook stopped returns nothing and sets `stop`.
+struct SearchStop {
+    bool stopped = false;
+    int done = 0, total = 0;  // outer rows finished, of all
+};
+
 std::optional<DesignRecord> designSearch(const CaseConstants& c, CalculationState& state,
                                          DesignSearch kind, SearchStats* stats = nullptr,
-                                         RunnersUp<DesignRecord>* runnersUp = nullptr);
+                                         RunnersUp<DesignRecord>* runnersUp = nullptr,
+                                         const SearchProgress& progress = {}, SearchStop* stop = nullptr);
 
 // Inputs of rating mode as read from the fields.
 struct RatingInputs {
@@ -197,7 +204,8 @@ struct RatingRecord {
 // Tho = 20 … 80, tw = 20 … 100; keeps the Tho whose last passing tw has the
 // smallest |(Qd − Qcal)/Qcal| below 100 (lower Tho on ties).
 std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* stats = nullptr,
-                                         RunnersUp<RatingRecord>* runnersUp = nullptr);
+                                         RunnersUp<RatingRecord>* runnersUp = nullptr,
+                                         const SearchProgress& progress = {}, SearchStop* stop = nullptr);
 
 // The field writes of rating mode: the best record, or empty texts.
 Outcome ratingOutcome(const std::optional<RatingRecord>& best);
@@ -227,6 +235,9 @@ private:
 // calculate() with a choice of design search (the benchmark and the
 // equivalence test run both).
 Outcome calculateWith(const FieldTexts& fields, Mode mode, Arrangement arrangement,
-                      int clientWidth, DesignSearch kind);
+                      int clientWidth, DesignSearch kind, const SearchProgress& progress = {});
+
+// The outcome of a click whose search `stop` tells was stopped.
+Outcome stoppedOutcome(const SearchStop& stop);
 
 }  // namespace second

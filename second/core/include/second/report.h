@@ -51,8 +51,10 @@ struct Report {
     std::vector<Ranked<RatingRecord>> ratingRunnersUp;
 };
 
-// One click of "计算" with everything above collected.
-Report calculateReport(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth);
+// One click of "计算" with everything above collected. A click that the progress
+// hook stopped has its outcome (stopped) and its reads, nothing of the search.
+Report calculateReport(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
+                       const SearchProgress& progress = {});
 
 // The values the runners-up show, best first, each row in column order — design:
 // di, do, tw, Ucal, Ureq, deviation; rating: Tho, tw, Qcal, Qd, deviation. No rows

@@ -27,6 +27,9 @@ struct RequestOptions {
     // runners-up (for a record or the runners-up list); the writes are the same bits
     // either way.
     bool collect = false;
+    // Asked once per outer row of the search; returning false stops the click,
+    // whose outcome is then `stopped` (calculation.h).
+    SearchProgress progress;
 };
 
 struct Request {
@@ -49,8 +52,8 @@ std::optional<int> editFieldNumber(std::string_view name);
 
 std::variant<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting>& fields);
 
-// The click; without options.collect only the outcome (and the request's own
-// texts) are filled.
+// The click; without options.collect, or when the progress hook stopped it, only
+// the outcome (and the request's own texts) are filled.
 std::variant<Report, UnknownField> runRequest(const Request& request);
 
 }  // namespace second
