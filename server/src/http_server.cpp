@@ -430,13 +430,11 @@ void HttpServer::routes()
     s.Get("/api/health", [](const httplib::Request&, httplib::Response& res) {
         send(res, jsonReply(Json{{"status", "ok"}}));
     });
-    s.Get("/api/version", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!refused(req, res))
-            send(res, jsonReply(Json{{"name", "process-heat-server"}, {"version", common::kVersion}}));
+    s.Get("/api/version", [](const httplib::Request&, httplib::Response& res) {
+        send(res, jsonReply(Json{{"name", "process-heat-server"}, {"version", common::kVersion}}));
     });
-    s.Get("/api/openapi.json", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!refused(req, res))
-            res.set_content(std::string(openApiDocument()), kJson);
+    s.Get("/api/openapi.json", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(openApiDocument()), kJson);
     });
 
     // A POST whose body decodes into a call, run on a worker. The body is read to its
