@@ -3,7 +3,8 @@
 # it: its file list against the expected paths, then, unpacked with dpkg -x into a
 # scratch folder, every program run from there (--version for each; each window
 # started offscreen with --grab FILE, which shows it, saves a picture and closes
-# it), the manual pages against the programs' options, the icon sizes, the menu
+# it), the installed server's page and health on a free loopback port, the manual
+# pages against the programs' options, the icon sizes, the menu
 # entries (desktop-file-validate), the server's systemd unit (systemd-analyze
 # verify, and an exposure below 3 by systemd-analyze security), and lintian, which
 # must report no error.
@@ -66,6 +67,36 @@ for p in Tolvane1 second; do
     fail "$p did not start, show its window and end: $(cat "$scratch/$p.err")"
   fi
 done
+
+# --- the installed server: the page and the health on a free loopback port ----
+# Started on port 0 (the system picks a free one, which the start line tells), asked
+# for GET / and GET /api/health, and stopped by its PID.
+"$root/usr/bin/process-heat-server" --listen 127.0.0.1:0 --workers 1 2>"$scratch/server.log" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+base=""
+for _ in $(seq 100); do
+  base=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$scratch/server.log" | head -n 1 || true)
+  [ -n "$base" ] || ! kill -0 "$server_pid" 2>/dev/null && break
+  sleep 0.1
+done
+if [ -z "$base" ]; then
+  fail "the installed process-heat-server did not start: $(cat "$scratch/server.log")"
+else
+  code=$(curl -s --max-time 10 -o "$scratch/page.html" -D "$scratch/page.head" -w '%{http_code}' "$base/") || true
+  if [ "$code" != 200 ] || ! grep -qi '^content-type: text/html' "$scratch/page.head" ||
+    ! grep -q '<title>过程热计算' "$scratch/page.html"; then
+    fail "GET / of the installed server: HTTP $code, not the page"
+  else
+    echo "process-heat-server GET /: HTTP $code, $(stat -c %s "$scratch/page.html") bytes of the page"
+  fi
+  health=$(curl -s --max-time 10 -w ' %{http_code}' "$base/api/health") || true
+  [ "$health" = '{"status":"ok"} 200' ] || fail "GET /api/health of the installed server: $health"
+  echo "process-heat-server GET /api/health: $health"
+fi
+kill "$server_pid" 2>/dev/null || true
+wait "$server_pid" 2>/dev/null || true
+trap 'rm -rf "$scratch"' EXIT
 
 # --- manual pages: every option of --help is on the page ---------------------
 for p in "${programs[@]}"; do

@@ -253,9 +253,23 @@ HttpServer::HttpServer(const Options& options, std::optional<std::string> token)
 
 HttpServer::~HttpServer() = default;
 
+// What a browser must load before it can ask for the token, and what tells nothing of a
+// calculation: the web page and its files, the health, the version and the API document.
+static bool openToAll(const httplib::Request& req)
+{
+    if (req.method != "GET" && req.method != "HEAD")
+        return false;
+    if (req.path == "/" || req.path == "/api/health" || req.path == "/api/version" || req.path == "/api/openapi.json")
+        return true;
+    for (const WebAsset& asset : webAssets())
+        if (req.path == asset.path)
+            return true;
+    return false;
+}
+
 bool HttpServer::authorised(const httplib::Request& req) const
 {
-    if (!token_ || req.path == "/api/health")
+    if (!token_ || openToAll(req))
         return true;
     const std::string header = req.get_header_value("Authorization");
     constexpr std::string_view kBearer = "Bearer ";
@@ -424,13 +438,11 @@ void HttpServer::routes()
     s.Get("/api/health", [](const httplib::Request&, httplib::Response& res) {
         send(res, jsonReply(Json{{"status", "ok"}}));
     });
-    s.Get("/api/version", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!refused(req, res))
-            send(res, jsonReply(Json{{"name", "process-heat-server"}, {"version", common::kVersion}}));
+    s.Get("/api/version", [](const httplib::Request&, httplib::Response& res) {
+        send(res, jsonReply(Json{{"name", "process-heat-server"}, {"version", common::kVersion}}));
     });
-    s.Get("/api/openapi.json", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!refused(req, res))
-            res.set_content(std::string(openApiDocument()), kJson);
+    s.Get("/api/openapi.json", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(openApiDocument()), kJson);
     });
 
     // A POST whose body decodes into a call, run on a worker. The body is read to its

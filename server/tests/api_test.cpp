@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <future>
 #include <optional>
@@ -661,8 +662,51 @@ TEST(Token, RequiredWhereGivenAndComparedWhole)
             EXPECT_EQ(Json::parse(res->body)["error"]["code"], "unauthorized");
         }
     }
-    EXPECT_EQ(c.Get("/api/health")->status, 200);
-    EXPECT_EQ(c.Get("/api/version")->status, 401);
+    // The page and what tells nothing of a calculation are open; every calculation is not.
+    const httplib::Headers bearer{{"Authorization", "Bearer " + secret}};
+    std::string pipeField = "/api/tolvane1/equal.txt?field=txtQ1";
+    for (const auto& [name, text] : kEverydayPipe) {
+        pipeField += "&" + name + "=";
+        for (const unsigned char ch : text) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", ch);
+            pipeField += escaped;
+        }
+    }
+    const struct {
+        std::string path;
+        int without;  // the status without the token; with it, always 200
+        const char* type;
+    } gets[] = {
+        {"/", 200, "text/html"},
+        {"/app.js", 200, "javascript"},
+        {"/style.css", 200, "text/css"},
+        {"/api/health", 200, "application/json"},
+        {"/api/version", 200, "application/json"},
+        {"/api/openapi.json", 200, "application/json"},
+        {pipeField, 401, "text/plain"},
+    };
+    for (const auto& g : gets) {
+        SCOPED_TRACE(g.path);
+        const auto without = c.Get(g.path);
+        const auto with = c.Get(g.path, bearer);
+        ASSERT_TRUE(without && with);
+        EXPECT_EQ(without->status, g.without);
+        EXPECT_EQ(with->status, 200);
+        EXPECT_NE(with->get_header_value("Content-Type").find(g.type), std::string::npos);
+        if (g.without == 200) {
+            EXPECT_EQ(without->body, with->body);
+        }
+    }
+    const auto rootHead = c.Head("/");
+    ASSERT_TRUE(rootHead);
+    EXPECT_EQ(rootHead->status, 200);
+    for (const char* path : {"/api/tolvane1/record", "/api/second/record", "/api/tolvane1/sweep"}) {
+        SCOPED_TRACE(path);
+        const auto res = c.Post(path, body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 401);
+    }
     // The log tells method, path and status, never the token nor a body.
     const std::string log = server.log();
     EXPECT_NE(log.find("token required"), std::string::npos);

@@ -18,12 +18,12 @@ export function required(name) {
   return value;
 }
 
-// Starts process-heat-server on 127.0.0.1 with a port the system picks; resolves
-// to { base, stop } once it says where it listens.
-export function startServer(binary) {
+// Starts process-heat-server on 127.0.0.1 with a port the system picks (and `extra`
+// options); resolves to { base, stop } once it says where it listens.
+export function startServer(binary, extra = []) {
   // A design search takes seconds, many more in the sanitizer build under a loaded
   // machine: the deadline is generous so that no test meets it.
-  const child = spawn(binary, ['--listen', '127.0.0.1:0', '--workers', '2', '--max-seconds', String(kCalculationSeconds)],
+  const child = spawn(binary, ['--listen', '127.0.0.1:0', '--workers', '2', '--max-seconds', String(kCalculationSeconds), ...extra],
     { stdio: ['ignore', 'ignore', 'pipe'] });
   let log = '';
   return new Promise((resolve, reject) => {
@@ -32,10 +32,15 @@ export function startServer(binary) {
     child.on('error', fail);
     child.on('exit', (code) => fail(new Error(`server exited with ${code}:\n${log}`)));
     child.stderr.setEncoding('utf8');
+    let started = false;
     child.stderr.on('data', (chunk) => {
+      // Once started, the request log flows on unread: taking the start line again
+      // would drop the exit listener that stop() waits on.
+      if (started) return;
       log += chunk;
       const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(log);
       if (m) {
+        started = true;
         clearTimeout(timer);
         child.removeAllListeners('exit');
         resolve({
