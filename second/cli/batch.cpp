@@ -15,7 +15,6 @@
 #include "common/whole_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -128,19 +127,6 @@ const char* const kUsage =
     "\n"
     "The edit fields (caption, unit):\n";
 
-
-// A field number written as the dialog numbers it: plain decimal digits, no sign,
-// no leading zero.
-std::optional<int> editFieldNumber(std::string_view name)
-{
-    if (name.empty() || name.size() > 4 || name.front() == '0')
-        return std::nullopt;
-    int id = 0;
-    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), id);
-    if (ec != std::errc() || end != name.data() + name.size() || !isEditField(id))
-        return std::nullopt;
-    return id;
-}
 
 // Applies NAME=TEXT to a case; the message of a usage error otherwise.
 std::optional<std::string> applySetting(std::string_view name, std::string_view value, FieldTexts& fields,
