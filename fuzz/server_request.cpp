@@ -6,9 +6,14 @@
 // Checked besides the sanitizers: a refusal carries a stable code and a message and
 // encodes as JSON; an accepted request names only known inputs (the core entry takes
 // it without complaint) and its width stays in range; an accepted sizing's grid is one
-// the sizing accepts.
+// the sizing accepts. Where the everyday pipe body is read from the parser's events,
+// its inputs are those of the whole JSON document. A ninth choice encodes a pipe
+// outcome whose texts are the input's lines: the reply written straight out is the
+// JSON library's reply, byte for byte.
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "api.h"
 #include "fuzz_input.h"
@@ -51,6 +56,37 @@ void checkExchanger(const std::variant<ExchangerCall, ApiError>& decoded)
     fuzz::check(r.clientWidth >= 1 && r.clientWidth <= second::kMaxClientWidth, "a width in range");
 }
 
+// The inputs of a body of the everyday shape, by the JSON library's own tree.
+void checkEverydayInputs(std::string_view body)
+{
+    const auto read = everydayPipeInputs(body);
+    if (!read)
+        return;
+    const Json json = Json::parse(body.begin(), body.end(), nullptr, false);
+    fuzz::check(json.is_object() && json.size() <= 1, "an everyday body is an object of one member at most");
+    std::vector<tolvane1::InputSetting> whole;
+    if (json.contains("inputs"))
+        for (auto it = json["inputs"].begin(); it != json["inputs"].end(); ++it)
+            whole.emplace_back(it.key(), it.value().get<std::string>());
+    fuzz::check(whole == *read, "everyday inputs as the whole document has them");
+}
+
+void checkOutcomeText(std::string_view lines)
+{
+    tolvane1::Outcome outcome;
+    std::vector<std::string> texts;
+    for (std::size_t start = 0; start <= lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        texts.emplace_back(lines.substr(start, end - start));
+        start = end + 1;
+    }
+    for (std::size_t i = 0; i + 1 < texts.size(); i += 2)
+        outcome.writes.push_back({texts[i], texts[i + 1]});
+    if (texts.size() % 2 == 1)
+        outcome.fault = tolvane1::Fault{tolvane1::FaultKind::DivisionByZero, "", texts.back(), texts.front()};
+    fuzz::check(pipeOutcomeText(outcome) == dump(pipeOutcomeJson(outcome)), "the reply as the JSON library writes it");
+}
+
 Params queryOf(std::string_view text)
 {
     Params params;
@@ -75,8 +111,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
     using tolvane1::CalculationKind;
-    switch (data[0] % 8) {
-    case 0: checkPipe(decodePipeCalculation(body, CalculationKind::CoolingPipe)); break;
+    if (data[0] % 9 == 8) {
+        checkOutcomeText(body);
+        return 0;
+    }
+    switch (data[0] % 9) {
+    case 0:
+        checkPipe(decodePipeCalculation(body, CalculationKind::CoolingPipe));
+        checkEverydayInputs(body);
+        break;
     case 1: checkPipe(decodePipeSizing(body)); break;
     case 2: checkPipe(decodePipeRecord(body)); break;
     case 3: checkExchanger(decodeExchangerClick(body)); break;
@@ -84,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 5: checkExchanger(decodeExchangerQuery(queryOf(body))); break;
     default: {
         // A sweep body is checked whole; an accepted one yields its header line.
-        auto checked = Sweep::check(data[0] % 8 == 6 ? Program::Pipe : Program::Exchanger, std::string(body), {});
+        auto checked = Sweep::check(data[0] % 9 == 6 ? Program::Pipe : Program::Exchanger, std::string(body), {});
         if (const auto* e = std::get_if<ApiError>(&checked))
             checkRefusal(*e);
         else

@@ -156,8 +156,86 @@ Json errorJson(const ApiError& error)
     return Json{{"error", {{"code", error.code}, {"message", error.message}}}};
 }
 
+namespace {
+
+// Follows the parser's events while they keep to the everyday shape; any other event
+// ends the parse, which then counts as "not of that shape".
+class EverydayInputs : public nlohmann::json_sax<Json> {
+public:
+    std::vector<tolvane1::InputSetting> inputs;
+
+    bool start_object(std::size_t) override
+    {
+        if (depth_ == 0 || (depth_ == 1 && inInputs_)) {
+            ++depth_;
+            return true;
+        }
+        return false;
+    }
+    bool end_object() override
+    {
+        --depth_;
+        return true;
+    }
+    bool key(string_t& name) override
+    {
+        if (depth_ == 1) {
+            // "inputs", once, and nothing else.
+            if (name != "inputs" || inputsSeen_)
+                return false;
+            inputsSeen_ = inInputs_ = true;
+            return true;
+        }
+        if (!pipeInputName(name))
+            return false;
+        for (const tolvane1::InputSetting& given : inputs)
+            if (given.first == name)
+                return false;
+        inputs.emplace_back(std::move(name), std::string());
+        return true;
+    }
+    bool string(string_t& text) override
+    {
+        if (depth_ != 2 || inputs.empty() || valueGiven_ == inputs.size())
+            return false;
+        inputs.back().second = std::move(text);
+        valueGiven_ = inputs.size();
+        return true;
+    }
+    bool null() override { return false; }
+    bool boolean(bool) override { return false; }
+    bool number_integer(number_integer_t) override { return false; }
+    bool number_unsigned(number_unsigned_t) override { return false; }
+    bool number_float(number_float_t, const string_t&) override { return false; }
+    bool binary(binary_t&) override { return false; }
+    bool start_array(std::size_t) override { return false; }
+    bool end_array() override { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    std::size_t depth_ = 0;
+    bool inputsSeen_ = false, inInputs_ = false;
+    std::size_t valueGiven_ = 0;  // how many of the inputs have their text
+};
+
+}  // namespace
+
+std::optional<std::vector<tolvane1::InputSetting>> everydayPipeInputs(std::string_view body)
+{
+    EverydayInputs events;
+    if (!Json::sax_parse(body.begin(), body.end(), &events))
+        return std::nullopt;
+    return std::move(events.inputs);
+}
+
 std::variant<PipeCall, ApiError> decodePipeCalculation(std::string_view body, tolvane1::CalculationKind kind)
 {
+    if (auto inputs = everydayPipeInputs(body)) {
+        PipeCall call;
+        call.kind = kind;
+        call.inputs = std::move(*inputs);
+        return call;
+    }
     Json json;
     TRY_ASSIGN(json, parseObject(body));
     Members members(json);
@@ -277,6 +355,106 @@ Json pipeOutcomeJson(const tolvane1::Outcome& outcome)
         error = Json{{"kind", tolvane1::faultKindName(outcome.fault->kind)},
                      {"message", faultMessageLine(*outcome.fault)}};
     return Json{{"writes", std::move(writes)}, {"error", std::move(error)}};
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at the start of `s` (shortest form, no surrogate,
+// at most U+10FFFF); 0 when it is none.
+std::size_t utf8Length(std::string_view s)
+{
+    const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b = byte(0);
+    if (b < 0x80)
+        return 1;
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        low = b == 0xE0 ? 0xA0 : 0x80;
+        high = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        low = b == 0xF0 ? 0x90 : 0x80;
+        high = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (s.size() < n || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return n;
+}
+
+// `text` as a JSON string, UTF-8 as it is; false (and `out` unfinished) when it is no
+// UTF-8, whose bytes only the JSON library's replacement rules may write.
+bool appendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            const std::size_t n = utf8Length(text.substr(i));
+            if (n == 0)
+                return false;
+            out.append(text, i, n);
+            i += n;
+            continue;
+        }
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (u < 0x20) {
+                static constexpr char kHex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += kHex[u >> 4];
+                out += kHex[u & 15];
+            } else {
+                out += c;
+            }
+        }
+        ++i;
+    }
+    out += '"';
+    return true;
+}
+
+}  // namespace
+
+std::string pipeOutcomeText(const tolvane1::Outcome& outcome)
+{
+    std::string out = "{\"writes\":[";
+    bool ok = true;
+    for (std::size_t i = 0; i < outcome.writes.size() && ok; ++i) {
+        out += i == 0 ? "[" : ",[";
+        ok = appendJsonString(out, outcome.writes[i].field);
+        out += ',';
+        ok = ok && appendJsonString(out, outcome.writes[i].text);
+        out += ']';
+    }
+    out += "],\"error\":";
+    if (!outcome.fault) {
+        out += "null";
+    } else {
+        out += "{\"kind\":";
+        ok = ok && appendJsonString(out, tolvane1::faultKindName(outcome.fault->kind));
+        out += ",\"message\":";
+        ok = ok && appendJsonString(out, faultMessageLine(*outcome.fault));
+        out += '}';
+    }
+    out += '}';
+    return ok ? out : dump(pipeOutcomeJson(outcome));
 }
 
 std::optional<std::string> writtenText(const tolvane1::Outcome& outcome, std::string_view field)

@@ -82,6 +82,17 @@ tolvane1::SizingRequest pipeSizingRequest(const PipeCall& call);
 
 // {"writes": [[NAME, TEXT], …], "error": null | {"kind", "message"}}
 Json pipeOutcomeJson(const tolvane1::Outcome& outcome);
+// The same reply as dump(pipeOutcomeJson(outcome)), written straight out: the reply of
+// the plain calculations, where building the JSON tree would cost half as much again
+// as the equal-temperature calculation itself.
+std::string pipeOutcomeText(const tolvane1::Outcome& outcome);
+
+// The inputs of a body of the everyday shape {"inputs": {"NAME": "TEXT", …}} (no other
+// member, every name a known input given once), read from the parser's events without
+// building the tree; nothing for a body of any other shape, which is then decoded whole
+// (and refused there, if it must be). Where it answers, the inputs are those the whole
+// decoding gives.
+std::optional<std::vector<tolvane1::InputSetting>> everydayPipeInputs(std::string_view body);
 // The text of `field` as last written; nothing when the calculation wrote none.
 std::optional<std::string> writtenText(const tolvane1::Outcome& outcome, std::string_view field);
 // "KIND: MESSAGE" on one line, as the batch tool prints it after "error=".

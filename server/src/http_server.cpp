@@ -118,7 +118,7 @@ tolvane1::Outcome runPipe(const PipeCall& call, tolvane1::RequestOptions options
 
 Reply pipeCalculation(const PipeCall& call, const std::atomic<bool>& cancel)
 {
-    return jsonReply(pipeOutcomeJson(runPipe(call, stoppable(cancel))));
+    return Reply{200, kJson, pipeOutcomeText(runPipe(call, stoppable(cancel)))};
 }
 
 Reply pipeProfile(const PipeCall& call, const std::atomic<bool>& cancel)
