@@ -28,6 +28,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -221,20 +223,75 @@ double inProcessRate(tolvane1::CalculationKind kind, int threads, int seconds)
 
 constexpr int kConnectionsPerWorker = 4;
 
-double httpRate(int port, const char* path, int clients, int seconds, bool& ok)
+// What a program printed on its standard output (at most 1 MiB), and whether it exited 0.
+bool runProgram(const std::vector<std::string>& args, std::string& out)
 {
-    Tally tally;
-    drive(port, clients, Clock::now() + std::chrono::seconds(seconds), {{path, kCooling}}, tally);
-    long long total = 0;
-    for (auto [s, n] : tally.statuses)
-        total += n;
-    ok = tally.statuses.size() == 1 && tally.statuses.count(200) == 1;
-    return static_cast<double>(total) / seconds;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0 && out.size() < (1u << 20))
+            out.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Through HTTP, by wrk (one thread, `clients` keep-alive connections, POSTing the
+// everyday case to `path` for `seconds`): its requests a second; ok when every answer
+// was 200 and no connection failed.
+double httpRate(int port, const char* path, int clients, int seconds, const std::string& script, bool& ok)
+{
+    std::string out;
+    const bool ran = runProgram({"wrk", "-t1", "-c" + std::to_string(clients), "-d" + std::to_string(seconds) + "s",
+                                 "-s", script, "http://127.0.0.1:" + std::to_string(port) + path},
+                                out);
+    const std::size_t at = out.find("Requests/sec:");
+    ok = ran && at != std::string::npos && out.find("Non-2xx") == std::string::npos &&
+         out.find("Socket errors") == std::string::npos;
+    if (!ok)
+        std::fprintf(stderr, "wrk: %s\n", ran ? out.c_str() : "did not run (is wrk installed?)");
+    return at == std::string::npos ? 0 : std::atof(out.c_str() + at + std::strlen("Requests/sec:"));
+}
+
+// wrk's script: POST with the everyday body.
+bool writeWrkScript(const std::string& path)
+{
+    std::ofstream out(path);
+    out << "wrk.method = \"POST\"\n"
+        << "wrk.headers[\"Content-Type\"] = \"application/json\"\n"
+        << "wrk.body = [==[" << kCooling << "]==]\n";
+    out.close();
+    return static_cast<bool>(out);
 }
 
 int bench(const std::string& server, int threads, int seconds)
 {
-    const std::string log = "/tmp/process-heat-load-" + std::to_string(getpid()) + ".log";
+    // The server's log and wrk's script in a scratch folder of our own.
+    char scratch[] = "/tmp/process-heat-load-XXXXXX";
+    if (!mkdtemp(scratch)) {
+        std::perror("process-heat-load: scratch folder");
+        return 1;
+    }
+    const std::string log = std::string(scratch) + "/server.log";
     const pid_t pid = fork();
     if (pid == 0) {
         const std::string workers = std::to_string(threads);
@@ -254,7 +311,8 @@ int bench(const std::string& server, int threads, int seconds)
         if (const std::size_t at = text.find(kListening); at != std::string::npos)
             port = std::atoi(text.c_str() + at + kListening.size());
     }
-    int status = port ? 0 : 1;
+    const std::string script = std::string(scratch) + "/post.lua";
+    int status = port && writeWrkScript(script) ? 0 : 1;
     // Several connections per worker keep every worker busy while answers travel.
     const struct {
         const char* name;
@@ -265,7 +323,7 @@ int bench(const std::string& server, int threads, int seconds)
                  {"everyday equal temperature", tolvane1::CalculationKind::EqualTemperature, "/api/tolvane1/equal",
                   0.30}};
     for (const auto& k : cases) {
-        if (!port)
+        if (status != 0)
             break;
         // Alternating rounds, so that a change in the machine's other load touches both.
         double local = 0, http = 0;
@@ -274,7 +332,7 @@ int bench(const std::string& server, int threads, int seconds)
         for (int r = 0; r < rounds; ++r) {
             bool roundOk = false;
             local += inProcessRate(k.kind, threads, 1) / rounds;
-            http += httpRate(port, k.path, kConnectionsPerWorker * threads, 1, roundOk) / rounds;
+            http += httpRate(port, k.path, kConnectionsPerWorker * threads, 1, script, roundOk) / rounds;
             ok = ok && roundOk;
         }
         std::printf("bench %-28s %d threads: in-process %.0f/s, HTTP %.0f/s, %.0f %% (aim %.0f %%)%s\n", k.name, threads,
@@ -285,6 +343,8 @@ int bench(const std::string& server, int threads, int seconds)
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     std::remove(log.c_str());
+    std::remove(script.c_str());
+    rmdir(scratch);
     return status;
 }
 
