@@ -31,19 +31,24 @@ std::variant<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting
 
 std::variant<Report, UnknownField> runRequest(const Request& request)
 {
-    auto read = readFields(request.fields);
+    const auto read = readFields(request.fields);
     if (const auto* unknown = std::get_if<UnknownField>(&read))
         return *unknown;
-    FieldTexts& fields = std::get<FieldTexts>(read);
-    if (request.options.collect)
-        return calculateReport(fields, request.mode, request.arrangement, request.clientWidth,
-                               request.options.progress);
+    return runFields(std::get<FieldTexts>(read), request.mode, request.arrangement, request.clientWidth,
+                     request.options);
+}
+
+Report runFields(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
+                 const RequestOptions& options)
+{
+    if (options.collect)
+        return calculateReport(fields, mode, arrangement, clientWidth, options.progress);
     Report r;
-    r.outcome = calculate(fields, request.mode, request.arrangement, request.clientWidth, request.options.progress);
-    r.fields = std::move(fields);
-    r.mode = request.mode;
-    r.arrangement = request.arrangement;
-    r.clientWidth = request.clientWidth;
+    r.outcome = calculate(fields, mode, arrangement, clientWidth, options.progress);
+    r.fields = fields;
+    r.mode = mode;
+    r.arrangement = arrangement;
+    r.clientWidth = clientWidth;
     return r;
 }
 
