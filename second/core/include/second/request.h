@@ -28,8 +28,9 @@ struct RequestOptions {
     // either way.
     bool collect = false;
     // Asked once per outer row of the search; returning false stops the click,
-    // whose outcome is then `stopped` (calculation.h).
-    SearchProgress progress;
+    // whose outcome is then `stopped` (calculation.h). Initialized, so that options
+    // may name only what they set ({.collect = true}).
+    SearchProgress progress = {};
 };
 
 struct Request {
