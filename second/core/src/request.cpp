@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "collect.h"
+#include "second/exchanger.h"
 #include "second/fields.h"
 
 namespace second {
@@ -41,14 +43,15 @@ std::variant<Report, UnknownField> runRequest(const Request& request)
 Report runFields(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
                  const RequestOptions& options)
 {
-    if (options.collect)
-        return calculateReport(fields, mode, arrangement, clientWidth, options.progress);
     Report r;
-    r.outcome = calculate(fields, mode, arrangement, clientWidth, options.progress);
     r.fields = fields;
     r.mode = mode;
     r.arrangement = arrangement;
     r.clientWidth = clientWidth;
+    if (options.collect)
+        collectClick(r, options.progress);
+    else
+        r.outcome = calculateWith(fields, mode, arrangement, clientWidth, DesignSearch::Fast, options.progress);
     return r;
 }
 
