@@ -291,14 +291,8 @@ second::Arrangement ExchangerDialog::selectedArrangement() const
 void ExchangerDialog::calculate()
 {
     const second::Mode mode = selectedMode();
-    second::Request request;
-    for (const auto& [id, edit] : m_fields)  // every edit control is a field of the core's
-        request.fields.emplace_back(std::to_string(id), edit->text().toStdString());
-    request.mode = mode;
-    request.arrangement = selectedArrangement();
-    request.clientWidth = width();
-    request.options.collect = true;  // the record and the runners-up list are built from it
-    m_lastReport = std::get<second::Report>(second::runRequest(request));
+    // Collecting: the record and the runners-up list are built from the report.
+    m_lastReport = second::runFields(fieldTexts(), mode, selectedArrangement(), width(), {.collect = true});
     const second::Outcome& outcome = m_lastReport->outcome;
     m_applying = true;
     m_lastWritten.clear();

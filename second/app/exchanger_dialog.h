@@ -4,19 +4,19 @@
 // How data flows: the constructor builds every control from the layout table in
 // dialog_layout.cpp (creation order = Tab order) and runs the start-up steps. A click
 // on "计算" gathers the texts of all edit fields, the mode item of the list and the
-// checked arrangement, calls second::calculate once, and applies the outcome: the field
+// checked arrangement, calls second::runFields once, and applies the outcome: the field
 // writes in their order, the tube-sheet drawing (kept, and painted in the top-right
 // corner by paintEvent until the next design calculation replaces it) and, when no
 // search point qualified, the message through the message sink. The click's report
 // (runners-up, search counts, best-point details) is kept for the 备选方案 window and
 // the calculation record. Case files and records go through the core (parseCase,
-// formatCase, recordHtml) and are written with QSaveFile. Tab pages and the two mode
-// buttons only show, hide, lock and unlock fields; every change of a text, a lock or
-// the mode refreshes the fields' look (read-only background, warning colour and
-// tooltip for a text that is not wholly a number, whole text in the tooltip when
-// it does not fit, grey text and a note for a result no click of the current
-// inputs wrote). The case as last opened or saved, with the clicks' writes since,
-// tells unsaved changes (the caption's " *", the question before they are lost).
+// formatCase, recordHtml) and are written with common::saveFile. Tab pages and the two
+// mode buttons only show, hide, lock and unlock fields; every change of a text, a lock
+// or the mode refreshes the fields' look (read-only background, warning colour and
+// tooltip for a text that is not wholly a number, whole text in the tooltip when it
+// does not fit, grey text and a note for a result no click of the current inputs
+// wrote). The case as last opened or saved, with the clicks' writes since, tells
+// unsaved changes (the caption's " *", the question before they are lost).
 // No number is formed here.
 
 #include <QFuture>

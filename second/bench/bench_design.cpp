@@ -5,7 +5,7 @@
 
 #include "second/calculation.h"
 #include "second/exchanger.h"
-#include "second/report.h"
+#include "second/request.h"
 
 #include "batch.h"
 #include "common/parallel.h"
@@ -61,15 +61,15 @@ BENCHMARK(BM_DesignFastWithBudget)->Unit(benchmark::kMillisecond);
 // ten runners-up, the search counts and the best point's details collected.
 void BM_DesignClick(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            second::calculateReport(kDesignCase, second::Mode::Design, second::Arrangement::Aligned, 726));
+        benchmark::DoNotOptimize(second::runFields(kDesignCase, second::Mode::Design,
+                                                   second::Arrangement::Aligned, 726, {.collect = true}));
 }
 BENCHMARK(BM_DesignClick)->Unit(benchmark::kMillisecond);
 
 void BM_Rating(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            second::calculate(kRatingCase, second::Mode::Rating, second::Arrangement::Aligned, 726));
+            second::runFields(kRatingCase, second::Mode::Rating, second::Arrangement::Aligned, 726));
 }
 BENCHMARK(BM_Rating)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include "second/case_file.h"
 #include "second/fields.h"
 #include "second/field_text.h"
+#include "second/request.h"
 
 #include <QAction>
 #include <QApplication>
@@ -298,7 +299,7 @@ private slots:
         expectedInputs[1020] = di.toStdString();
         expectedInputs[1021] = dout.toStdString();
         const second::Outcome expected =
-            second::calculate(expectedInputs, second::Mode::Rating, second::Arrangement::Aligned, 726);
+            second::runFields(expectedInputs, second::Mode::Rating, second::Arrangement::Aligned, 726).outcome;
         QTest::mouseClick(window->applyButton(), Qt::LeftButton);
 
         QCOMPARE(edit(1020)->text(), di);

@@ -7,6 +7,7 @@
 
 #include "common/qt_translations.h"
 #include "common/version.h"
+#include "second/request.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -468,7 +469,7 @@ private slots:
         for (int id : kFieldIds)
             texts[id] = edit(id)->text().toStdString();
         const auto arrangement = staggered ? second::Arrangement::Staggered : second::Arrangement::Aligned;
-        const second::Outcome expected = second::calculate(texts, mode, arrangement, 726);
+        const second::Outcome expected = second::runFields(texts, mode, arrangement, 726).outcome;
 
         std::map<int, QString> after;
         for (int id : kFieldIds)

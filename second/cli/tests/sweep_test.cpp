@@ -7,6 +7,7 @@
 #include "second/case_file.h"
 #include "second/field_text.h"
 #include "second/fields.h"
+#include "second/request.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST(BatchSweep, EachRecordIsTheClickOfItsCaseInInputOrder)
         SCOPED_TRACE(k);
         FieldTexts fields = fixedFields();
         fields[1003] = cases[k].mc;
-        const Outcome o = calculate(fields, cases[k].mode, cases[k].arrangement, 726);
+        const Outcome o = runFields(fields, cases[k].mode, cases[k].arrangement, 726).outcome;
         const std::vector<std::string>& row = records[k + 1].fields;
         ASSERT_EQ(row.size(), header.size());
         EXPECT_EQ(row[0], cases[k].mc);
@@ -143,7 +144,7 @@ TEST(BatchCase, ACaseFileStartsTheCaseAndLaterArgumentsOverrideIt)
 
     FieldTexts expectedFields = c.fields;
     expectedFields[1003] = "15000";
-    const Outcome expected = calculate(expectedFields, Mode::Design, Arrangement::Staggered, 726);
+    const Outcome expected = runFields(expectedFields, Mode::Design, Arrangement::Staggered, 726).outcome;
     const ToolRun run = runTool(kTool, {"1003=1", "--case", path, "1003=15000", "mode=设计"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, batch::outcomeLines(expected));
@@ -168,7 +169,7 @@ TEST(BatchCase, ACaseFileStartsTheCaseAndLaterArgumentsOverrideIt)
     EXPECT_EQ(row.substr(0, row.find(',', row.find(',') + 1)), "15000,设计") << row;
     FieldTexts ranFields = c.fields;
     ranFields[1003] = "15000";
-    const Outcome ran = calculate(ranFields, Mode::Design, Arrangement::Staggered, 726);
+    const Outcome ran = runFields(ranFields, Mode::Design, Arrangement::Staggered, 726).outcome;
     ASSERT_FALSE(ran.writes.empty());
     EXPECT_NE(row.find("," + ran.writes.front().text + ","), std::string::npos) << row;
 }
@@ -183,7 +184,7 @@ TEST(BatchRecord, RunnersUpFollowTheLinesAndTheRecordHoldsTheFieldTexts)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     FieldTexts fields = fixedFields();
     fields[1003] = "20000";
-    const Report report = calculateReport(fields, Mode::Design, Arrangement::Aligned, 726);
+    const Report report = runFields(fields, Mode::Design, Arrangement::Aligned, 726, {.collect = true});
     EXPECT_EQ(run.out, batch::outcomeLines(report.outcome) + batch::runnerUpLines(report));
     // The first runner-up is the point the fields show.
     const std::size_t first = run.out.find("runner-up=1 ");

@@ -106,11 +106,6 @@ Outcome calculateWith(const FieldTexts& fields, Mode mode, Arrangement arrangeme
     return out;
 }
 
-Outcome calculate(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
-                  const SearchProgress& progress) {
-    return calculateWith(fields, mode, arrangement, clientWidth, DesignSearch::Fast, progress);
-}
-
 const char* noSolutionMessage() {
     return "没有任何搜索点在满足壁温校核的同时给出可用的偏差，未能得到计算结果。";
 }

@@ -1,5 +1,6 @@
 #include "second/report.h"
 
+#include "collect.h"
 #include "second/fields.h"
 
 namespace second {
@@ -79,17 +80,10 @@ void rating(Report& r, const SearchProgress& progress) {
 
 }  // namespace
 
-Report calculateReport(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
-                       const SearchProgress& progress) {
-    Report r;
-    r.fields = fields;
-    r.mode = mode;
-    r.arrangement = arrangement;
-    r.clientWidth = clientWidth;
+void collectClick(Report& r, const SearchProgress& progress) {
     readFields(r);
-    if (mode == Mode::Design) design(r, progress);
-    else if (mode == Mode::Rating) rating(r, progress);
-    return r;
+    if (r.mode == Mode::Design) design(r, progress);
+    else if (r.mode == Mode::Rating) rating(r, progress);
 }
 
 std::vector<std::vector<double>> runnersUpValues(const Report& r) {

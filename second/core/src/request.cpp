@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "collect.h"
+#include "second/exchanger.h"
 #include "second/fields.h"
 
 namespace second {
@@ -31,19 +33,25 @@ std::variant<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting
 
 std::variant<Report, UnknownField> runRequest(const Request& request)
 {
-    auto read = readFields(request.fields);
+    const auto read = readFields(request.fields);
     if (const auto* unknown = std::get_if<UnknownField>(&read))
         return *unknown;
-    FieldTexts& fields = std::get<FieldTexts>(read);
-    if (request.options.collect)
-        return calculateReport(fields, request.mode, request.arrangement, request.clientWidth,
-                               request.options.progress);
+    return runFields(std::get<FieldTexts>(read), request.mode, request.arrangement, request.clientWidth,
+                     request.options);
+}
+
+Report runFields(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
+                 const RequestOptions& options)
+{
     Report r;
-    r.outcome = calculate(fields, request.mode, request.arrangement, request.clientWidth, request.options.progress);
-    r.fields = std::move(fields);
-    r.mode = request.mode;
-    r.arrangement = request.arrangement;
-    r.clientWidth = request.clientWidth;
+    r.fields = fields;
+    r.mode = mode;
+    r.arrangement = arrangement;
+    r.clientWidth = clientWidth;
+    if (options.collect)
+        collectClick(r, options.progress);
+    else
+        r.outcome = calculateWith(fields, mode, arrangement, clientWidth, DesignSearch::Fast, options.progress);
     return r;
 }
 

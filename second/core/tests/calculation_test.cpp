@@ -6,6 +6,7 @@
 
 #include "second/calculation.h"
 #include "second/field_text.h"
+#include "second/request.h"
 #include "second/schematic.h"
 
 #include "cases.h"
@@ -51,14 +52,14 @@ const std::vector<int> kRatingOrder = {1033, 1025, 1024, 1044, 1006, 1007,
                                        1005, 1002, 1032, 1030, 1031, 1029};
 
 TEST(Calculation, NoModeDoesNothing) {
-    const Outcome o = calculate(engineersCase(), Mode::None, Arrangement::Aligned, 726);
+    const Outcome o = runFields(engineersCase(), Mode::None, Arrangement::Aligned, 726).outcome;
     EXPECT_TRUE(o.writes.empty());
     EXPECT_FALSE(o.drawing.has_value());
     EXPECT_FALSE(o.noSolution);
 }
 
 TEST(Calculation, DesignOfAnEngineersCase) {
-    const Outcome o = calculate(engineersCase(), Mode::Design, Arrangement::Aligned, 726);
+    const Outcome o = runFields(engineersCase(), Mode::Design, Arrangement::Aligned, 726).outcome;
     ASSERT_FALSE(o.noSolution);
     EXPECT_EQ(ids(o), kDesignOrder);
 
@@ -110,8 +111,8 @@ TEST(Calculation, DesignOfAnEngineersCase) {
 }
 
 TEST(Calculation, StaggeredTubesChangeTheSearchButNotTheMeanDifference) {
-    const Outcome aligned = calculate(engineersCase(), Mode::Design, Arrangement::Aligned, 726);
-    const Outcome staggered = calculate(engineersCase(), Mode::Design, Arrangement::Staggered, 726);
+    const Outcome aligned = runFields(engineersCase(), Mode::Design, Arrangement::Aligned, 726).outcome;
+    const Outcome staggered = runFields(engineersCase(), Mode::Design, Arrangement::Staggered, 726).outcome;
     for (int id : {1000, 1006, 1007}) EXPECT_EQ(text(aligned, id), text(staggered, id)) << id;
     EXPECT_NE(text(aligned, 1032), text(staggered, 1032));
     EXPECT_EQ(text(staggered, 1020), "32");
@@ -120,7 +121,7 @@ TEST(Calculation, StaggeredTubesChangeTheSearchButNotTheMeanDifference) {
 }
 
 TEST(Calculation, AllFieldsEmptyInDesignMode) {
-    const Outcome o = calculate({}, Mode::Design, Arrangement::Aligned, 726);
+    const Outcome o = runFields({}, Mode::Design, Arrangement::Aligned, 726).outcome;
     // Qd = 0 × 0; mh and ΔTm are 0/0, whose negative sign is not shown.
     std::vector<FieldWrite> expected = {{1000, "nan"}, {1006, "0"}, {1007, "nan"}};
     for (int id : {1033, 1025, 1024, 1044, 1020, 1021, 1032, 1030, 1031, 1029, 1087, 1089, 1085, 1086})
@@ -140,7 +141,7 @@ TEST(Calculation, AllFieldsEmptyInDesignMode) {
 TEST(Calculation, NoSolutionEmptiesTheBestRecordFields) {
     // Without an arrangement no shell coefficients are chosen: Nus = 0, no
     // deviation below the start value.
-    const Outcome design = calculate(engineersCase(), Mode::Design, Arrangement::None, 726);
+    const Outcome design = runFields(engineersCase(), Mode::Design, Arrangement::None, 726).outcome;
     EXPECT_TRUE(design.noSolution);
     EXPECT_EQ(ids(design), kDesignOrder);
     EXPECT_EQ(text(design, 1006), "466666.6667");
@@ -149,7 +150,7 @@ TEST(Calculation, NoSolutionEmptiesTheBestRecordFields) {
     EXPECT_EQ(*design.drawing, tubeSheetDrawing(7, Arrangement::None, 726));
 
     // Rating with empty fields: nothing passes the wall check.
-    const Outcome rating = calculate({}, Mode::Rating, Arrangement::Aligned, 726);
+    const Outcome rating = runFields({}, Mode::Rating, Arrangement::Aligned, 726).outcome;
     EXPECT_TRUE(rating.noSolution);
     EXPECT_EQ(ids(rating), kRatingOrder);
     for (const FieldWrite& w : rating.writes) EXPECT_EQ(w.text, "") << w.id;
@@ -162,7 +163,7 @@ TEST(Calculation, NoSolutionEmptiesTheBestRecordFields) {
 TEST(Calculation, RatingOfAnEngineersCase) {
     FieldTexts fields = ratingCase();
     fields[1002] = fields[1005] = "999";  // outlets are not read in rating mode
-    const Outcome o = calculate(fields, Mode::Rating, Arrangement::Aligned, 726);
+    const Outcome o = runFields(fields, Mode::Rating, Arrangement::Aligned, 726).outcome;
     ASSERT_FALSE(o.noSolution);
     EXPECT_EQ(ids(o), kRatingOrder);
     EXPECT_FALSE(o.drawing.has_value());

@@ -6,6 +6,7 @@
 
 #include "cases.h"
 #include "second/exchanger.h"
+#include "second/request.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST(Exchanger, FastDesignSearchGivesTheLiteralSearchsBits) {
         EXPECT_EQ(literalState.coef, fastState.coef);
 
         // And so are the texts of the whole click, which runs the fast search.
-        const Outcome shown = calculate(c.fields, Mode::Design, c.arrangement, 726);
+        const Outcome shown = runFields(c.fields, Mode::Design, c.arrangement, 726).outcome;
         EXPECT_EQ(texts(shown), texts(designOutcome(k, literal, 726)));
         EXPECT_EQ(shown.noSolution, !literal.has_value());
     }

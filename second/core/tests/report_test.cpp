@@ -20,6 +20,7 @@
 #include "second/fields.h"
 #include "second/record.h"
 #include "second/report.h"
+#include "second/request.h"
 
 #include "cases.h"
 
@@ -63,7 +64,7 @@ TEST(Fields, EachNumberCaptionAndUnitOnce) {
 TEST(Fields, WrittenFieldsAreWhatBothModesWrite) {
     std::set<int> written;
     for (Mode m : {Mode::Design, Mode::Rating})
-        for (const FieldWrite& w : calculate(engineersCase(), m, Arrangement::Aligned, 726).writes) written.insert(w.id);
+        for (const FieldWrite& w : runFields(engineersCase(), m, Arrangement::Aligned, 726).outcome.writes) written.insert(w.id);
     const auto listed = fieldsWritten();
     EXPECT_EQ(std::set<int>(listed.begin(), listed.end()), written);
     EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
@@ -111,7 +112,7 @@ TEST(Fields, ReadingSaysWhetherTheTextIsWhollyANumber) {
 TEST(Record, NotesACutNumberAsCut) {
     FieldTexts fields = engineersCase();
     fields[1003] = "20000.00001";
-    const std::string html = recordHtml(calculateReport(fields, Mode::Design, Arrangement::Aligned, 726), "2026-01-01");
+    const std::string html = recordHtml(runFields(fields, Mode::Design, Arrangement::Aligned, 726, {.collect = true}), "2026-01-01");
     EXPECT_NE(html.find("只读取前 9 个字符：按 20000 计算"), std::string::npos);
 }
 
@@ -160,8 +161,8 @@ TEST(RunnersUp, TheClickCollectsWhatItWritesAndTheFirstIsShown) {
         SCOPED_TRACE(c.name);
         // The click with everything collected writes what the plain click writes,
         // and its first runner-up is the point the fields show.
-        const Report report = calculateReport(c.fields, Mode::Design, c.arrangement, 726);
-        const Outcome plain = calculate(c.fields, Mode::Design, c.arrangement, 726);
+        const Report report = runFields(c.fields, Mode::Design, c.arrangement, 726, {.collect = true});
+        const Outcome plain = runFields(c.fields, Mode::Design, c.arrangement, 726).outcome;
         ASSERT_EQ(report.outcome.writes.size(), plain.writes.size());
         for (std::size_t i = 0; i < plain.writes.size(); ++i) {
             EXPECT_EQ(report.outcome.writes[i].id, plain.writes[i].id);
@@ -185,8 +186,8 @@ TEST(RunnersUp, TheClickCollectsWhatItWritesAndTheFirstIsShown) {
 }
 
 TEST(RunnersUp, RatingRanksHotOutletsAndTheFirstIsShown) {
-    const Report report = calculateReport(ratingCase(), Mode::Rating, Arrangement::Aligned, 726);
-    const Outcome plain = calculate(ratingCase(), Mode::Rating, Arrangement::Aligned, 726);
+    const Report report = runFields(ratingCase(), Mode::Rating, Arrangement::Aligned, 726, {.collect = true});
+    const Outcome plain = runFields(ratingCase(), Mode::Rating, Arrangement::Aligned, 726).outcome;
     ASSERT_FALSE(plain.noSolution);
     ASSERT_FALSE(report.ratingRunnersUp.empty());
     EXPECT_LE(report.ratingRunnersUp.size(), kRunnersUpCount);
@@ -301,7 +302,7 @@ std::map<int, std::string> resultCells(const std::string& html) {
 TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing) {
     FieldTexts fields = engineersCase();
     fields[1026] = "5块";  // read as 5, listed as not wholly a number
-    const Report report = calculateReport(fields, Mode::Design, Arrangement::Staggered, 726);
+    const Report report = runFields(fields, Mode::Design, Arrangement::Staggered, 726, {.collect = true});
     const std::string html = recordHtml(report, "2026-12-16");
     const auto cells = resultCells(html);
     ASSERT_EQ(cells.size(), report.outcome.writes.size());
@@ -326,7 +327,7 @@ TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing) {
 
 TEST(Record, SvgNumbersKeepTheirPointUnderADecimalCommaLocale) {
     // The window's toolkit sets the C library's locale from the environment.
-    const Report report = calculateReport(engineersCase(), Mode::Design, Arrangement::Staggered, 726);
+    const Report report = runFields(engineersCase(), Mode::Design, Arrangement::Staggered, 726, {.collect = true});
     common::record::Chart chart;  // whole-numbered ticks, fractional coordinates
     chart.series = {{"s", "#000000", {0, 3.3, 10}, {0, 47.25, 100}}};
     const std::string svg = tubeSheetSvg(*report.outcome.drawing, 726);
@@ -343,7 +344,7 @@ TEST(Record, SvgNumbersKeepTheirPointUnderADecimalCommaLocale) {
 }
 
 TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
-    const Report report = calculateReport(engineersCase(), Mode::Design, Arrangement::None, 726);
+    const Report report = runFields(engineersCase(), Mode::Design, Arrangement::None, 726, {.collect = true});
     ASSERT_TRUE(report.outcome.noSolution);
     const std::string html = recordHtml(report, "2026-12-16");
     EXPECT_NE(html.find(noSolutionMessage()), std::string::npos);
@@ -358,7 +359,7 @@ TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
     EXPECT_NE(html.find("<td>设计</td>"), std::string::npos);
     EXPECT_NE(html.find("<td>未选择</td>"), std::string::npos);
 
-    const std::string none = recordHtml(calculateReport({}, Mode::None, Arrangement::Aligned, 726), "d");
+    const std::string none = recordHtml(runFields({}, Mode::None, Arrangement::Aligned, 726, {.collect = true}), "d");
     EXPECT_EQ(none.find("<table id=\"results\">"), std::string::npos);
     EXPECT_NE(none.find("<td>未选择（计算不进行）</td>"), std::string::npos);
     EXPECT_NE(none.find("<td>顺流（1016）</td>"), std::string::npos);
@@ -370,8 +371,8 @@ TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
 // Every result row has its unit or "—"; fields the click did not write but the window
 // still shows are listed as an earlier click's results.
 TEST(Record, ResultRowsCarryUnitsAndMarkEarlierResults) {
-    const Report design = calculateReport(engineersCase(), Mode::Design, Arrangement::Staggered, 726);
-    const Report rating = calculateReport(engineersCase(), Mode::Rating, Arrangement::Staggered, 726);
+    const Report design = runFields(engineersCase(), Mode::Design, Arrangement::Staggered, 726, {.collect = true});
+    const Report rating = runFields(engineersCase(), Mode::Rating, Arrangement::Staggered, 726, {.collect = true});
     RecordContext context;
     for (const FieldWrite& w : design.outcome.writes) context.earlierResults.emplace_back(w.id, w.text);
     const auto rows = resultRows(recordHtml(rating, "2026-12-16", context));

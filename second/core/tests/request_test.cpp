@@ -39,7 +39,7 @@ TEST(Request, BothModesGiveTheClickWithAndWithoutCollecting)
                  {"no mode item", engineersCase(), Mode::None}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome click = calculate(c.fields, c.mode, Arrangement::Aligned, 726);
+        const Outcome click = runFields(c.fields, c.mode, Arrangement::Aligned, 726).outcome;
         Request request{named(c.fields), c.mode, Arrangement::Aligned, 726, {}};
         const Report plain = std::get<Report>(runRequest(request));
         expectSameOutcome(plain.outcome, click);
@@ -48,7 +48,7 @@ TEST(Request, BothModesGiveTheClickWithAndWithoutCollecting)
         const Report full = std::get<Report>(runRequest(request));
         expectSameOutcome(full.outcome, click);
         EXPECT_EQ(runnersUpValues(full),
-                  runnersUpValues(calculateReport(c.fields, c.mode, Arrangement::Aligned, 726)));
+                  runnersUpValues(runFields(c.fields, c.mode, Arrangement::Aligned, 726, {.collect = true})));
     }
 }
 

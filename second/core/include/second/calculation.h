@@ -2,6 +2,7 @@
 // The exchanger calculation as the dialog, the batch tool and the tests see it:
 // the texts of the edit fields, the mode item and the tube arrangement in; the
 // ordered field writes, the tube-sheet drawing (design mode) and any warning out.
+// A click runs through runFields or runRequest (request.h).
 
 #include <functional>
 #include <map>
@@ -53,12 +54,6 @@ struct Outcome {
     bool stopped = false;
     int rowsDone = 0, rowsTotal = 0;                      // where it stopped
 };
-
-// Runs one click of "计算". clientWidth is Rx, the client area's width in pixels.
-// Without a progress hook, or with one that never stops it, the outcome is the
-// same bits.
-Outcome calculate(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
-                  const SearchProgress& progress = {});
 
 // The message the dialog shows when noSolution is set.
 const char* noSolutionMessage();

@@ -232,8 +232,8 @@ private:
     std::optional<Record> best_;
 };
 
-// calculate() with a choice of design search (the benchmark and the
-// equivalence test run both).
+// The outcome of runFields without collecting (request.h), with a choice of
+// design search (the benchmark and the equivalence test run both).
 Outcome calculateWith(const FieldTexts& fields, Mode mode, Arrangement arrangement,
                       int clientWidth, DesignSearch kind, const SearchProgress& progress = {});
 

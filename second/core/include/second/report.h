@@ -2,9 +2,9 @@
 // Everything one click of "计算" can tell besides its field writes, for the
 // calculation record, the runners-up window and the batch tool: how each field
 // was read, the water properties and film coefficients at the best point, the
-// wall check there, the counts of the search and its ten best candidates. It is
-// collected beside the click's own calculation; the outcome is the same bits as
-// calculate() gives.
+// wall check there, the counts of the search and its ten best candidates. A click
+// collects it when its options ask for it (runFields, request.h); the outcome is
+// the same bits either way.
 
 #include <optional>
 #include <string>
@@ -50,11 +50,6 @@ struct Report {
     std::vector<Ranked<DesignRecord>> designRunnersUp;
     std::vector<Ranked<RatingRecord>> ratingRunnersUp;
 };
-
-// One click of "计算" with everything above collected. A click that the progress
-// hook stopped has its outcome (stopped) and its reads, nothing of the search.
-Report calculateReport(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
-                       const SearchProgress& progress = {});
 
 // The values the runners-up show, best first, each row in column order — design:
 // di, do, tw, Ucal, Ureq, deviation; rating: Tho, tw, Qcal, Qd, deviation. No rows
