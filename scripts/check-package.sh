@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package (scripts/package.sh) and checks it without installing
+# Builds the Debian package (scripts/package.sh [TREE]) and checks it without installing
 # it: its file list against the expected paths, then, unpacked with dpkg -x into a
 # scratch folder, every program run from there (--version for each; each window
 # started offscreen with --grab FILE, which shows it, saves a picture and closes
@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-deb=$(scripts/package.sh | tail -n 1)
+deb=$(scripts/package.sh "$@" | tail -n 1)
 package=$(dpkg-deb -f "$deb" Package)
 version=$(dpkg-deb -f "$deb" Version)
 echo "== $(basename "$deb"): $(stat -c %s "$deb") bytes"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang, AddressSanitizer and UBSan in
-# build-fuzz/ and runs each for SECONDS (default 30), starting from its committed
-# seeds in fuzz/corpus/<target>/ with the dictionary fuzz/number_spellings.dict.
+# build-fuzz/ and runs each for SECONDS (default 30), as many at a time as there
+# are cores, starting from its committed seeds in fuzz/corpus/<target>/ with the
+# dictionary fuzz/number_spellings.dict.
 # Inputs that reach new code are kept in build-fuzz/corpus/<target>/, so repeated
 # runs carry on where the last one stopped.
 #
@@ -31,25 +32,47 @@ fi
 cmake --build build-fuzz -j "$(nproc)" --target fuzzers
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-failed=()
-summary=()
 for t in "${targets[@]}"; do
-  bin=build-fuzz/fuzz/fuzz_$t
-  if [ ! -x "$bin" ] || [ ! -d "fuzz/corpus/$t" ]; then
+  if [ ! -x "build-fuzz/fuzz/fuzz_$t" ] || [ ! -d "fuzz/corpus/$t" ]; then
     echo "No fuzz target $t" >&2
     exit 2
   fi
-  work=build-fuzz/corpus/$t
-  findings=build-fuzz/findings/$t
-  log=build-fuzz/logs/$t.log
+done
+
+# One target: its log in build-fuzz/logs/, its exit status beside it.
+fuzz_one() {
+  local t=$1
+  local work=build-fuzz/corpus/$t findings=build-fuzz/findings/$t log=build-fuzz/logs/$t.log
   mkdir -p "$work" "$findings" "$(dirname "$log")"
-  echo "== fuzz_$t for ${seconds} s"
-  status=0
-  "$bin" -max_total_time="$seconds" -timeout=60 -dict=fuzz/number_spellings.dict \
+  local status=0
+  "build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=60 -dict=fuzz/number_spellings.dict \
     -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+  echo "$status" >"$log.status"
+}
+
+# As many targets at a time as there are cores, each for its full time.
+jobs=$(nproc)
+running=0
+for t in "${targets[@]}"; do
+  echo "== fuzz_$t for ${seconds} s"
+  rm -f "build-fuzz/logs/$t.log.status"
+  fuzz_one "$t" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+failed=()
+summary=()
+for t in "${targets[@]}"; do
+  log=build-fuzz/logs/$t.log
+  status=$(cat "$log.status" 2>/dev/null || echo "no status")
   last=$(grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -n 1 || true)
   summary+=("fuzz_$t: ${last:-no status line}")
-  if [ "$status" -ne 0 ]; then
+  if [ "$status" != 0 ]; then
     failed+=("$t")
     echo "fuzz_$t FAILED (exit $status); end of its log ($log):" >&2
     tail -n 40 "$log" >&2
@@ -58,7 +81,7 @@ for t in "${targets[@]}"; do
 done
 
 echo
-echo "Fuzzing summary (${seconds} s per target):"
+echo "Fuzzing summary (${seconds} s per target, $jobs at a time):"
 printf '  %s\n' "${summary[@]}"
 if ((${#failed[@]})); then
   echo "Findings in: ${failed[*]} (reproducers under build-fuzz/findings/)" >&2

@@ -12,7 +12,7 @@ case "$program" in
 esac
 scripts/setup-deps.sh
 if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake -C packaging/release.cmake -S . -B build -G Ninja
 fi
 cmake --build build -j "$(nproc)" --target "$target"
 if [ "$program" = server ]; then

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test headless; then builds everything again with
 # AddressSanitizer and UBSan in a second folder and runs the tests there; then
-# builds the Debian package and checks it (scripts/check-package.sh); then runs
-# each fuzz target for 30 s (scripts/fuzz.sh).
+# packs the first tree's programs into the Debian package and checks it
+# (scripts/check-package.sh); then runs each fuzz target for 30 s (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
 
 jobs=$(nproc)
 
-if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-fi
+# The release tree, configured as the package ships it, so that the package check
+# below packs the very programs these tests ran.
+cmake -C packaging/release.cmake -S . -B build -G Ninja
 cmake --build build -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -24,7 +24,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-asan -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-scripts/check-package.sh
+scripts/check-package.sh build
 
 # Every fuzz target briefly (clang, ASan and UBSan); a finding fails the run.
 scripts/fuzz.sh 30
