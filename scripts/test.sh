@@ -18,7 +18,10 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 # The sanitizer tree holds everything but the benchmarks: the windows too, driven
 # offscreen, so that a use-after-free in a dialog or a painter cannot hide. It is
 # configured on every run so that an older tree without the windows gets them.
+# Optimised as the sanitizers advise (-O1), with line tables only (-g1) for the file
+# and line of a report: it compiles in little more than half the time of -O2 -g.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
   -DCALC_BUILD_GUI=ON -DCALC_BUILD_BENCHMARKS=OFF \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake --build build-asan -j "$jobs"
