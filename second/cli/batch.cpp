@@ -153,6 +153,24 @@ std::optional<std::string> applySetting(std::string_view name, std::string_view 
     return std::nullopt;
 }
 
+// The texts as a request names them. Every number is an edit field's (the settings
+// and the case file admit no other), so the request names no unknown field.
+std::vector<FieldSetting> namedFields(const FieldTexts& fields)
+{
+    std::vector<FieldSetting> named;
+    named.reserve(fields.size());
+    for (const auto& [id, text] : fields)
+        named.emplace_back(std::to_string(id), text);
+    return named;
+}
+
+// The click through the core's request entry, as the server and the fuzz targets run it.
+Report runClick(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
+                RequestOptions options)
+{
+    return std::get<Report>(runRequest(Request{namedFields(fields), mode, arrangement, clientWidth, std::move(options)}));
+}
+
 // The click's progress hook under a budget: the clock is read once per grid row.
 // No hook without a budget.
 SearchProgress budgetHook(const common::batch::Budget& budget)
@@ -421,7 +439,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
                 fields[*columnField[i]] = c.fields[i];
         const common::batch::Budget budget(command.maxSeconds);
         const Outcome outcome =
-            runFields(fields, mode, arrangement, command.clientWidth, {.progress = budgetHook(budget)}).outcome;
+            runClick(fields, mode, arrangement, command.clientWidth, {.progress = budgetHook(budget)}).outcome;
         std::vector<std::string> row = c.fields;
         for (const Setting& s : command.settings)
             row.push_back(s.second);
@@ -474,8 +492,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return common::batch::usageError(err, kTool, *clash);
 
     const common::batch::Budget budget(command.maxSeconds);
-    const Report report = runFields(command.fields, command.mode, command.arrangement, command.clientWidth,
-                                    {.collect = true, .progress = budgetHook(budget)});
+    const Report report = runClick(command.fields, command.mode, command.arrangement, command.clientWidth,
+                                   {.collect = true, .progress = budgetHook(budget)});
     if (report.outcome.stopped) {
         // Nothing was written; no record of a click without its results.
         out << "error=" << budgetText(budget, report.outcome) << "\n";
