@@ -230,6 +230,10 @@ test('an uploaded case file fills the fields; a broken one says which line', asy
   assert.equal(await page.isChecked('#second input[name="arrangement"][value="1017"]'), true);
   assert.equal(await exField(page, 1020).isEditable(), true, 'rating reads the diameters');
   assert.equal(await exField(page, 1002).isEditable(), false, 'and computes the hot outlet');
+
+  await upload('#second [data-role="case-file"]', 'd.scase', '# second case 1\n1000=1\nmode=计算\n');
+  assert.match(await page.textContent('#second [data-role="error"]'), /无法打开算例“d.scase”：模式“计算”不是 设计、校核 或 none/);
+  assert.equal(await exField(page, 1000).inputValue(), '3000', 'a case with a wrong mode changes nothing');
   await context.close();
 });
 

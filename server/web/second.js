@@ -11,7 +11,6 @@ import { setUpSweep } from './sweep.js';
 import * as ui from './ui.js';
 
 const kKeep = 'process-heat/second';
-const kCaseLimit = 1 << 20;
 const NS = 'http://www.w3.org/2000/svg';
 
 export function setUp(panel) {
@@ -235,46 +234,36 @@ export function setUp(panel) {
   }
 
   // ---- record and case files
-  $('[data-action="record"]').addEventListener('click', ui.busyWhile(panel, async () => {
-    ui.showError(error, '');
-    const request = lastRequest || { inputs: texts(), mode: mode(), arrangement: arrangement(), width: S.clientWidth };
-    const answer = await postJson('api/second/record', request);
-    if (!answer.ok || typeof answer.body !== 'string') return ui.showError(error, serverFault(answer));
-    if (!ui.openRecord(answer.body)) ui.showError(error, '浏览器阻止了新标签页，请允许本页打开弹出窗口。');
-  }));
-  $('[data-action="case-save"]').addEventListener('click', () => {
-    const pairs = S.fields.map((f) => [String(f.id), field(f.id).value]);
-    pairs.push(['mode', mode()], ['arrangement', arrangement()]);
-    const file = ui.formatCase(S.caseMarker, pairs);
-    if (file.unstorable) return ui.showError(error, `算例未保存：${file.unstorable} 的文本中含有换行符。`);
-    ui.download(`算例${S.caseSuffix}`, file.content, 'text/plain;charset=utf-8');
+  ui.setUpRecord(panel, error, 'api/second/record',
+    () => lastRequest || { inputs: texts(), mode: mode(), arrangement: arrangement(), width: S.clientWidth });
+  const caseMode = (entries) => entries.get('mode') ?? '设计';
+  const caseArrangement = (entries) => entries.get('arrangement') ?? '1016';
+  ui.setUpCaseFiles(panel, error, {
+    marker: S.caseMarker,
+    suffix: S.caseSuffix,
+    names: [...S.fields.map((f) => String(f.id)), 'mode', 'arrangement'],
+    pairs: () => [...S.fields.map((f) => [String(f.id), field(f.id).value]),
+      ['mode', mode()], ['arrangement', arrangement()]],
+    check: (entries) => {
+      const m = caseMode(entries);
+      const a = caseArrangement(entries);
+      if (![...S.modes, 'none'].includes(m)) return `模式“${m}”不是 设计、校核 或 none`;
+      if (!['1016', '1017', 'none'].includes(a)) return `排管方式“${a}”不是 1016、1017 或 none`;
+      return '';
+    },
+    apply: (entries) => {
+      for (const f of S.fields) field(f.id).value = entries.get(String(f.id)) ?? '';
+      const m = caseMode(entries);
+      const a = caseArrangement(entries);
+      if (m !== 'none') setMode(m);
+      if (a !== 'none') $(`input[name="arrangement"][value="${a}"]`).checked = true;
+      lastReport = null;
+      lastRequest = null;
+      if (!runnersUp.hidden) showRunnersUp();
+      refreshLocks();
+      save();
+    },
   });
-  const caseFile = $('[data-role="case-file"]');
-  $('[data-action="case-open"]').addEventListener('click', () => caseFile.click());
-  caseFile.addEventListener('change', ui.busyWhile(panel, async () => {
-    const file = caseFile.files[0];
-    caseFile.value = '';
-    if (!file) return;
-    const read = await ui.readChosenFile(file, kCaseLimit);
-    if (read.error) return ui.showError(error, read.error);
-    const names = [...S.fields.map((f) => String(f.id)), 'mode', 'arrangement'];
-    const parsed = ui.parseCase(read.text, S.caseMarker, names);
-    let fault = parsed.error;
-    const m = parsed.entries?.get('mode') ?? '设计';
-    const a = parsed.entries?.get('arrangement') ?? '1016';
-    if (!fault && ![...S.modes, 'none'].includes(m)) fault = `模式“${m}”不是 设计、校核 或 none`;
-    if (!fault && !['1016', '1017', 'none'].includes(a)) fault = `排管方式“${a}”不是 1016、1017 或 none`;
-    if (fault) return ui.showError(error, `无法打开算例“${file.name}”：${fault}`);
-    ui.showError(error, '');
-    for (const f of S.fields) field(f.id).value = parsed.entries.get(String(f.id)) ?? '';
-    if (m !== 'none') setMode(m);
-    if (a !== 'none') $(`input[name="arrangement"][value="${a}"]`).checked = true;
-    lastReport = null;
-    lastRequest = null;
-    if (!runnersUp.hidden) showRunnersUp();
-    refreshLocks();
-    save();
-  }));
 
   // ---- sweep: the fields either mode reads, the mode and the arrangement
   const readByEither = [...new Set([...S.read['设计'], ...S.read['校核']])].map(String);

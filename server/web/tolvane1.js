@@ -12,7 +12,6 @@ import { setUpSweep } from './sweep.js';
 import * as ui from './ui.js';
 
 const kKeep = 'process-heat/tolvane1';
-const kCaseLimit = 1 << 20;
 // Rows the profile table shows at most; a longer profile keeps every n-th row and the last.
 const kTableRows = 2000;
 
@@ -256,32 +255,20 @@ export function setUp(panel) {
   });
 
   // ---- record and case files
-  $('[data-action="record"]').addEventListener('click', ui.busyWhile(panel, async () => {
-    ui.showError(error, '');
+  ui.setUpRecord(panel, error, 'api/tolvane1/record', () => {
     const run = lastRun || { kind: lastKind, inputs: inputs() };
-    const answer = await postJson('api/tolvane1/record', { calculation: run.kind, inputs: run.inputs, ...run.sizing });
-    if (!answer.ok || typeof answer.body !== 'string') return ui.showError(error, serverFault(answer));
-    if (!ui.openRecord(answer.body)) ui.showError(error, '浏览器阻止了新标签页，请允许本页打开弹出窗口。');
-  }));
-  $('[data-action="case-save"]').addEventListener('click', () => {
-    const file = ui.formatCase(T.caseMarker, T.inputs.map((f) => [f.name, field(f.name).value]));
-    if (file.unstorable) return ui.showError(error, `算例未保存：“${file.unstorable}”的文本中含有换行符。`);
-    ui.download(`算例${T.caseSuffix}`, file.content, 'text/plain;charset=utf-8');
+    return { calculation: run.kind, inputs: run.inputs, ...run.sizing };
   });
-  const caseFile = $('[data-role="case-file"]');
-  $('[data-action="case-open"]').addEventListener('click', () => caseFile.click());
-  caseFile.addEventListener('change', ui.busyWhile(panel, async () => {
-    const file = caseFile.files[0];
-    caseFile.value = '';
-    if (!file) return;
-    const read = await ui.readChosenFile(file, kCaseLimit);
-    if (read.error) return ui.showError(error, read.error);
-    const parsed = ui.parseCase(read.text, T.caseMarker, T.inputs.map((f) => f.name));
-    if (parsed.error) return ui.showError(error, `无法打开算例“${file.name}”：${parsed.error}`);
-    ui.showError(error, '');
-    for (const f of T.inputs) field(f.name).value = parsed.entries.get(f.name) ?? '';
-    save();
-  }));
+  ui.setUpCaseFiles(panel, error, {
+    marker: T.caseMarker,
+    suffix: T.caseSuffix,
+    names: T.inputs.map((f) => f.name),
+    pairs: () => T.inputs.map((f) => [f.name, field(f.name).value]),
+    apply: (entries) => {
+      for (const f of T.inputs) field(f.name).value = entries.get(f.name) ?? '';
+      save();
+    },
+  });
 
   // ---- sweep
   setUpSweep(panel, 'api/tolvane1/sweep', T.inputs.map((f) => f.name), () => inputs(), 'tolvane1-结果.csv');

@@ -1,5 +1,9 @@
 // What both calculators' panels share: field rows, kept inputs, case files,
-// downloads and uploads.
+// downloads and uploads, the record and case-file buttons.
+
+import { postJson, serverFault } from './api.js';
+
+const kCaseLimit = 1 << 20;  // the programs' own cap on a case file
 
 let uid = 0;
 
@@ -185,4 +189,40 @@ export function busyWhile(panel, work) {
       if (left === 0) panel.removeAttribute('aria-busy');
     }
   };
+}
+
+// 计算书: the record of `request()` from the server's `path`, opened in a new tab.
+export function setUpRecord(panel, error, path, request) {
+  panel.querySelector('[data-action="record"]').addEventListener('click', busyWhile(panel, async () => {
+    showError(error, '');
+    const answer = await postJson(path, request());
+    if (!answer.ok || typeof answer.body !== 'string') return showError(error, serverFault(answer));
+    if (!openRecord(answer.body)) showError(error, '浏览器阻止了新标签页，请允许本页打开弹出窗口。');
+  }));
+}
+
+// 保存算例 and 打开算例. `pairs()`: the NAME=TEXT pairs saved; `names`: those a file may
+// hold; `check(entries)`: a fault of the entries besides the file's form, or '';
+// `apply(entries)`: puts an opened case into the page.
+export function setUpCaseFiles(panel, error, { marker, suffix, names, pairs, check = () => '', apply }) {
+  const $ = (selector) => panel.querySelector(selector);
+  $('[data-action="case-save"]').addEventListener('click', () => {
+    const file = formatCase(marker, pairs());
+    if (file.unstorable) return showError(error, `算例未保存：“${file.unstorable}”的文本中含有换行符。`);
+    download(`算例${suffix}`, file.content, 'text/plain;charset=utf-8');
+  });
+  const caseFile = $('[data-role="case-file"]');
+  $('[data-action="case-open"]').addEventListener('click', () => caseFile.click());
+  caseFile.addEventListener('change', busyWhile(panel, async () => {
+    const file = caseFile.files[0];
+    caseFile.value = '';
+    if (!file) return;
+    const read = await readChosenFile(file, kCaseLimit);
+    if (read.error) return showError(error, read.error);
+    const parsed = parseCase(read.text, marker, names);
+    const fault = parsed.error || check(parsed.entries);
+    if (fault) return showError(error, `无法打开算例“${file.name}”：${fault}`);
+    showError(error, '');
+    apply(parsed.entries);
+  }));
 }
