@@ -91,7 +91,7 @@ else
     echo "process-heat-server GET /: HTTP $code, $(stat -c %s "$scratch/page.html") bytes of the page"
   fi
   health=$(curl -s --max-time 10 -w ' %{http_code}' "$base/api/health") || true
-  [ "$health" = '{"status":"ok"} 200' ] || fail "GET /api/health of the installed server: $health"
+  [ "$health" = '{"status":"ok","running":0,"queued":0} 200' ] || fail "GET /api/health of the installed server: $health"
   echo "process-heat-server GET /api/health: $health"
 fi
 kill "$server_pid" 2>/dev/null || true

@@ -18,6 +18,17 @@ packages=(
   chromium nodejs
 )
 
+# apt-get through sudo unless root. Another apt (unattended-upgrades at a desktop's
+# first boot, say) may hold the package lock: wait for it up to ten minutes.
+apt_get() {
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  if fuser /var/lib/dpkg/lock-frontend /var/lib/apt/lists/lock >/dev/null 2>&1; then
+    echo "Another apt holds the package lock; waiting for it (up to 10 minutes)..."
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -26,19 +37,16 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # Debian's nodejs brings npm in a package of its own; a node that carries its own npm
 # needs nothing more.
 if ! command -v npm >/dev/null; then
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends npm
 fi
 
 # The browser tests' modules (playwright-core, axe-core), exactly as package-lock.json

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +52,31 @@ const char* const kMemoryLimit = "";
 const char* const kMemoryLimit = "ulimit -v 400000; ";
 #endif
 
+// A user id that no account names and no process runs as, so that a limit on its
+// tasks counts only the tool's own (ulimit -u counts every process of the user).
+uid_t unusedUid()
+{
+    for (uid_t uid = 61000; uid < 65000; ++uid) {
+        if (::getpwuid(uid))
+            continue;
+        bool taken = false;
+        if (DIR* proc = ::opendir("/proc")) {
+            while (const dirent* e = ::readdir(proc)) {
+                struct stat st{};
+                if (e->d_name[0] >= '1' && e->d_name[0] <= '9' &&
+                    ::stat((std::string("/proc/") + e->d_name).c_str(), &st) == 0 && st.st_uid == uid) {
+                    taken = true;
+                    break;
+                }
+            }
+            ::closedir(proc);
+        }
+        if (!taken)
+            return uid;
+    }
+    return 65534;
+}
+
 struct Fault {
     const char* name;
     std::string script;   // sh; $T the tool, $ARGS one case, $FIXED the sweep's fixed inputs
@@ -76,9 +103,12 @@ std::vector<Fault> faults()
         {"endless standard input under a memory limit",
          std::string("(") + kMemoryLimit + "exec \"$T\" --csv $FIXED </dev/zero)", 2,
          "line 1: record longer than 1048576 bytes", ""},
-        // At most four tasks of the user (root is not held to the limit, hence nobody).
+        // At most four tasks of the user (root is not held to the limit, hence a user of
+        // the test's own).
         {"more threads than the system gives",
-         std::string(root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+         (root ? "setpriv --reuid=" + std::to_string(unusedUid()) + " --regid=" + std::to_string(unusedUid()) +
+                     " --clear-groups "
+               : std::string()) +
              "bash -c 'ulimit -u 4; exec \"$T\" --csv --jobs 1024 $FIXED' <cases.csv >out.csv",
          0, "", "[ $(wc -l <out.csv) -eq 201 ]"},
         {"case file a folder", "\"$T\" $ARGS --case .", 2, "cannot read .: Is a directory", ""},

@@ -435,8 +435,9 @@ void HttpServer::routes()
             s.Get("/", serve);
     }
 
-    s.Get("/api/health", [](const httplib::Request&, httplib::Response& res) {
-        send(res, jsonReply(Json{{"status", "ok"}}));
+    s.Get("/api/health", [this](const httplib::Request&, httplib::Response& res) {
+        const WorkerPool::Load load = pool_->load();
+        send(res, jsonReply(Json{{"status", "ok"}, {"running", load.running}, {"queued", load.queued}}));
     });
     s.Get("/api/version", [](const httplib::Request&, httplib::Response& res) {
         send(res, jsonReply(Json{{"name", "process-heat-server"}, {"version", common::kVersion}}));

@@ -62,9 +62,18 @@ void WorkerPool::loop()
                 return;  // stopping, nothing left
             job = std::move(waiting_.front());
             waiting_.pop_front();
+            ++running_;
         }
         job->run();
+        std::lock_guard lock(mutex_);
+        --running_;
     }
+}
+
+WorkerPool::Load WorkerPool::load()
+{
+    std::lock_guard lock(mutex_);
+    return {running_, waiting_.size()};
 }
 
 }  // namespace server

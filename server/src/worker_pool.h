@@ -47,6 +47,14 @@ public:
 
     unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
 
+    // What the pool holds now, as /api/health reports it: jobs a worker runs, jobs
+    // waiting for one.
+    struct Load {
+        std::size_t running = 0;
+        std::size_t queued = 0;
+    };
+    Load load();
+
 private:
     void loop();
 
@@ -56,6 +64,7 @@ private:
     std::deque<std::shared_ptr<Job>> waiting_;
     bool stopping_ = false;
     std::size_t idle_ = 0;  // workers waiting for a job
+    std::size_t running_ = 0;
     std::vector<std::thread> threads_;
 };
 

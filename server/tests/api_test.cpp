@@ -115,6 +115,26 @@ std::string exchangerLines(const Json& j)
     return lines;
 }
 
+// Waits until the server's health reports `running` calculations on its workers and
+// `queued` waiting for one (60 s at most): tests order their requests by what the
+// server holds, never by a delay.
+::testing::AssertionResult waitForLoad(const ServerProcess& server, int running, int queued)
+{
+    httplib::Client c = server.client();
+    Json last;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         std::chrono::steady_clock::now() < until;) {
+        if (const auto res = c.Get("/api/health"); res && res->status == 200) {
+            last = Json::parse(res->body, nullptr, false);
+            if (last.is_object() && last.value("running", -1) == running && last.value("queued", -1) == queued)
+                return ::testing::AssertionSuccess();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ::testing::AssertionFailure() << "health never showed " << running << " running and " << queued
+                                         << " queued; last: " << last.dump();
+}
+
 // The TEXT of the first NAME=TEXT line of `lines`.
 std::optional<std::string> lineValue(const std::string& lines, const std::string& name)
 {
@@ -604,7 +624,7 @@ TEST(Deadline, AnExchangerClickPastTheLimitIs504)
 
 TEST(Queue, BeyondTheQueueIs503WithRetryAfter)
 {
-    ServerProcess server({"--workers", "1", "--queue", "1", "--max-seconds", "3"});
+    ServerProcess server({"--workers", "1", "--queue", "1", "--max-seconds", "10"});
     // The worker busy and the one place in the queue taken: the third request is refused.
     auto slow = [&] {
         httplib::Client c = server.client();
@@ -613,9 +633,9 @@ TEST(Queue, BeyondTheQueueIs503WithRetryAfter)
         return res ? res->status : -1;
     };
     auto first = std::async(std::launch::async, slow);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitForLoad(server, 1, 0));
     auto second = std::async(std::launch::async, slow);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitForLoad(server, 1, 1));
     httplib::Client c = server.client();
     const auto res = c.Post("/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}}.dump(), "application/json");
     ASSERT_TRUE(res);
@@ -754,13 +774,13 @@ TEST(Cors, OnlyWithAllowOrigin)
 TEST(Drain, SigtermFinishesTheRequestInFlightAndExitsZero)
 {
     ServerProcess server({"--workers", "1"});
-    // About half a second of segments.
+    // About half a second of segments, on its worker before the signal comes.
     auto inFlight = std::async(std::launch::async, [&] {
         httplib::Client c = server.client();
         return c.Post("/api/tolvane1/cooling",
                       Json{{"inputs", inputsJson(with(kEverydayPipe, "txtL1", "300000"))}}.dump(), "application/json");
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(waitForLoad(server, 1, 0));
     EXPECT_EQ(server.terminate(), 0);
     const auto res = inFlight.get();
     ASSERT_TRUE(res);

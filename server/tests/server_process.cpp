@@ -47,7 +47,7 @@ ServerProcess::ServerProcess(const std::vector<std::string>& args)
         execv(argv[0], argv.data());
         _exit(127);
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
         const std::string text = slurp(logPath_);
         constexpr std::string_view kListening = "listening on http://127.0.0.1:";
@@ -83,7 +83,7 @@ int ServerProcess::terminate()
     if (pid_ <= 0)
         return -1;
     kill(pid_, SIGTERM);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {

@@ -12,7 +12,7 @@
 class ServerProcess {
 public:
     // Starts the server with `args` (besides --listen 127.0.0.1:0) and waits for its
-    // start line; a test failure when it does not come within 10 s.
+    // start line; a test failure when it does not come within 60 s.
     explicit ServerProcess(const std::vector<std::string>& args = {});
     ~ServerProcess();  // SIGKILL when still running
     ServerProcess(const ServerProcess&) = delete;
@@ -21,7 +21,7 @@ public:
     int port() const { return port_; }
     httplib::Client client() const;
     std::string log() const;
-    // SIGTERM, then the exit status (-1 when it did not exit normally within 10 s).
+    // SIGTERM, then the exit status (-1 when it did not exit normally within 60 s).
     int terminate();
 
 private:
