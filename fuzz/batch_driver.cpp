@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "common/csv.h"
-#include "fuzz_input.h"
-
 #include "../second/cli/batch.h"
 #include "../tolvane1/cli/batch.h"
+#include "common/csv.h"
+#include "fuzz_input.h"
 
 namespace csv = common::csv;
 

@@ -2,13 +2,14 @@
 // Any content either reads into entries or gives an error with a line of the file and
 // the "第 N 行：" text; entries that read are storable, name known inputs once each,
 // and write back into a file that reads to the same entries.
+#include "common/case_file.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/case_file.h"
 #include "fuzz_input.h"
 #include "second/case_file.h"
 #include "second/fields.h"
@@ -89,7 +90,8 @@ void checkTolvane1(std::string_view content)
     fuzz::check(std::holds_alternative<tolvane1::InputTexts>(again), "a written Tolvane1 case reads again");
     const tolvane1::InputTexts& back = std::get<tolvane1::InputTexts>(again);
     for (const tolvane1::InputFieldInfo& f : tolvane1::kInputFields)
-        fuzz::check(back.*(f.text) == in.*(f.text), "a Tolvane1 case reads back to the same texts", std::string(f.name));
+        fuzz::check(back.*(f.text) == in.*(f.text), "a Tolvane1 case reads back to the same texts",
+                    std::string(f.name));
 }
 
 void checkSecond(std::string_view content)

@@ -1,10 +1,11 @@
 // The CSV reader of the batch tools' sweeps. Any text either reads into records or
 // gives an error with a line that lies in the text; records that read write back
 // with the CSV writer and read again to the same fields.
+#include "common/csv.h"
+
 #include <algorithm>
 #include <string>
 
-#include "common/csv.h"
 #include "fuzz_input.h"
 
 namespace csv = common::csv;

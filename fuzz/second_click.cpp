@@ -25,8 +25,7 @@ bool fieldText(const std::string& t)
 {
     if (t.empty() || t == "inf" || t == "-inf" || t == "nan")
         return true;
-    return t.find_first_not_of("0123456789+-.e") == std::string::npos &&
-           writeField(parseLeadingNumber(t)) == t;
+    return t.find_first_not_of("0123456789+-.e") == std::string::npos && writeField(parseLeadingNumber(t)) == t;
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ std::string describe(const Result& r)
 {
     char buf[512];
     if (r.best)
-        std::snprintf(buf, sizeof buf, "di %g do %g tw %g Ureq %a Ucal %a Nus %a", r.best->di, r.best->do_,
-                      r.best->tw, r.best->Ureq, r.best->Ucal, r.best->Nus);
+        std::snprintf(buf, sizeof buf, "di %g do %g tw %g Ureq %a Ucal %a Nus %a", r.best->di, r.best->do_, r.best->tw,
+                      r.best->Ureq, r.best->Ucal, r.best->Nus);
     else
         std::snprintf(buf, sizeof buf, "no record");
     return std::string(buf) + "; points " + std::to_string(r.stats.points) + " passing " +

@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool hex = i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X');
     if (!extra && !hex && text.find('\0') == std::string::npos) {
         const double expected = std::strtod(text.c_str(), nullptr);
-        fuzz::check(fuzz::sameBits(v, expected),
-                    "the value atof gives", text);
+        fuzz::check(fuzz::sameBits(v, expected), "the value atof gives", text);
     }
     fuzz::check(fuzz::sameBits(readField(text), parseLeadingNumber(head)), "a field reads its first characters");
 

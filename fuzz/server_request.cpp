@@ -24,7 +24,7 @@ namespace {
 using namespace server;
 
 const std::set<std::string> kCodes = {code::kBadJson, code::kUnknownName, code::kWrongType, code::kBadValue,
-                                      code::kMissing, code::kBadSizing, code::kBadCsv};
+                                      code::kMissing, code::kBadSizing,   code::kBadCsv};
 
 void checkRefusal(const ApiError& e)
 {

@@ -59,8 +59,8 @@ void checkOutcome(const Outcome& out, const char* which)
     }
     if (out.fault) {
         fuzz::check(!out.fault->message.empty(), "a stop carries its message", which);
-        fuzz::check(out.fault->message == faultMessage(out.fault->kind, out.fault->field),
-                    "the message of the fault", out.fault->message);
+        fuzz::check(out.fault->message == faultMessage(out.fault->kind, out.fault->field), "the message of the fault",
+                    out.fault->message);
     } else {
         fuzz::check(seen.size() == kResultFields.size(), "a finished calculation writes every result", which);
     }

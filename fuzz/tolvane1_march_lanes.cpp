@@ -61,20 +61,18 @@ std::string describe(const Result& r)
                   "t1 %a t2 %a t2p %a t3 %a t3p %a t1c %a; passes %lld inner %lld outer %lld marches %lld; "
                   "fault %s",
                   r.state.t1, r.state.t2, r.state.t2p, r.state.t3, r.state.t3p, r.state.t1c, r.stats.passes,
-                  r.stats.innerSteps, r.stats.outerSteps, r.stats.marches,
-                  r.fault ? faultKindName(*r.fault) : "none");
+                  r.stats.innerSteps, r.stats.outerSteps, r.stats.marches, r.fault ? faultKindName(*r.fault) : "none");
     return buf;
 }
 
 bool same(const Result& a, const Result& b)
 {
     using fuzz::sameBits;
-    return sameBits(a.state.t1, b.state.t1) && sameBits(a.state.t2, b.state.t2) &&
-           sameBits(a.state.t2p, b.state.t2p) && sameBits(a.state.t3, b.state.t3) &&
-           sameBits(a.state.t3p, b.state.t3p) && sameBits(a.state.t1c, b.state.t1c) &&
-           a.stats.marches == b.stats.marches && a.stats.passes == b.stats.passes &&
-           a.stats.innerSteps == b.stats.innerSteps && a.stats.outerSteps == b.stats.outerSteps &&
-           a.fault == b.fault;
+    return sameBits(a.state.t1, b.state.t1) && sameBits(a.state.t2, b.state.t2) && sameBits(a.state.t2p, b.state.t2p) &&
+           sameBits(a.state.t3, b.state.t3) && sameBits(a.state.t3p, b.state.t3p) &&
+           sameBits(a.state.t1c, b.state.t1c) && a.stats.marches == b.stats.marches &&
+           a.stats.passes == b.stats.passes && a.stats.innerSteps == b.stats.innerSteps &&
+           a.stats.outerSteps == b.stats.outerSteps && a.fault == b.fault;
 }
 
 }  // namespace
@@ -98,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Result plain = run(&runMarchStepByStep, in, start);
     for (const Variant& v : kVariants) {
-        if (!marchVariantAvailable(v.variant)) continue;
+        if (!marchVariantAvailable(v.variant))
+            continue;
         const Result fast = run(v.run, in, start);
         if (!same(plain, fast))
             fuzz::fail(v.name, "\n  plain " + describe(plain) + "\n  fast  " + describe(fast));

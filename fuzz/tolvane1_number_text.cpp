@@ -60,8 +60,7 @@ void checkWritten(double v)
         fuzz::check(std::fabs(back.value - v) <= slack, "a result text is the rounded value", t);
     }
     const NumberRead exact = readDoubleText(common::roundTripText(v));
-    fuzz::check(exact.ok && fuzz::sameBits(exact.value, v), "the round-trip text reads back",
-                common::roundTripText(v));
+    fuzz::check(exact.ok && fuzz::sameBits(exact.value, v), "the round-trip text reads back", common::roundTripText(v));
     const float f = static_cast<float>(v);
     if (std::isfinite(f)) {
         const NumberRead single = readSingleText(common::roundTripText(f));

@@ -1,9 +1,9 @@
 // render_icon SVG SIZE PNG: one program icon at one size for the icon theme,
 // run while the package is built.
-#include "common/svg_icon.h"
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "common/svg_icon.h"
 
 int main(int argc, char** argv)
 {

@@ -12,7 +12,7 @@ packages=(
   fontconfig fonts-arphic-uming fonts-arphic-ukai
   qt6-translations-l10n
   dpkg-dev help2man lintian desktop-file-utils file
-  clang libclang-rt-14-dev llvm-14
+  clang libclang-rt-14-dev llvm-14 clang-format-14
   locales
   libcpp-httplib-dev nlohmann-json3-dev wrk nginx curl
   chromium nodejs

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test headless; then builds everything again with
+# Checks the layout of every C++ file (scripts/check-format.sh); builds everything
+# and runs every test headless; then builds everything again with
 # AddressSanitizer and UBSan in a second folder and runs the tests there; then
 # packs the first tree's programs into the Debian package and checks it
 # (scripts/check-package.sh); then runs each fuzz target for 30 s (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
+scripts/check-format.sh
 
 jobs=$(nproc)
 

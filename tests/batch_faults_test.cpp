@@ -3,14 +3,10 @@
 // device, planted links, a read-only folder, the longest file name, an endless input
 // under a memory limit. Each row gives the exit status, the message and what must
 // be on disk afterwards; no row may leave a temporary file behind.
-#include "files.h"
-
-#include <gtest/gtest.h>
-
 #include <dirent.h>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,16 +14,20 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "files.h"
+
 namespace {
 
 struct Tool {
     const char* name;
     std::string path;
-    std::string single;      // arguments of one quick case
-    std::string fixed;       // NAME=TEXT fixed for a sweep
-    std::string csvHeader;   // and its cases' column
+    std::string single;     // arguments of one quick case
+    std::string fixed;      // NAME=TEXT fixed for a sweep
+    std::string csvHeader;  // and its cases' column
     std::string csvCase;
-    std::string caseFile;    // a case file of that tool
+    std::string caseFile;  // a case file of that tool
 };
 
 const std::vector<Tool>& tools()
@@ -35,10 +35,9 @@ const std::vector<Tool>& tools()
     static const std::vector<Tool> t = {
         {"tolvane1-calc", TOLVANE1_CALC_PATH,
          "cooling Txttin=300 txtTw=20 txtu=10 txtw=3 txtL1=100 txtd1=0.2 txtb=0.005 txtb1=0.05 txtb2=0.03",
-         "Txttin=300 txtTw=20 txtu=10 txtw=3 txtd1=0.2 txtb=0.005 txtb1=0.05 txtb2=0.03", "mode,txtL1",
-         "equal,100", "# Tolvane1 case 1\ntxtL1=100\n"},
-        {"second-calc", SECOND_CALC_PATH,
-         "1001=80 1002=50 1003=5000 1004=20 1005=40 1022=3000 1023=100 1026=5 1028=45",
+         "Txttin=300 txtTw=20 txtu=10 txtw=3 txtd1=0.2 txtb=0.005 txtb1=0.05 txtb2=0.03", "mode,txtL1", "equal,100",
+         "# Tolvane1 case 1\ntxtL1=100\n"},
+        {"second-calc", SECOND_CALC_PATH, "1001=80 1002=50 1003=5000 1004=20 1005=40 1022=3000 1023=100 1026=5 1028=45",
          "1001=80 1002=50 1004=20 1005=40 1022=3000 1023=100 1026=5 1028=45", "1003", "5000",
          "# second case 1\n1001=80\n"},
     };
@@ -62,7 +61,7 @@ uid_t unusedUid()
         bool taken = false;
         if (DIR* proc = ::opendir("/proc")) {
             while (const dirent* e = ::readdir(proc)) {
-                struct stat st{};
+                struct stat st {};
                 if (e->d_name[0] >= '1' && e->d_name[0] <= '9' &&
                     ::stat((std::string("/proc/") + e->d_name).c_str(), &st) == 0 && st.st_uid == uid) {
                     taken = true;
@@ -79,7 +78,7 @@ uid_t unusedUid()
 
 struct Fault {
     const char* name;
-    std::string script;   // sh; $T the tool, $ARGS one case, $FIXED the sweep's fixed inputs
+    std::string script;  // sh; $T the tool, $ARGS one case, $FIXED the sweep's fixed inputs
     int status;
     std::string message;  // on standard error
     std::string after;    // sh test that must hold in the folder afterwards ("" for none)
@@ -97,8 +96,7 @@ std::vector<Fault> faults()
          "cannot write standard output: No space left on device", ""},
         {"sweep under a file size limit", "(ulimit -f 8; exec \"$T\" --csv $FIXED <cases.csv >out.csv)", 2,
          "cannot write standard output: File too large", ""},
-        {"standard input closed", "\"$T\" --csv $FIXED <&-", 2, "cannot read standard input: Bad file descriptor",
-         ""},
+        {"standard input closed", "\"$T\" --csv $FIXED <&-", 2, "cannot read standard input: Bad file descriptor", ""},
         {"standard input a folder", "\"$T\" --csv $FIXED <.", 2, "cannot read standard input: Is a directory", ""},
         {"endless standard input under a memory limit",
          std::string("(") + kMemoryLimit + "exec \"$T\" --csv $FIXED </dev/zero)", 2,
@@ -117,18 +115,17 @@ std::vector<Fault> faults()
          "/dev/zero: line 1: the case file is longer than 1048576 bytes", ""},
         {"record onto a folder", "mkdir r.html && \"$T\" $ARGS --record r.html", 2,
          "cannot write r.html: it is a folder", "[ -d r.html ]"},
-        {"record onto a FIFO", "mkfifo r.html && \"$T\" $ARGS --record r.html", 2,
-         "cannot write r.html: it is a FIFO", "[ -p r.html ]"},
+        {"record onto a FIFO", "mkfifo r.html && \"$T\" $ARGS --record r.html", 2, "cannot write r.html: it is a FIFO",
+         "[ -p r.html ]"},
         {"record onto a planted link", "echo victim >v && ln -s v r.html && \"$T\" $ARGS --record r.html", 2,
          "cannot write r.html: it is a symbolic link", "[ -L r.html ] && [ \"$(cat v)\" = victim ]"},
         {"links planted at the names of other writers",
          "echo victim >v && ln -s v r.html.part && ln -s v .r.html.tmp && \"$T\" $ARGS --record r.html", 0, "",
          "[ \"$(cat v)\" = victim ] && [ -f r.html ] && [ ! -L r.html ] && tail -c 8 r.html | grep -q '</html>'"},
-        {"record under a file size limit",
-         "echo old >r.html && (ulimit -f 8; exec \"$T\" $ARGS --record r.html)", 2,
+        {"record under a file size limit", "echo old >r.html && (ulimit -f 8; exec \"$T\" $ARGS --record r.html)", 2,
          "cannot write r.html: File too large", "[ \"$(cat r.html)\" = old ]"},
-        {"record in a read-only folder", "mkdir ro && chmod 555 ro && \"$T\" $ARGS --record ro/r.html",
-         root ? 0 : 2, root ? "" : "cannot write ro/r.html: Permission denied",
+        {"record in a read-only folder", "mkdir ro && chmod 555 ro && \"$T\" $ARGS --record ro/r.html", root ? 0 : 2,
+         root ? "" : "cannot write ro/r.html: Permission denied",
          root ? "tail -c 8 ro/r.html | grep -q '</html>'" : "[ ! -e ro/r.html ]"},
         {"record with a 255-byte name", "\"$T\" $ARGS --record " + longName, 0, "",
          "tail -c 8 " + longName + " | grep -q '</html>'"},

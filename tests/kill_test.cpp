@@ -2,10 +2,6 @@
 // window's save, each stopped by SIGINT or SIGTERM somewhere between its start and
 // its end. Afterwards the target holds the earlier file or the new one, whole, and
 // the folder holds nothing else.
-#include "files.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,14 +10,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "files.h"
 
 extern char** environ;
 
@@ -57,19 +57,22 @@ std::vector<Kind> kinds(const std::string& dir)
         {"tolvane1-calc --record", "r.html",
          [dir](bool newer) {
              Args a = {TOLVANE1_CALC_PATH, "cooling", newer ? "txtL1=300" : "txtL1=100", "--record", dir + "/r.html"};
-             for (auto& w : words(kPipe)) a.push_back(w);
+             for (auto& w : words(kPipe))
+                 a.push_back(w);
              return a;
          }},
         {"tolvane1-calc --profile", "p.csv",
          [dir](bool newer) {
              Args a = {TOLVANE1_CALC_PATH, "cooling", newer ? "txtL1=400" : "txtL1=100", "--profile", dir + "/p.csv"};
-             for (auto& w : words(kPipe)) a.push_back(w);
+             for (auto& w : words(kPipe))
+                 a.push_back(w);
              return a;
          }},
         {"second-calc --record", "s.html",
          [dir](bool newer) {
              Args a = {SECOND_CALC_PATH, newer ? "1003=5000" : "1003=8000", "--record", dir + "/s.html"};
-             for (auto& w : words("1001=80 1002=50 1004=20 1005=40 1022=3000 1023=100 1026=5 1028=45")) a.push_back(w);
+             for (auto& w : words("1001=80 1002=50 1004=20 1005=40 1022=3000 1023=100 1026=5 1028=45"))
+                 a.push_back(w);
              return a;
          }},
         {"window save", "w.t1case",

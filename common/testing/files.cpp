@@ -1,7 +1,5 @@
 #include "files.h"
 
-#include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +12,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 std::string readFile(const std::string& path)
 {
@@ -88,8 +88,8 @@ void expectWellFormedHtml(const std::string& html)
         std::string_view tag;
         if (h != std::string_view::npos && line.ends_with(tail))
             tag = line.substr(h + head.size(), line.size() - tail.size() - h - head.size());
-        if (tag == "svg" || tag == "rect" || tag == "line" || tag == "polyline" || tag == "text" ||
-            tag == "ellipse" || tag == "path") {
+        if (tag == "svg" || tag == "rect" || tag == "line" || tag == "polyline" || tag == "text" || tag == "ellipse" ||
+            tag == "path") {
             i += 2;  // the excerpt of the page and the caret line under it
         } else {
             rest += line;

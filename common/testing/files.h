@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 
 #include <csignal>
-
 #include <string>
 
 // The bytes of the file at `path`; empty when it cannot be read.

@@ -3,13 +3,13 @@
 // the label lays it out (wrapped or not), must lie within the label. Header only:
 // the window tests of both programs use it.
 
+#include <climits>
+
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QString>
-
-#include <climits>
 
 namespace testing_support {
 
@@ -24,8 +24,8 @@ inline QString messageBoxClipping(const QMessageBox& box)
     const QRect room = label->contentsRect();
     QSize needed = label->sizeHint();
     if (label->wordWrap()) {
-        const QRect words = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), INT_MAX),
-                                                              int(label->alignment()) | Qt::TextWordWrap, label->text());
+        const QRect words = label->fontMetrics().boundingRect(
+            QRect(0, 0, room.width(), INT_MAX), int(label->alignment()) | Qt::TextWordWrap, label->text());
         needed = QSize(words.width(), label->heightForWidth(label->width()));
     }
     if (needed.width() <= label->width() && needed.height() <= label->height() && label->isVisible() &&

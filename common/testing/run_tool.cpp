@@ -1,7 +1,4 @@
 #include "run_tool.h"
-#include "files.h"
-
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,14 +11,17 @@
 #include <cstdio>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
+#include "files.h"
+
 extern char** environ;
 
-ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
-                const std::string& input)
+ToolRun runTool(const std::string& program, const std::vector<std::string>& args, const std::string& input)
 {
     static std::atomic<int> counter{0};
-    const std::string stem = testing::TempDir() + "tool_run_" + std::to_string(getpid()) + "_" +
-                             std::to_string(counter++);
+    const std::string stem =
+        testing::TempDir() + "tool_run_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
     const std::string inPath = stem + ".in", outPath = stem + ".out", errPath = stem + ".err";
     {
         std::ofstream f(inPath, std::ios::binary);
@@ -38,10 +38,8 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& args
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

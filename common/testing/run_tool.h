@@ -11,8 +11,7 @@ struct ToolRun {
     std::string err;
 };
 
-ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
-                const std::string& input = {});
+ToolRun runTool(const std::string& program, const std::vector<std::string>& args, const std::string& input = {});
 
 // A usage error of `tool` (e.g. "second-calc"): exit status 2, nothing on standard
 // output, and on standard error one line naming the fault and one pointing to --help.

@@ -4,9 +4,9 @@
 // or 取消. `goesOn`: the window closed or the other case opened; `saved`: the case
 // file holds the changed inputs afterwards.
 
-#include "common/message_box.h"
-
 #include <QTest>
+
+#include "common/message_box.h"
 
 namespace common::testing {
 

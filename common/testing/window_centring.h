@@ -24,8 +24,12 @@ inline void verifyCentredOnScreen(QWidget& window)
     const double dy = (frame.y() + frame.height() / 2.0) - (area.y() + area.height() / 2.0);
     QVERIFY2(std::abs(dx) <= 1.0 && std::abs(dy) <= 1.0,
              qPrintable(QStringLiteral("frame %1,%2 %3x%4 on screen area %5x%6")
-                            .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-                            .arg(area.width()).arg(area.height())));
+                            .arg(frame.x())
+                            .arg(frame.y())
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(area.width())
+                            .arg(area.height())));
 }
 
 }  // namespace common::testing

@@ -1,12 +1,11 @@
 #include "about_box.h"
 
-#include "dialog_layout.h"
-#include "program_icon.h"
-
-#include "common/version.h"
-
 #include <QLabel>
 #include <QPushButton>
+
+#include "common/version.h"
+#include "dialog_layout.h"
+#include "program_icon.h"
 
 namespace second_app {
 
@@ -22,8 +21,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     icon->setPixmap(paintTubeSheetIcon(32));
     icon->setGeometry(QRect(toPixels(kAboutIcon).topLeft(), QSize(32, 32)));
 
-    auto* version = new QLabel(
-        QString::fromUtf8(kAboutVersionText).arg(QString::fromUtf8(common::kVersion)), this);
+    auto* version = new QLabel(QString::fromUtf8(kAboutVersionText).arg(QString::fromUtf8(common::kVersion)), this);
     version->setObjectName(QStringLiteral("versionText"));
     version->setGeometry(toPixels(kAboutVersion));
 

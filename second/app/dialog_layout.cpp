@@ -1,8 +1,8 @@
 #include "dialog_layout.h"
 
-#include "second/fields.h"
-
 #include <algorithm>
+
+#include "second/fields.h"
 
 namespace second_app {
 namespace {
@@ -17,7 +17,8 @@ consteval int fld(int id) { return second::fieldInfo(id).id; }
 
 consteval const char* cap(int buttonId)
 {
-    if (!second::carriesFieldText(buttonId)) throw "no field caption or unit on this button";
+    if (!second::carriesFieldText(buttonId))
+        throw "no field caption or unit on this button";
     return second::captionOfButton(buttonId);
 }
 
@@ -50,7 +51,7 @@ constexpr ControlEntry kControls[] = {
     {K::Edit, fld(1031), "", {79, 331, 36, 12}, S::ReadOnly},   // Nu, tube side
     {K::Edit, fld(1032), "", {79, 357, 36, 12}, S::ReadOnly},   // Nu, shell side
     {K::Edit, fld(1033), "", {223, 197, 35, 12}, S::ReadOnly},  // Ureq
-    {K::Combo, 1038, "", {421, 243, 31, 52}},              // height includes the drop-down list
+    {K::Combo, 1038, "", {421, 243, 31, 52}},                   // height includes the drop-down list
     {K::Tab, 1041, "", {16, 64, 292, 377}},
     {K::Edit, fld(1044), "", {223, 334, 35, 12}, S::ReadOnly},  // wall temperature tw
     // Field captions.

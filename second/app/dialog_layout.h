@@ -3,24 +3,24 @@
 // dialog units and start state, listed in creation order, which is also the order
 // in which the Tab key visits them. The behaviour lives in exchanger_dialog.cpp.
 
-#include "second/fields.h"
+#include <array>
+#include <span>
 
 #include <QRect>
 
-#include <array>
-#include <span>
+#include "second/fields.h"
 
 namespace second_app {
 
 enum class ControlKind {
-    Edit,        // single-line edit field
-    Radio,       // tube arrangement radio button
-    CalcButton,  // "计算"
-    Combo,       // mode list
-    Tab,         // tab control framing the fields
-    LabelButton, // push button carrying a field caption; does nothing
-    UnitButton,  // push button carrying a unit; does nothing
-    ModeButton,  // switches the field locks
+    Edit,         // single-line edit field
+    Radio,        // tube arrangement radio button
+    CalcButton,   // "计算"
+    Combo,        // mode list
+    Tab,          // tab control framing the fields
+    LabelButton,  // push button carrying a field caption; does nothing
+    UnitButton,   // push button carrying a unit; does nothing
+    ModeButton,   // switches the field locks
     GroupBox,
     Title,
 };
@@ -63,8 +63,8 @@ std::span<const ControlEntry> dialogControls();
 const ControlEntry* findControl(int id);
 
 // Tab pages, in order, and their captions.
-inline constexpr std::array<const char*, 4> kTabCaptions{
-    "    热力计算    ", "    流动计算    ", "    结构计算    ", "    强度计算    "};
+inline constexpr std::array<const char*, 4> kTabCaptions{"    热力计算    ", "    流动计算    ", "    结构计算    ",
+                                                         "    强度计算    "};
 
 // The page set: the two loss fields, volume and compactness, and their four labels.
 inline constexpr std::array<int, 8> kPageSet{1085, 1086, 1087, 1089, 1090, 1091, 1092, 1093};

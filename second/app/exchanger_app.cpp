@@ -1,10 +1,10 @@
 #include "exchanger_app.h"
 
-#include "exchanger_dialog.h"
-#include "program_icon.h"
-
 #include <QApplication>
 #include <QFont>
+
+#include "exchanger_dialog.h"
+#include "program_icon.h"
 
 namespace second_app {
 

@@ -1,15 +1,5 @@
 #include "exchanger_dialog.h"
 
-#include "about_box.h"
-#include "dialog_layout.h"
-#include "program_icon.h"
-#include "runners_up_window.h"
-#include "schematic_painter.h"
-
-#include "common/message_box.h"
-#include "common/window_placement.h"
-#include "second/request.h"
-
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -26,6 +16,15 @@
 #include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include "about_box.h"
+#include "common/message_box.h"
+#include "common/window_placement.h"
+#include "dialog_layout.h"
+#include "program_icon.h"
+#include "runners_up_window.h"
+#include "schematic_painter.h"
+#include "second/request.h"
 
 namespace second_app {
 namespace {
@@ -106,8 +105,8 @@ ExchangerDialog::ExchangerDialog(QWidget* parent)
       })
 {
     setWindowTitle(QString::fromUtf8(kDialogCaption));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(toPixels(kDialogSize).size());
     createControls();
     startUp();
@@ -161,7 +160,7 @@ void ExchangerDialog::createControls()
             auto* combo = new QComboBox(this);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an item
-            combo->setCompleter(nullptr);                   // and is never completed to one
+            combo->setCompleter(nullptr);                 // and is never completed to one
             auto* style = new NarrowComboStyle;
             style->setParent(combo);
             combo->setStyle(style);
@@ -185,8 +184,7 @@ void ExchangerDialog::createControls()
         case ControlKind::ModeButton: {
             auto* button = new CaptionButton(caption, this);
             const LockSwitch locks = entry.id == 1094 ? designLocks() : ratingLocks();
-            connect(button, &QPushButton::clicked, this,
-                    [this, locks] { setLocks(locks.lock, locks.unlock); });
+            connect(button, &QPushButton::clicked, this, [this, locks] { setLocks(locks.lock, locks.unlock); });
             widget = button;
             break;
         }

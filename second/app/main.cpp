@@ -1,10 +1,9 @@
 // second: design and rating of a shell-and-tube heat exchanger, water on both sides.
-#include "exchanger_app.h"
+#include <QApplication>
 
 #include "common/qt_translations.h"
 #include "common/window_program.h"
-
-#include <QApplication>
+#include "exchanger_app.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "runners_up_window.h"
 
-#include "second/field_text.h"
-
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include "second/field_text.h"
 
 namespace second_app {
 namespace {
@@ -73,16 +73,18 @@ void RunnersUpWindow::showReport(const second::Report* report)
     };
     if (design) {
         m_table->setColumnCount(7);
-        m_table->setHorizontalHeaderLabels({QStringLiteral("名次"), QStringLiteral("内径 mm"), QStringLiteral("外径 mm"),
-                                            QStringLiteral("壁温 ℃"), QStringLiteral("Ucal w/m2k"),
-                                            QStringLiteral("Ureq w/m2k"), QStringLiteral("偏差")});
+        m_table->setHorizontalHeaderLabels(
+            {QStringLiteral("名次"), QStringLiteral("内径 mm"), QStringLiteral("外径 mm"), QStringLiteral("壁温 ℃"),
+             QStringLiteral("Ucal w/m2k"), QStringLiteral("Ureq w/m2k"), QStringLiteral("偏差")});
         fillRows();
-        m_note->setText(QStringLiteral("设计搜索中偏差最小的 (内径, 外径) 组合，第 1 行即对话框所示结果。"
-                                       "应用某一行：把它的内径和外径填入对话框，并按“校核”计算。"));
+        m_note->setText(
+            QStringLiteral("设计搜索中偏差最小的 (内径, 外径) 组合，第 1 行即对话框所示结果。"
+                           "应用某一行：把它的内径和外径填入对话框，并按“校核”计算。"));
     } else if (rating) {
         m_table->setColumnCount(6);
-        m_table->setHorizontalHeaderLabels({QStringLiteral("名次"), QStringLiteral("热出口 ℃"), QStringLiteral("壁温 ℃"),
-                                            QStringLiteral("Qcal W"), QStringLiteral("Qd W"), QStringLiteral("偏差")});
+        m_table->setHorizontalHeaderLabels({QStringLiteral("名次"), QStringLiteral("热出口 ℃"),
+                                            QStringLiteral("壁温 ℃"), QStringLiteral("Qcal W"), QStringLiteral("Qd W"),
+                                            QStringLiteral("偏差")});
         fillRows();
         m_note->setText(QStringLiteral("校核搜索中偏差最小的热出口温度，第 1 行即对话框所示结果。"));
     } else {

@@ -3,11 +3,11 @@
 // design mode a row can be applied: the dialog types its diameters into 1020 and
 // 1021 and runs a rating click on them.
 
-#include "second/report.h"
+#include <functional>
 
 #include <QDialog>
 
-#include <functional>
+#include "second/report.h"
 
 class QPushButton;
 class QTableWidget;

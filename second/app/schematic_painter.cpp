@@ -1,9 +1,9 @@
 #include "schematic_painter.h"
 
-#include <QPainter>
-
 #include <cmath>
 #include <numbers>
+
+#include <QPainter>
 
 namespace second_app {
 namespace {
@@ -51,12 +51,8 @@ void paintDrawing(QPainter& painter, const std::vector<second::DrawPrimitive>& d
         painter.setPen(QPen(toColor(p.pen), 1, Qt::SolidLine));
         painter.setBrush(p.brush ? QBrush(toColor(*p.brush), Qt::SolidPattern) : QBrush(Qt::NoBrush));
         switch (p.kind) {
-        case second::DrawPrimitive::Kind::Rect:
-            painter.drawRect(strokeRect(p));
-            break;
-        case second::DrawPrimitive::Kind::Ellipse:
-            painter.drawEllipse(strokeRect(p));
-            break;
+        case second::DrawPrimitive::Kind::Rect: painter.drawRect(strokeRect(p)); break;
+        case second::DrawPrimitive::Kind::Ellipse: painter.drawEllipse(strokeRect(p)); break;
         case second::DrawPrimitive::Kind::Arc: {
             const ArcAngles a = arcAngles(p);
             painter.drawArc(strokeRect(p), a.start16, a.span16);

@@ -3,9 +3,9 @@
 // the shell's quarter circle and the tubes, as boxes with exclusive right and bottom
 // edges, solid 1-pixel pens, solid brushes, no antialiasing.
 
-#include "second/calculation.h"
-
 #include <vector>
+
+#include "second/calculation.h"
 
 class QPainter;
 

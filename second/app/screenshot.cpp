@@ -5,9 +5,9 @@
 // second-runners-up.png, second-mistyped.png), the results greyed after an input
 // changed (second-stale-results.png), plus that click's calculation record
 // (second-record.html).
-#include "exchanger_app.h"
-#include "exchanger_dialog.h"
-#include "runners_up_window.h"
+#include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include <QApplication>
 #include <QDir>
@@ -17,9 +17,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include <cstdio>
-#include <cstring>
-#include <utility>
+#include "exchanger_app.h"
+#include "exchanger_dialog.h"
+#include "runners_up_window.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ int main(int argc, char** argv)
     // A typical design case: hot water 80 -> 50 °C in the tubes, 20 t/h of cold water
     // 20 -> 40 °C in the shell, 3 m tubes, 100 tubes, 5 baffles, steel wall.
     const std::pair<int, const char*> design[] = {
-        {1001, "80"}, {1002, "50"}, {1003, "20000"}, {1004, "20"}, {1005, "40"},
-        {1022, "3000"}, {1023, "100"}, {1026, "5"}, {1028, "45"},
+        {1001, "80"},   {1002, "50"},  {1003, "20000"}, {1004, "20"}, {1005, "40"},
+        {1022, "3000"}, {1023, "100"}, {1026, "5"},     {1028, "45"},
     };
     for (const auto& [id, text] : design)
         dialog.field(id)->setText(QString::fromUtf8(text));

@@ -1,24 +1,24 @@
 #include "batch.h"
-#include "common/record_html.h"
-#include "common/record_file.h"
-
-#include "common/batch.h"
-#include "common/command_line.h"
-#include "common/csv.h"
-#include "common/quoted.h"
-#include "common/parallel.h"
-#include "second/case_file.h"
-#include "second/fields.h"
-#include "second/record.h"
-#include "second/request.h"
-#include "common/version.h"
-#include "common/whole_file.h"
 
 #include <algorithm>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <string_view>
+
+#include "common/batch.h"
+#include "common/command_line.h"
+#include "common/csv.h"
+#include "common/parallel.h"
+#include "common/quoted.h"
+#include "common/record_file.h"
+#include "common/record_html.h"
+#include "common/version.h"
+#include "common/whole_file.h"
+#include "second/case_file.h"
+#include "second/fields.h"
+#include "second/record.h"
+#include "second/request.h"
 
 namespace second::batch {
 
@@ -127,10 +127,9 @@ const char* const kUsage =
     "\n"
     "The edit fields (caption, unit):\n";
 
-
 // Applies NAME=TEXT to a case; the message of a usage error otherwise.
-std::optional<std::string> applySetting(std::string_view name, std::string_view value, FieldTexts& fields,
-                                        Mode& mode, Arrangement& arrangement)
+std::optional<std::string> applySetting(std::string_view name, std::string_view value, FieldTexts& fields, Mode& mode,
+                                        Arrangement& arrangement)
 {
     if (name == kModeName) {
         const auto m = modeFromWord(value);
@@ -165,10 +164,10 @@ std::vector<FieldSetting> namedFields(const FieldTexts& fields)
 }
 
 // The click through the core's request entry, as the server and the fuzz targets run it.
-Report runClick(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
-                RequestOptions options)
+Report runClick(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth, RequestOptions options)
 {
-    return std::get<Report>(runRequest(Request{namedFields(fields), mode, arrangement, clientWidth, std::move(options)}));
+    return std::get<Report>(
+        runRequest(Request{namedFields(fields), mode, arrangement, clientWidth, std::move(options)}));
 }
 
 // The click's progress hook under a budget: the clock is read once per grid row.
@@ -212,8 +211,8 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             return std::string(arg).substr(option.size() + 1);
         };
         auto is = [&](std::string_view option) {
-            return arg == option || (arg.starts_with(option) && arg.size() > option.size() &&
-                                     arg[option.size()] == '=');
+            return arg == option ||
+                   (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '=');
         };
 
         if (is("--client-width")) {
@@ -222,8 +221,7 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                 return UsageError{"--client-width needs a number"};
             const auto width = common::wholeNumber(*text, 7, 1, kMaxClientWidth);
             if (!width)
-                return UsageError{"client width " + common::quoted(*text) +
-                                  " is not a whole number from 1 to 1000000"};
+                return UsageError{"client width " + common::quoted(*text) + " is not a whole number from 1 to 1000000"};
             command.clientWidth = int(*width);
             continue;
         }
@@ -511,8 +509,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         context.fields = command.record;
         context.caseName = command.casePath.substr(command.casePath.find_last_of('/') + 1);
         std::string reason;
-        if (!common::writeBatchRecord(*command.recordPath,
-                                      recordHtml(report, common::record::localDateText(), context), &reason)) {
+        if (!common::writeBatchRecord(*command.recordPath, recordHtml(report, common::record::localDateText(), context),
+                                      &reason)) {
             common::batch::failure(err, kTool, "cannot write " + *command.recordPath + ": " + reason);
             return common::batch::kFailed;
         }

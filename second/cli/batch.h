@@ -5,16 +5,16 @@
 // on "计算" in the dialog, starting from the start-up state (every field empty,
 // mode "设计", arrangement "顺流").
 
-#include "common/case_file.h"
-#include "second/calculation.h"
-#include "second/report.h"
-
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "common/case_file.h"
+#include "second/calculation.h"
+#include "second/report.h"
 
 namespace second::batch {
 
@@ -32,7 +32,7 @@ struct Command {
     unsigned jobs = 0;                 // 0: every core
     std::optional<double> maxSeconds;  // --max-seconds S, for the click or each case of a sweep
     std::optional<std::string> recordPath;
-    std::string casePath;              // the last --case FILE, named in the record's running header
+    std::string casePath;  // the last --case FILE, named in the record's running header
     FieldTexts fields;
     Mode mode = Mode::Design;
     Arrangement arrangement = Arrangement::Aligned;

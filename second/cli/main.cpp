@@ -4,8 +4,7 @@
 
 int main(int argc, char** argv)
 {
-    return common::batch::runProcess("second-calc", argc, argv,
-                                     [](const auto& args, auto& in, auto& out, auto& err) {
-                                         return second::batch::run(args, in, out, err);
-                                     });
+    return common::batch::runProcess("second-calc", argc, argv, [](const auto& args, auto& in, auto& out, auto& err) {
+        return second::batch::run(args, in, out, err);
+    });
 }

@@ -92,11 +92,12 @@ std::variant<std::vector<std::pair<std::string, std::string>>, ApiError> inputsO
 bool pipeInputName(const std::string& name) { return tolvane1::findInputField(name) != nullptr; }
 bool exchangerInputName(const std::string& name) { return second::editFieldNumber(name).has_value(); }
 
-#define TRY_ASSIGN(target, expr)                                       \
-    do {                                                               \
-        auto tried_ = (expr);                                          \
-        if (auto* e_ = std::get_if<ApiError>(&tried_)) return *e_;     \
-        target = std::move(std::get<0>(tried_));                       \
+#define TRY_ASSIGN(target, expr)                       \
+    do {                                               \
+        auto tried_ = (expr);                          \
+        if (auto* e_ = std::get_if<ApiError>(&tried_)) \
+            return *e_;                                \
+        target = std::move(std::get<0>(tried_));       \
     } while (0)
 
 std::variant<tolvane1::CalculationKind, ApiError> calculationOf(const std::optional<std::string>& word)
@@ -151,10 +152,7 @@ std::optional<ApiError> sizingRefusal(const PipeCall& call)
 
 }  // namespace
 
-Json errorJson(const ApiError& error)
-{
-    return Json{{"error", {{"code", error.code}, {"message", error.message}}}};
-}
+Json errorJson(const ApiError& error) { return Json{{"error", {{"code", error.code}, {"message", error.message}}}}; }
 
 namespace {
 
@@ -272,15 +270,9 @@ std::variant<PipeCall, ApiError> decodePipeWithSizing(std::string_view body, boo
 
 }  // namespace
 
-std::variant<PipeCall, ApiError> decodePipeSizing(std::string_view body)
-{
-    return decodePipeWithSizing(body, true);
-}
+std::variant<PipeCall, ApiError> decodePipeSizing(std::string_view body) { return decodePipeWithSizing(body, true); }
 
-std::variant<PipeCall, ApiError> decodePipeRecord(std::string_view body)
-{
-    return decodePipeWithSizing(body, false);
-}
+std::variant<PipeCall, ApiError> decodePipeRecord(std::string_view body) { return decodePipeWithSizing(body, false); }
 
 std::variant<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane1::CalculationKind kind)
 {
@@ -352,8 +344,8 @@ Json pipeOutcomeJson(const tolvane1::Outcome& outcome)
         writes.push_back(Json::array({w.field, w.text}));
     Json error = nullptr;
     if (outcome.fault)
-        error = Json{{"kind", tolvane1::faultKindName(outcome.fault->kind)},
-                     {"message", faultMessageLine(*outcome.fault)}};
+        error =
+            Json{{"kind", tolvane1::faultKindName(outcome.fault->kind)}, {"message", faultMessageLine(*outcome.fault)}};
     return Json{{"writes", std::move(writes)}, {"error", std::move(error)}};
 }
 

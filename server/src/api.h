@@ -42,7 +42,7 @@ inline constexpr const char* kTooLarge = "too-large";
 inline constexpr const char* kNotFound = "not-found";
 inline constexpr const char* kBusy = "busy";
 inline constexpr const char* kTimeout = "timeout";
-inline constexpr const char* kBadRequest = "bad-request";    // refused by the HTTP layer
+inline constexpr const char* kBadRequest = "bad-request";  // refused by the HTTP layer
 inline constexpr const char* kInternal = "internal";
 }  // namespace code
 

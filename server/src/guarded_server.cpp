@@ -203,7 +203,6 @@ thread_local GuardedStream* current = nullptr;
 
 constexpr int kIdleSliceMs = 100;  // how soon an idle connection notices the server stopping
 
-
 }  // namespace
 
 bool GuardedServer::widenBacklog() { return ::listen(svr_sock_, kListenBacklog) == 0; }

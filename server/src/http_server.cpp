@@ -13,8 +13,8 @@
 #include "common/version.h"
 #include "guarded_server.h"
 #include "routes.h"
-#include "sweep.h"
 #include "second/record.h"
+#include "sweep.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/record.h"
@@ -22,7 +22,6 @@
 
 namespace server {
 namespace {
-
 
 using Clock = std::chrono::steady_clock;
 
@@ -54,9 +53,8 @@ std::mutex logMutex;
 void logLine(const httplib::Request& req, const httplib::Response& res)
 {
     const auto now = std::chrono::system_clock::now();
-    const long long ms = requestStart
-                             ? std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *requestStart).count()
-                             : 0;
+    const long long ms =
+        requestStart ? std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *requestStart).count() : 0;
     requestStart.reset();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
@@ -88,10 +86,7 @@ std::optional<ApiError> decodeError(const std::variant<Call, ApiError>& decoded)
     return std::nullopt;
 }
 
-server::Params paramsOf(const httplib::Request& req)
-{
-    return server::Params(req.params.begin(), req.params.end());
-}
+server::Params paramsOf(const httplib::Request& req) { return server::Params(req.params.begin(), req.params.end()); }
 
 // ---- the pipe calculator's work ----
 
@@ -321,12 +316,11 @@ bool HttpServer::readBody(const httplib::Request& req, httplib::Response& res, c
 
 bool HttpServer::runWindow(const std::shared_ptr<Sweep>& sweep, std::string& rows)
 {
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(options_.maxSeconds));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.maxSeconds));
     auto made = std::make_shared<std::string>();
-    auto job = std::make_shared<Job>([sweep, made](const std::atomic<bool>& cancel) {
-        *made = sweep->nextRows(kSweepWindow, cancel);
-    });
+    auto job = std::make_shared<Job>(
+        [sweep, made](const std::atomic<bool>& cancel) { *made = sweep->nextRows(kSweepWindow, cancel); });
     // Mid-stream the status is sent already: a full queue is waited out, within the deadline.
     while (!pool_->submit(job)) {
         if (Clock::now() >= deadline)
@@ -343,8 +337,8 @@ bool HttpServer::runWindow(const std::shared_ptr<Sweep>& sweep, std::string& row
 
 void HttpServer::calculate(httplib::Response& res, Work work)
 {
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(options_.maxSeconds));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.maxSeconds));
     auto reply = std::make_shared<Reply>();
     auto job = std::make_shared<Job>([reply, work = std::move(work)](const std::atomic<bool>& cancel) {
         try {
@@ -379,8 +373,7 @@ void HttpServer::routes()
     s.set_payload_max_length(kSweepBodyCap);
     s.set_tcp_nodelay(true);
 
-    httplib::Headers headers{{"Content-Security-Policy", "default-src 'self'"},
-                             {"X-Content-Type-Options", "nosniff"}};
+    httplib::Headers headers{{"Content-Security-Policy", "default-src 'self'"}, {"X-Content-Type-Options", "nosniff"}};
     if (!options_.allowOrigin.empty()) {
         headers.emplace("Access-Control-Allow-Origin", options_.allowOrigin);
         headers.emplace("Vary", "Origin");
@@ -405,10 +398,10 @@ void HttpServer::routes()
     s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
-        const char* c = res.status == 404   ? code::kNotFound
-                        : res.status == 413 ? code::kTooLarge
-                                            : code::kBadRequest;
-        const char* message = res.status == 404 ? "没有这个地址" : res.status == 413 ? "请求正文超过上限" : "请求无法处理";
+        const char* c = res.status == 404 ? code::kNotFound : res.status == 413 ? code::kTooLarge : code::kBadRequest;
+        const char* message = res.status == 404   ? "没有这个地址"
+                              : res.status == 413 ? "请求正文超过上限"
+                                                  : "请求无法处理";
         send(res, errorReply(ApiError{res.status, c, message}));
         return httplib::Server::HandlerResponse::Handled;
     }));
@@ -463,13 +456,16 @@ void HttpServer::routes()
         });
     };
     using tolvane1::CalculationKind;
-    post("/api/tolvane1/equal",
-         [](std::string_view b) { return decodePipeCalculation(b, CalculationKind::EqualTemperature); },
-         pipeCalculation);
-    post("/api/tolvane1/cooling",
-         [](std::string_view b) { return decodePipeCalculation(b, CalculationKind::CoolingPipe); }, pipeCalculation);
-    post("/api/tolvane1/profile",
-         [](std::string_view b) { return decodePipeCalculation(b, CalculationKind::CoolingPipe); }, pipeProfile);
+    post(
+        "/api/tolvane1/equal",
+        [](std::string_view b) { return decodePipeCalculation(b, CalculationKind::EqualTemperature); },
+        pipeCalculation);
+    post(
+        "/api/tolvane1/cooling",
+        [](std::string_view b) { return decodePipeCalculation(b, CalculationKind::CoolingPipe); }, pipeCalculation);
+    post(
+        "/api/tolvane1/profile",
+        [](std::string_view b) { return decodePipeCalculation(b, CalculationKind::CoolingPipe); }, pipeProfile);
     post("/api/tolvane1/size", decodePipeSizing, pipeSizing);
     post("/api/tolvane1/record", decodePipeRecord, pipeRecord);
     post("/api/second/click", decodeExchangerClick, [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
@@ -531,14 +527,17 @@ void HttpServer::routes()
         const tolvane1::Outcome o = runPipe(call, stoppable(cancel));
         return fieldText(o, call.field, o.fault ? std::optional(faultLine(*o.fault)) : std::nullopt);
     };
-    getText("/api/tolvane1/equal.txt",
-            [](const Params& p) { return decodePipeQuery(p, CalculationKind::EqualTemperature); }, pipeField);
-    getText("/api/tolvane1/cooling.txt",
-            [](const Params& p) { return decodePipeQuery(p, CalculationKind::CoolingPipe); }, pipeField);
-    getText("/api/second/click.txt", decodeExchangerQuery, [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
-        const second::Report r = runClick(call, cancel);
-        return fieldText(r.outcome, std::stoi(call.field), std::nullopt);
-    });
+    getText(
+        "/api/tolvane1/equal.txt",
+        [](const Params& p) { return decodePipeQuery(p, CalculationKind::EqualTemperature); }, pipeField);
+    getText(
+        "/api/tolvane1/cooling.txt", [](const Params& p) { return decodePipeQuery(p, CalculationKind::CoolingPipe); },
+        pipeField);
+    getText("/api/second/click.txt", decodeExchangerQuery,
+            [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
+                const second::Report r = runClick(call, cancel);
+                return fieldText(r.outcome, std::stoi(call.field), std::nullopt);
+            });
 }
 
 int HttpServer::bind()

@@ -4,6 +4,8 @@
 // calculations handed to the worker pool; a reply that is not ready by the deadline
 // becomes 504 and its calculation is stopped.
 
+#include <httplib.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -12,8 +14,6 @@
 
 #include "options.h"
 #include "worker_pool.h"
-
-#include <httplib.h>
 
 namespace server {
 

@@ -1,11 +1,12 @@
 // process-heat-server: both calculators over HTTP. Reads the command line and the
 // token, refuses to serve a non-loopback address without a token unless told so,
 // serves until SIGTERM or SIGINT, then finishes the requests in flight.
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <pthread.h>
 #include <thread>
 
 #include "common/parallel.h"
@@ -76,8 +77,9 @@ int main(int argc, char** argv)
     }
     const bool loopback = server::isLoopback(options.host);
     if (!loopback && !token && !options.noToken)
-        return usage(options.host + " is no loopback address: give --token-file FILE, or --no-token "
-                                    "to serve it without a token on purpose");
+        return usage(options.host +
+                     " is no loopback address: give --token-file FILE, or --no-token "
+                     "to serve it without a token on purpose");
 
     // The signals go to one thread, which stops the server; every other thread
     // (made below) inherits the mask.
@@ -95,11 +97,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string host = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
-    std::cerr << "process-heat-server " << common::kVersion << ": listening on http://" << host << ":" << port
-              << " (" << options.workers << " workers, queue " << options.queue.value_or(4 * options.workers)
-              << ", " << options.maxSeconds << " s per calculation; "
-              << (token ? "token required" : loopback ? "loopback, no token" : "NO TOKEN (--no-token)") << ")"
-              << std::endl;
+    std::cerr << "process-heat-server " << common::kVersion << ": listening on http://" << host << ":" << port << " ("
+              << options.workers << " workers, queue " << options.queue.value_or(4 * options.workers) << ", "
+              << options.maxSeconds << " s per calculation; "
+              << (token      ? "token required"
+                  : loopback ? "loopback, no token"
+                             : "NO TOKEN (--no-token)")
+              << ")" << std::endl;
 
     std::thread waiter([&http, signals] {
         int received = 0;

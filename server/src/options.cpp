@@ -67,8 +67,7 @@ std::optional<std::pair<std::string, int>> splitListen(const std::string& text)
 std::optional<double> seconds(const std::string& text)
 {
     double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                           std::chars_format::fixed);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(value > 0) ||
         value > kMaxSecondsLimit)
         return std::nullopt;
@@ -79,10 +78,7 @@ std::optional<double> seconds(const std::string& text)
 
 const char* usageText() { return kUsage; }
 
-bool isLoopback(const std::string& host)
-{
-    return host == "localhost" || host == "::1" || host.starts_with("127.");
-}
+bool isLoopback(const std::string& host) { return host == "localhost" || host == "::1" || host.starts_with("127."); }
 
 std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>& args)
 {
@@ -125,8 +121,7 @@ std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>&
             const auto n = common::wholeNumber(*v, 7, workers ? 1 : 0, workers ? kMaxWorkers : kMaxQueue);
             if (!n)
                 return OptionsError{arg + " takes a whole number from " + (workers ? "1 to " : "0 to ") +
-                                    std::to_string(workers ? kMaxWorkers : kMaxQueue) + ", not " +
-                                    common::quoted(*v)};
+                                    std::to_string(workers ? kMaxWorkers : kMaxQueue) + ", not " + common::quoted(*v)};
             if (workers)
                 o.workers = *n;
             else
@@ -137,8 +132,7 @@ std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>&
                 return needs("a number of seconds");
             const auto s = seconds(*v);
             if (!s)
-                return OptionsError{"--max-seconds takes seconds above 0 and at most 86400, not " +
-                                    common::quoted(*v)};
+                return OptionsError{"--max-seconds takes seconds above 0 and at most 86400, not " + common::quoted(*v)};
             o.maxSeconds = *s;
         } else if (arg == "--token-file") {
             const auto v = value();

@@ -18,9 +18,12 @@ ApiError badCsv(std::string message) { return ApiError{400, code::kBadCsv, std::
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -189,7 +192,9 @@ std::optional<std::string> Sweep::rowOf(const std::vector<std::string>& fields, 
             return std::string();  // checking only
         tolvane1::Request request{*kind, fixed_, {}};
         if (cancel)
-            request.options.progress = [cancel](long long, long long) { return !cancel->load(std::memory_order_relaxed); };
+            request.options.progress = [cancel](long long, long long) {
+                return !cancel->load(std::memory_order_relaxed);
+            };
         for (std::size_t i = 0; i < header_.size(); ++i)
             if (i != *modeColumn_)
                 request.inputs.emplace_back(header_[i], fields[i]);

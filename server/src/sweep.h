@@ -28,8 +28,7 @@ Params queryPairs(std::string_view target);
 class Sweep {
 public:
     // Checks the header, every record and the fixed settings.
-    static std::variant<std::unique_ptr<Sweep>, ApiError> check(Program program, std::string body,
-                                                                const Params& fixed);
+    static std::variant<std::unique_ptr<Sweep>, ApiError> check(Program program, std::string body, const Params& fixed);
 
     std::string headerLine() const;
     // The result records of up to `count` more cases; empty once every case ran.
@@ -47,7 +46,7 @@ private:
     std::istringstream in_;
     std::unique_ptr<common::csv::Reader> reader_;
     std::vector<std::string> header_;
-    std::optional<std::size_t> modeColumn_;         // pipe: the mode column
+    std::optional<std::size_t> modeColumn_;                   // pipe: the mode column
     std::vector<std::pair<std::string, std::string>> fixed_;  // settings, in the order given
     // exchanger: the defaults the columns start from
     second::Request base_;

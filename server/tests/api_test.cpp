@@ -1,8 +1,6 @@
 // The server from outside: its JSON against the batch tools' lines for a table of
 // cases of both programs, the records against the batch tools' records, every error
 // status, the deadline, the token, the headers, the log and the drain on SIGTERM.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -18,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "files.h"
@@ -37,10 +36,17 @@ const bool kNoSigpipe = [] {
 using Json = nlohmann::ordered_json;
 using Inputs = std::vector<std::pair<std::string, std::string>>;
 
-const Inputs kEverydayPipe = {{"Txttin", "300"}, {"txtTw", "20"},         {"txtu", "10"},
-                              {"txtw", "3"},     {"txtL1", "100"},       {"txtd1", "0.2"},
-                              {"txtb", "0.005"}, {"txtb1", "0.05"},      {"txtb2", "0.03"},
-                              {"Combo1", "保温材料硅酸铝"}, {"Combo2", "保温材料石棉(580)"}};
+const Inputs kEverydayPipe = {{"Txttin", "300"},
+                              {"txtTw", "20"},
+                              {"txtu", "10"},
+                              {"txtw", "3"},
+                              {"txtL1", "100"},
+                              {"txtd1", "0.2"},
+                              {"txtb", "0.005"},
+                              {"txtb1", "0.05"},
+                              {"txtb2", "0.03"},
+                              {"Combo1", "保温材料硅酸铝"},
+                              {"Combo2", "保温材料石棉(580)"}};
 
 Inputs with(Inputs inputs, const std::string& name, const std::string& text)
 {
@@ -52,8 +58,8 @@ Inputs with(Inputs inputs, const std::string& name, const std::string& text)
 
 const Inputs kDesignCase = {{"1001", "80"},   {"1002", "50"},  {"1003", "20000"}, {"1004", "20"}, {"1005", "40"},
                             {"1022", "3000"}, {"1023", "100"}, {"1026", "5"},     {"1028", "45"}};
-const Inputs kRatingCase = {{"1000", "13333"}, {"1001", "80"},  {"1003", "20000"}, {"1004", "20"}, {"1020", "25"},
-                            {"1021", "32"},    {"1022", "3000"}, {"1023", "100"},  {"1026", "5"},  {"1028", "45"}};
+const Inputs kRatingCase = {{"1000", "13333"}, {"1001", "80"},   {"1003", "20000"}, {"1004", "20"}, {"1020", "25"},
+                            {"1021", "32"},    {"1022", "3000"}, {"1023", "100"},   {"1026", "5"},  {"1028", "45"}};
 
 Json inputsJson(const Inputs& inputs)
 {
@@ -89,8 +95,8 @@ std::string pipeLines(const Json& j)
     for (const auto& w : j.at("writes"))
         lines += w[0].get<std::string>() + "=" + w[1].get<std::string>() + "\n";
     if (!j.at("error").is_null())
-        lines += "error=" + j["error"]["kind"].get<std::string>() + ": " + j["error"]["message"].get<std::string>() +
-                 "\n";
+        lines +=
+            "error=" + j["error"]["kind"].get<std::string>() + ": " + j["error"]["message"].get<std::string>() + "\n";
     return lines;
 }
 
@@ -271,7 +277,9 @@ TEST_F(Api, ExchangerClicksEqualTheBatchToolsLines)
                                  "--client-width", std::to_string(k.width), "--runners-up"});
         const ToolRun batch = runTool(SECOND_CALC_PATH, args);
         const Json j = post(c, "/api/second/click",
-                            Json{{"inputs", inputsJson(k.inputs)}, {"mode", k.mode}, {"arrangement", k.arrangement},
+                            Json{{"inputs", inputsJson(k.inputs)},
+                                 {"mode", k.mode},
+                                 {"arrangement", k.arrangement},
                                  {"width", k.width}});
         EXPECT_EQ(exchangerLines(j), batch.out);
 
@@ -305,8 +313,12 @@ TEST_F(Api, SizingEqualsTheBatchTool)
             args.push_back(s);
         const ToolRun batch = runTool(TOLVANE1_CALC_PATH, args);
         const Json j = post(c, "/api/tolvane1/size",
-                            Json{{"inputs", inputsJson(kEverydayPipe)}, {"calculation", k.calculation},
-                                 {"layer", "txtb2"}, {"criterion", k.criterion}, {"step", "0.01"}, {"max", "0.3"}});
+                            Json{{"inputs", inputsJson(kEverydayPipe)},
+                                 {"calculation", k.calculation},
+                                 {"layer", "txtb2"},
+                                 {"criterion", k.criterion},
+                                 {"step", "0.01"},
+                                 {"max", "0.3"}});
         const std::string layer = j["layer_text"].is_null() ? "" : "txtb2=" + j["layer_text"].get<std::string>() + "\n";
         EXPECT_EQ(layer + pipeLines(j), batch.out);
         ASSERT_EQ(j["curve"].size(), 31u);
@@ -350,12 +362,12 @@ TEST_F(Api, SweepsEqualTheBatchToolsCsv)
         pipeCases += std::string(i % 3 ? "cooling," : "equal,") + std::to_string(i) + ",\"保温材料石棉(580)\"\n";
     pipeCases += "\ncooling,1,unknown material\n";
     const std::string exchangerCases = "1001,mode,arrangement\n80,设计,1016\n85,校核,1017\n81,none,none\n";
-    const Inputs exchangerFixed = {{"1002", "50"},   {"1003", "20000"}, {"1004", "20"},   {"1005", "40"},
-                                   {"1022", "3000"}, {"1023", "100"},  {"1026", "5"},    {"1028", "45"},
-                                   {"1000", "13333"}, {"1020", "25"},  {"1021", "32"}};
-    const Inputs pipeFixed = {{"Txttin", "300"}, {"txtTw", "20"}, {"txtu", "10"},    {"txtw", "3"},
-                              {"txtd1", "0.2"},  {"txtb", "0.005"}, {"txtb1", "0.05"}, {"txtb2", "0.03"},
-                              {"Combo1", "保温材料硅酸铝"}};
+    const Inputs exchangerFixed = {{"1002", "50"},    {"1003", "20000"}, {"1004", "20"}, {"1005", "40"},
+                                   {"1022", "3000"},  {"1023", "100"},   {"1026", "5"},  {"1028", "45"},
+                                   {"1000", "13333"}, {"1020", "25"},    {"1021", "32"}};
+    const Inputs pipeFixed = {{"Txttin", "300"}, {"txtTw", "20"},   {"txtu", "10"},
+                              {"txtw", "3"},     {"txtd1", "0.2"},  {"txtb", "0.005"},
+                              {"txtb1", "0.05"}, {"txtb2", "0.03"}, {"Combo1", "保温材料硅酸铝"}};
     const struct {
         const char* name;
         const char* path;
@@ -416,8 +428,12 @@ TEST_F(Api, RecordsAreTheBatchToolsRecordsButForTheDate)
     } pipe[] = {
         {"cooling", {"cooling"}, Json{{"calculation", "cooling"}}},
         {"equal", {"equal"}, Json{{"calculation", "equal"}}},
-        {"sizing", {"size", "cooling", "txtb2", "txtt03<=40", "--step", "0.01", "--max", "0.2"},
-         Json{{"calculation", "cooling"}, {"layer", "txtb2"}, {"criterion", "txtt03<=40"}, {"step", "0.01"},
+        {"sizing",
+         {"size", "cooling", "txtb2", "txtt03<=40", "--step", "0.01", "--max", "0.2"},
+         Json{{"calculation", "cooling"},
+              {"layer", "txtb2"},
+              {"criterion", "txtt03<=40"},
+              {"step", "0.01"},
               {"max", "0.2"}}},
     };
     for (const auto& k : pipe) {
@@ -505,15 +521,16 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
         httplib::Client keep = server_->client();
         keep.set_keep_alive(true);
         const std::string body = "{\"inputs\":{}}" + std::string(1 << 20, ' ');
-        const auto res = chunked ? keep.Post("/api/tolvane1/equal",
-                                             [&](std::size_t offset, httplib::DataSink& sink) {
-                                                 const std::size_t n = std::min<std::size_t>(65536, body.size() - offset);
-                                                 sink.write(body.data() + offset, n);
-                                                 if (offset + n == body.size())
-                                                     sink.done();
-                                                 return true;
-                                             },
-                                             "application/json")
+        const auto res = chunked ? keep.Post(
+                                       "/api/tolvane1/equal",
+                                       [&](std::size_t offset, httplib::DataSink& sink) {
+                                           const std::size_t n = std::min<std::size_t>(65536, body.size() - offset);
+                                           sink.write(body.data() + offset, n);
+                                           if (offset + n == body.size())
+                                               sink.done();
+                                           return true;
+                                       },
+                                       "application/json")
                                  : keep.Post("/api/tolvane1/equal", body, "application/json");
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 413);
@@ -564,7 +581,8 @@ TEST_F(Api, OpenApiDocumentListsEveryRouteAndNothingElse)
     for (const server::Route& r : server::kRoutes) {
         routed.emplace(r.method, r.path);
         // And each route answers something else than "no such route".
-        const auto answer = r.method == "get" ? c.Get(std::string(r.path)) : c.Post(std::string(r.path), "{}", "application/json");
+        const auto answer =
+            r.method == "get" ? c.Get(std::string(r.path)) : c.Post(std::string(r.path), "{}", "application/json");
         ASSERT_TRUE(answer);
         EXPECT_NE(answer->status, 404) << r.path;
     }
@@ -628,8 +646,8 @@ TEST(Queue, BeyondTheQueueIs503WithRetryAfter)
     // The worker busy and the one place in the queue taken: the third request is refused.
     auto slow = [&] {
         httplib::Client c = server.client();
-        const auto res = c.Post("/api/tolvane1/cooling", Json{{"inputs", inputsJson(kEndlessPipe)}}.dump(),
-                                "application/json");
+        const auto res =
+            c.Post("/api/tolvane1/cooling", Json{{"inputs", inputsJson(kEndlessPipe)}}.dump(), "application/json");
         return res ? res->status : -1;
     };
     auto first = std::async(std::launch::async, slow);
@@ -637,7 +655,8 @@ TEST(Queue, BeyondTheQueueIs503WithRetryAfter)
     auto second = std::async(std::launch::async, slow);
     ASSERT_TRUE(waitForLoad(server, 1, 1));
     httplib::Client c = server.client();
-    const auto res = c.Post("/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}}.dump(), "application/json");
+    const auto res =
+        c.Post("/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}}.dump(), "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 503);
     EXPECT_EQ(res->get_header_value("Retry-After"), "1");

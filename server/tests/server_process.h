@@ -2,12 +2,11 @@
 // process-heat-server started for a test: on an ephemeral loopback port, its
 // standard error (the start line and the request log) in a file the test can read.
 
+#include <httplib.h>
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
-
-#include <httplib.h>
 
 class ServerProcess {
 public:

@@ -17,6 +17,7 @@
 // Exit status 1 when an answer other than 200 (or 503 under load) came back, or a
 // request got no answer at all.
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -24,8 +25,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +38,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <httplib.h>
 
 #include "tolvane1/request.h"
 
@@ -53,10 +52,17 @@ const char* const kDesign =
     R"j({"inputs":{"1001":"80","1002":"50","1003":"20000","1004":"20","1005":"40","1022":"3000","1023":"100",)j"
     R"j("1026":"5","1028":"45"}})j";
 
-const std::vector<tolvane1::InputSetting> kEveryday = {
-    {"Txttin", "300"}, {"txtTw", "20"},   {"txtu", "10"},    {"txtw", "3"},
-    {"txtL1", "100"},  {"txtd1", "0.2"},  {"txtb", "0.005"}, {"txtb1", "0.05"},
-    {"txtb2", "0.03"}, {"Combo1", "保温材料硅酸铝"}, {"Combo2", "保温材料石棉(580)"}};
+const std::vector<tolvane1::InputSetting> kEveryday = {{"Txttin", "300"},
+                                                       {"txtTw", "20"},
+                                                       {"txtu", "10"},
+                                                       {"txtw", "3"},
+                                                       {"txtL1", "100"},
+                                                       {"txtd1", "0.2"},
+                                                       {"txtb", "0.005"},
+                                                       {"txtb1", "0.05"},
+                                                       {"txtb2", "0.03"},
+                                                       {"Combo1", "保温材料硅酸铝"},
+                                                       {"Combo2", "保温材料石棉(580)"}};
 
 struct Call {
     const char* path;
@@ -84,7 +90,7 @@ double percentile(std::vector<double>& v, double p)
 
 struct Tally {
     std::mutex mutex;
-    std::map<int, long long> statuses;  // -1: no answer
+    std::map<int, long long> statuses;          // -1: no answer
     std::map<std::string, long long> failures;  // why there was no answer
     std::vector<double> ms;
 };
@@ -319,9 +325,9 @@ int bench(const std::string& server, int threads, int seconds)
         tolvane1::CalculationKind kind;
         const char* path;
         double aim;
-    } cases[] = {{"everyday 100 m cooling", tolvane1::CalculationKind::CoolingPipe, "/api/tolvane1/cooling", 0.90},
-                 {"everyday equal temperature", tolvane1::CalculationKind::EqualTemperature, "/api/tolvane1/equal",
-                  0.30}};
+    } cases[] = {
+        {"everyday 100 m cooling", tolvane1::CalculationKind::CoolingPipe, "/api/tolvane1/cooling", 0.90},
+        {"everyday equal temperature", tolvane1::CalculationKind::EqualTemperature, "/api/tolvane1/equal", 0.30}};
     for (const auto& k : cases) {
         if (status != 0)
             break;
@@ -335,8 +341,8 @@ int bench(const std::string& server, int threads, int seconds)
             http += httpRate(port, k.path, kConnectionsPerWorker * threads, 1, script, roundOk) / rounds;
             ok = ok && roundOk;
         }
-        std::printf("bench %-28s %d threads: in-process %.0f/s, HTTP %.0f/s, %.0f %% (aim %.0f %%)%s\n", k.name, threads,
-                    local, http, 100 * http / local, 100 * k.aim, ok ? "" : " ERRORS");
+        std::printf("bench %-28s %d threads: in-process %.0f/s, HTTP %.0f/s, %.0f %% (aim %.0f %%)%s\n", k.name,
+                    threads, local, http, 100 * http / local, 100 * k.aim, ok ? "" : " ERRORS");
         if (!ok)
             status = 1;
     }

@@ -1,5 +1,8 @@
 #include "caption_widgets.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
@@ -7,9 +10,6 @@
 #include <QStylePainter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
-
-#include <algorithm>
-#include <cmath>
 
 namespace tolvane1 {
 
@@ -45,8 +45,7 @@ void StackedLabel::paintEvent(QPaintEvent*)
     for (qsizetype i = 0; i < chars.size(); ++i) {
         const int top = int(std::lround(cell * double(i)));
         const int bottom = int(std::lround(cell * double(i + 1)));
-        painter.drawText(QRect(0, top, width(), bottom - top), Qt::AlignLeft | Qt::AlignVCenter,
-                         chars[i]);
+        painter.drawText(QRect(0, top, width(), bottom - top), Qt::AlignLeft | Qt::AlignVCenter, chars[i]);
     }
 }
 
@@ -91,13 +90,11 @@ void WrappingButton::paintEvent(QPaintEvent*)
         return;
     const QRect area = captionRect();
     const QFontMetrics metrics(font());
-    const int pitch = std::max(metrics.lineSpacing(),
-                               int(std::ceil(1.2 * QFontInfo(font()).pixelSize())));
+    const int pitch = std::max(metrics.lineSpacing(), int(std::ceil(1.2 * QFontInfo(font()).pixelSize())));
     int top = area.top() + (area.height() - pitch * int(lines.size())) / 2;
     for (const QString& line : lines) {
-        style()->drawItemText(&painter, QRect(area.left(), top, area.width(), pitch),
-                              Qt::AlignCenter, option.palette, isEnabled(), line,
-                              QPalette::ButtonText);
+        style()->drawItemText(&painter, QRect(area.left(), top, area.width(), pitch), Qt::AlignCenter, option.palette,
+                              isEnabled(), line, QPalette::ButtonText);
         top += pitch;
     }
 }

@@ -24,8 +24,10 @@ std::vector<ChartPoint> thinForChart(const std::vector<ChartPoint>& points, std:
                 span > 0 ? std::min(columns - 1, static_cast<std::size_t>((points[j].x - x0) / span * columns)) : 0;
             if (c != column)
                 break;
-            if (points[j].y < points[lo].y) lo = j;
-            if (points[j].y > points[hi].y) hi = j;
+            if (points[j].y < points[lo].y)
+                lo = j;
+            if (points[j].y > points[hi].y)
+                hi = j;
             ++j;
         }
         std::size_t keep[4] = {i, std::min(lo, hi), std::max(lo, hi), j - 1};

@@ -1,24 +1,23 @@
 #pragma once
 
-#include "common/case_file.h"
-#include "tolvane1/calculation.h"
-#include "tolvane1/profile.h"
-#include "tolvane1/request.h"
-#include "tolvane1/sizing.h"
-
-#include "common/message_box.h"
-
-#include <QFuture>
-#include <QHash>
-#include <QSet>
-#include <QPalette>
-#include <QString>
-#include <QWidget>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QFuture>
+#include <QHash>
+#include <QPalette>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include "common/case_file.h"
+#include "common/message_box.h"
+#include "tolvane1/calculation.h"
+#include "tolvane1/profile.h"
+#include "tolvane1/request.h"
+#include "tolvane1/sizing.h"
 
 class QComboBox;
 class QLineEdit;
@@ -60,8 +59,7 @@ public:
 
     // Edits the record's title block (文件 → 工程信息…); the default is the small
     // modal dialog. Nothing back: cancelled.
-    std::function<std::optional<common::casefile::RecordFields>(const common::casefile::RecordFields&)>
-        askRecordFields;
+    std::function<std::optional<common::casefile::RecordFields>(const common::casefile::RecordFields&)> askRecordFields;
     // Asked before inputs changed since the case was opened or saved would be lost
     // (opening another case, 退出, closing the window); the default is a message box
     // with 保存, 不保存 and 取消. `what` names the case.
@@ -73,12 +71,14 @@ public:
     // The two calculations the buttons run; the core's by default. Each fills the
     // details the record tells. The cooling-pipe calculation runs on a worker thread:
     // its hooks are called there.
-    std::function<Outcome(const InputTexts&, CalculationDetails*)> equalTemperature =
-        [](const InputTexts& in, CalculationDetails* details) {
-            return runInputs(CalculationKind::EqualTemperature, in, RequestOptions{{}, {}, nullptr, details});
-        };
-    std::function<Outcome(const InputTexts&, const RequestOptions&)> coolingPipe =
-        [](const InputTexts& in, const RequestOptions& options) { return runInputs(CalculationKind::CoolingPipe, in, options); };
+    std::function<Outcome(const InputTexts&, CalculationDetails*)> equalTemperature = [](const InputTexts& in,
+                                                                                         CalculationDetails* details) {
+        return runInputs(CalculationKind::EqualTemperature, in, RequestOptions{{}, {}, nullptr, details});
+    };
+    std::function<Outcome(const InputTexts&, const RequestOptions&)> coolingPipe = [](const InputTexts& in,
+                                                                                      const RequestOptions& options) {
+        return runInputs(CalculationKind::CoolingPipe, in, options);
+    };
 
     // A cooling calculation still running after this long shows a progress
     // dialog with a Cancel button.
@@ -169,14 +169,14 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QHash<QString, QLineEdit*> fields_;
     QHash<QString, QPalette> resultPalettes_;  // each result field's own look
-    QSet<QString> lastWritten_;  // result fields the latest click wrote
-    QComboBox* innerMaterial_ = nullptr;  // Combo1
-    QComboBox* outerMaterial_ = nullptr;  // Combo2
+    QSet<QString> lastWritten_;                // result fields the latest click wrote
+    QComboBox* innerMaterial_ = nullptr;       // Combo1
+    QComboBox* outerMaterial_ = nullptr;       // Combo2
     QString casePath_;
     InputTexts savedInputs_;  // as last opened or saved; all empty for a new window
     common::casefile::RecordFields recordFields_, savedRecordFields_;
     QFuture<QString> recordExport_;
-    bool busy_ = false;       // a calculation runs: the window takes no input
+    bool busy_ = false;  // a calculation runs: the window takes no input
     ProfileWindow* profileWindow_ = nullptr;
     SizingDialog* sizingDialog_ = nullptr;
 };

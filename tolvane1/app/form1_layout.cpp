@@ -2,12 +2,12 @@
 // tab position, caption, font and colours. Behaviour lives in form1.cpp.
 #include "form1_layout.h"
 
-#include "tolvane1/fields.h"
-#include "tolvane1/materials.h"
-
 #include <QApplication>
 #include <QFont>
 #include <QString>
+
+#include "tolvane1/fields.h"
+#include "tolvane1/materials.h"
 
 namespace tolvane1::form1 {
 
@@ -25,9 +25,11 @@ constexpr FontSpec kListFont{"宋体", 7.5, false};
 // Fields and lists are named from the core's field table, so a misspelt name does not compile.
 constexpr ControlSpec kControls[] = {
     // Inputs: the material lists and the nine input fields with their labels.
-    {"Label16", Kind::Label, 0, 0, 2175, 615, 33, "                                                   内保温层材料种类"},
+    {"Label16", Kind::Label, 0, 0, 2175, 615, 33,
+     "                                                   内保温层材料种类"},
     {field::Combo1.data(), Kind::List, 2280, 240, 1695, 300, 2, "", kListFont},
-    {"Label17", Kind::Label, 0, 600, 2175, 855, 34, "                                                   外保温层材料种类"},
+    {"Label17", Kind::Label, 0, 600, 2175, 855, 34,
+     "                                                   外保温层材料种类"},
     {field::Combo2.data(), Kind::List, 2280, 840, 1695, 300, 3, "", kListFont},
     {"Label7", Kind::Label, 120, 1560, 2295, 375, 15, "热空气进口温度（℃）"},
     {field::Txttin.data(), Kind::Field, 2280, 1440, 1695, 495, 16},
@@ -89,16 +91,15 @@ constexpr ControlSpec kControls[] = {
     {"Label18", Kind::StackedLabel, 4320, 3960, 375, 1935, 35, "计算结果输出", kTitleFont, TextColour::Highlight},
     {"Label20", Kind::Label, 360, 7080, 3135, 375, 49, "工程计算参数输入", kTitleFont, TextColour::Highlight},
     {"Label21", Kind::StackedLabel, 12840, 2880, 735, 3015, 50, "Tolvane", {"隶书", 24, true}},
+    // clang-format off
     {"Label28", Kind::StackedLabel, 14160, 3360, 375, 2055, 51, "Maravel", {"华文新魏", 15, true}, TextColour::ActiveTitle},
+    // clang-format on
 };
 
 // The frame around the results and the separator of the input column.
 constexpr LineSpec kLines[] = {
-    {"Line1", 4200, 120, 15600, 120},
-    {"Line2", 4200, 120, 4200, 6000},
-    {"Line3", 4200, 6000, 15600, 6000},
-    {"Line4", 15600, 120, 15600, 6000},
-    {"Line5", 4080, 0, 4080, 7920},
+    {"Line1", 4200, 120, 15600, 120},   {"Line2", 4200, 120, 4200, 6000}, {"Line3", 4200, 6000, 15600, 6000},
+    {"Line4", 15600, 120, 15600, 6000}, {"Line5", 4080, 0, 4080, 7920},
 };
 
 // The material texts are the core's, which compares them.

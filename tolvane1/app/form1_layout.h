@@ -12,8 +12,8 @@ inline constexpr int kTwipsPerPixel = 15;
 constexpr int px(int twips) { return twips / kTwipsPerPixel; }
 
 inline constexpr const char* kCaption = "管道保温计算软件";
-inline constexpr int kClientWidthTwips = 15990;   // 1066 px
-inline constexpr int kClientHeightTwips = 7905;   // 527 px
+inline constexpr int kClientWidthTwips = 15990;  // 1066 px
+inline constexpr int kClientHeightTwips = 7905;  // 527 px
 inline constexpr unsigned kBackgroundRgb = 0xE0E0E0;
 inline constexpr unsigned kFieldWhiteRgb = 0xFFFFFF;
 // The title colour of the signature caption (Label28): a fixed navy, whatever

@@ -1,12 +1,11 @@
 // Tolvane1: heat loss of an insulated hot-air pipe.
-#include "form1.h"
-#include "form1_layout.h"
+#include <QApplication>
 
 #include "common/qt_translations.h"
 #include "common/svg_icon.h"
 #include "common/window_program.h"
-
-#include <QApplication>
+#include "form1.h"
+#include "form1_layout.h"
 
 namespace {
 

@@ -1,12 +1,5 @@
 #include "profile_window.h"
 
-#include "chart_thinning.h"
-#include "form1_layout.h"
-
-#include "common/message_box.h"
-#include "common/round_trip.h"
-#include "common/save_file.h"
-
 #include <QChart>
 #include <QChartView>
 #include <QFileDialog>
@@ -19,6 +12,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QValueAxis>
+
+#include "chart_thinning.h"
+#include "common/message_box.h"
+#include "common/round_trip.h"
+#include "common/save_file.h"
+#include "form1_layout.h"
 
 namespace tolvane1 {
 
@@ -73,8 +72,9 @@ QString totalsNote(double segmentSum, const QString& totalLoss)
         return note + QStringLiteral("。");
     note += QStringLiteral("；管道的总热损失量 Q = %1 W（窗口中的数值：进口带入与出口带出的热量之差）；Σq / Q = %2。")
                 .arg(totalLoss.trimmed(), Q != 0 ? QString::number(segmentSum / Q, 'f', 3) : QStringLiteral("—"));
-    note += QStringLiteral("两者不同，因为 Q 把进、出口的空气都按进口流速计算（密度各取其温度下的值，进出的质量流量并不相等），"
-                           "而 Σq 按不变的质量流量逐段相加。");
+    note += QStringLiteral(
+        "两者不同，因为 Q 把进、出口的空气都按进口流速计算（密度各取其温度下的值，进出的质量流量并不相等），"
+        "而 Σq 按不变的质量流量逐段相加。");
     return note;
 }
 

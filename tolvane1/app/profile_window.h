@@ -4,13 +4,13 @@
 // thousand points, keeping each column's extremes), under it the table of all kept
 // segments (a model over the profile store, no widget per cell), and 导出 CSV.
 
-#include "tolvane1/profile.h"
+#include <functional>
+#include <memory>
 
 #include <QAbstractTableModel>
 #include <QWidget>
 
-#include <functional>
-#include <memory>
+#include "tolvane1/profile.h"
 
 class QChart;
 class QChartView;

@@ -3,21 +3,21 @@
 // them as PNGs: tolvane1_screenshot [window.png [profile.png [sizing.png]]], by
 // default tolvane1-window.png, tolvane1-profile.png and tolvane1-sizing.png in the
 // current folder.
+#include <cstdio>
+#include <cstring>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTimer>
+
 #include "form1.h"
 #include "form1_layout.h"
 #include "profile_window.h"
 #include "sizing_dialog.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QTimer>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPixmap>
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "calculation stopped: %s\n", message.toUtf8().constData());
     };
     const std::pair<const char*, const char*> inputs[] = {
-        {"Txttin", "300"}, {"txtTw", "20"},  {"txtu", "10"},   {"txtw", "3"},     {"txtL1", "100"},
+        {"Txttin", "300"}, {"txtTw", "20"},   {"txtu", "10"},    {"txtw", "3"},     {"txtL1", "100"},
         {"txtd1", "0.2"},  {"txtb", "0.005"}, {"txtb1", "0.05"}, {"txtb2", "0.03"},
     };
     for (const auto& [name, text] : inputs)

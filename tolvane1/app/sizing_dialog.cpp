@@ -1,11 +1,5 @@
 #include "sizing_dialog.h"
 
-#include "form1_layout.h"
-
-#include "common/round_trip.h"
-#include "tolvane1/fields.h"
-#include "tolvane1/number_text.h"
-
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -23,6 +17,11 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include "common/round_trip.h"
+#include "form1_layout.h"
+#include "tolvane1/fields.h"
+#include "tolvane1/number_text.h"
 
 namespace tolvane1 {
 
@@ -192,8 +191,7 @@ void SizingDialog::start()
     const SizingRequest request = lastRequest_;
     const unsigned threads = jobs;
     run_->watcher.setFuture(QtConcurrent::run([run, request, threads] {
-        SizingControl control{threads, &run->cancel,
-                              [run](std::size_t done, std::size_t total, const SizingPoint&) {
+        SizingControl control{threads, &run->cancel, [run](std::size_t done, std::size_t total, const SizingPoint&) {
                                   run->done = done;
                                   run->total = total;
                               }};
@@ -247,9 +245,8 @@ void SizingDialog::showResult()
         lo = std::min(lo, p.value);
         hi = std::max(hi, p.value);
     }
-    faults_->setPlainText(faults.isEmpty() ? QString()
-                                           : QStringLiteral("以下网格点计算中途停止，不参与判断：\n") +
-                                                 faults.join('\n'));
+    faults_->setPlainText(
+        faults.isEmpty() ? QString() : QStringLiteral("以下网格点计算中途停止，不参与判断：\n") + faults.join('\n'));
     auto* limit = new QLineSeries;
     limit->setName(QStringLiteral("限值 %1").arg(QString::fromStdString(common::roundTripText(req.limit))));
     limit->setPen(QPen(QColor(0xc0, 0, 0), 1.5, Qt::DashLine));
@@ -307,8 +304,8 @@ void SizingDialog::applyAnswer()
 {
     if (applyBlocked_ || !result_ || !result_->answer || !apply)
         return;
-    apply(QString::fromStdString(lastRequest_.layer), QString::fromStdString(result_->points[*result_->answer].thickness),
-          lastRequest_.calculation);
+    apply(QString::fromStdString(lastRequest_.layer),
+          QString::fromStdString(result_->points[*result_->answer].thickness), lastRequest_.calculation);
 }
 
 }  // namespace tolvane1

@@ -5,14 +5,14 @@
 // with the limit; 应用 types the answer into the layer's field and runs the
 // calculation in the main window.
 
-#include "tolvane1/sizing.h"
-
-#include <QDialog>
-
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QDialog>
+
+#include "tolvane1/sizing.h"
 
 class QChart;
 class QComboBox;

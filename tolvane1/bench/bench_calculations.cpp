@@ -6,8 +6,6 @@
 // layer steps per second of CPU time, which shows where the time of a case goes. After
 // the runs a summary gives each march variant's speed as a ratio to the plain march
 // (its time divided by the variant's, from the median when repetitions are asked for).
-#include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "batch.h"
 #include "common/parallel.h"

@@ -1,12 +1,14 @@
 #include "batch.h"
-#include "common/record_html.h"
-#include "common/record_file.h"
+
+#include <ostream>
 
 #include "common/batch.h"
 #include "common/command_line.h"
-#include "common/streams.h"
-#include "common/quoted.h"
 #include "common/parallel.h"
+#include "common/quoted.h"
+#include "common/record_file.h"
+#include "common/record_html.h"
+#include "common/streams.h"
 #include "common/version.h"
 #include "common/whole_file.h"
 #include "tolvane1/case.h"
@@ -16,8 +18,6 @@
 #include "tolvane1/record.h"
 #include "tolvane1/request.h"
 #include "tolvane1/sizing.h"
-
-#include <ostream>
 
 namespace tolvane1::batch {
 
@@ -188,10 +188,7 @@ bool BudgetWatch::operator()(long long done, long long total)
     return !m_spent;
 }
 
-bool BudgetWatch::stopped(const Fault& fault) const
-{
-    return m_spent && fault.kind == FaultKind::Cancelled;
-}
+bool BudgetWatch::stopped(const Fault& fault) const { return m_spent && fault.kind == FaultKind::Cancelled; }
 
 std::string BudgetWatch::stopText(const Fault& fault) const
 {
@@ -264,15 +261,16 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                 command.casePath = value;
                 command.settings.clear();
                 command.recordSettings.clear();
-            }
-            else if (arg == "--profile") command.profilePath = value;
+            } else if (arg == "--profile")
+                command.profilePath = value;
             else if (arg == "--record") {
                 if (!common::recordFormat(value))
                     return UsageError{"--record takes a name ending in .pdf or .html, not " + quoted(value)};
                 command.recordPath = value;
-            }
-            else if (arg == "--step") command.size->step = value;
-            else command.size->max = value;
+            } else if (arg == "--step")
+                command.size->step = value;
+            else
+                command.size->max = value;
             continue;
         }
         if (arg == "size" && !command.size && !command.calculation) {
@@ -307,7 +305,8 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         if (eq == std::string::npos) {
             const auto calculation = calculationFromWord(arg);
             if (!calculation)
-                return UsageError{quoted(arg) + " is neither a calculation (equal, cooling) "
+                return UsageError{quoted(arg) +
+                                  " is neither a calculation (equal, cooling) "
                                   "nor NAME=TEXT"};
             if (command.calculation)
                 return UsageError{"more than one calculation given"};
@@ -330,8 +329,9 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
     if (sizePositionals > 0)
         return UsageError{"size needs equal|cooling LAYER FIELD<=LIMIT"};
     if (command.csv && (command.calculation || command.size))
-        return UsageError{"--csv takes the calculation from the mode column, not from "
-                          "the command line"};
+        return UsageError{
+            "--csv takes the calculation from the mode column, not from "
+            "the command line"};
     if (command.csv && (!command.casePath.empty() || !command.profilePath.empty() || !command.recordPath.empty()))
         return UsageError{"--case, --profile and --record apply to one case, not to --csv"};
     if (command.csv && !command.recordSettings.empty())
@@ -375,8 +375,7 @@ std::string outcomeLines(const Outcome& outcome)
     return lines;
 }
 
-int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-        std::ostream& err)
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)
 {
     // --version anywhere on the line, unless --help is there too.
     if (common::helpOrVersion(args) == common::HelpOrVersion::Version) {
@@ -395,8 +394,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return runSweep(in, out, err, command.settings, command.jobs.value_or(common::defaultJobs()),
                         command.maxSeconds);
     if (auto clash = common::batch::sameFileClash({{"--case", command.casePath, false},
-                                                    {"--profile", command.profilePath, true},
-                                                    {"--record", command.recordPath, true}}))
+                                                   {"--profile", command.profilePath, true},
+                                                   {"--record", command.recordPath, true}}))
         return common::batch::usageError(err, kTool, *clash);
 
     InputTexts inputs;
@@ -405,7 +404,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         std::string content, message;
         bool tooLarge = false;
         if (!common::batch::readCaseFile(command.casePath, content, message, tooLarge))
-            return tooLarge ? common::batch::usageError(err, kTool, message) : common::batch::failure(err, kTool, message);
+            return tooLarge ? common::batch::usageError(err, kTool, message)
+                            : common::batch::failure(err, kTool, message);
         auto read = readCase(content, &recordFields);
         if (const auto* e = std::get_if<common::casefile::ReadError>(&read))
             return common::batch::usageError(err, kTool, command.casePath + ": " + common::casefile::describe(*e));
@@ -452,9 +452,10 @@ int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, 
         progressLine.show(done, total);
         return watch(done, total);
     };
-    const Outcome outcome = runCase(
-        kind, inputs,
-        RequestOptions{command.maxSeconds || progressLine.active() ? progress : ProgressFn{}, segment, nullptr, &record.details});
+    const Outcome outcome =
+        runCase(kind, inputs,
+                RequestOptions{command.maxSeconds || progressLine.active() ? progress : ProgressFn{}, segment, nullptr,
+                               &record.details});
     progressLine.clear();
     out << linesOf(outcome, watch);
     out.flush();
@@ -502,8 +503,8 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
     const SizingResult& result = std::get<SizingResult>(ran);
     for (const SizingPoint& p : result.points)
         if (p.fault && !(result.cancelled && p.fault->kind == FaultKind::Cancelled))
-            err << kTool << ": " << request.layer << "=" << p.thickness << " stopped: "
-                << common::printable(faultText(*p.fault)) << "\n";
+            err << kTool << ": " << request.layer << "=" << p.thickness
+                << " stopped: " << common::printable(faultText(*p.fault)) << "\n";
     if (result.cancelled && watchdog.fired()) {
         out << "error=budget: the sizing ran longer than " << *command.maxSeconds << " s\n";
         out.flush();
@@ -523,8 +524,9 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
     if (result.answer) {
         const std::string& thickness = result.points[*result.answer].thickness;
         *inputText(record.inputs, request.layer) = thickness;
-        record.outcome = runCase(request.calculation, record.inputs,
-                                 RequestOptions{{}, [&](const SegmentRow& r) { profile.add(r); }, nullptr, &record.details});
+        record.outcome =
+            runCase(request.calculation, record.inputs,
+                    RequestOptions{{}, [&](const SegmentRow& r) { profile.add(r); }, nullptr, &record.details});
         if (request.calculation == CalculationKind::CoolingPipe)
             record.profile = &profile;
         out << request.layer << "=" << thickness << "\n" << outcomeLines(record.outcome);

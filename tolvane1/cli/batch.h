@@ -4,11 +4,6 @@
 // case runs through the same calculation entry points as a click in the window,
 // starting from a fresh window (every field empty).
 
-#include "common/case_file.h"
-#include "common/batch.h"
-#include "tolvane1/calculation.h"
-#include "tolvane1/sizing.h"
-
 #include <array>
 #include <iosfwd>
 #include <optional>
@@ -17,6 +12,11 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "common/batch.h"
+#include "common/case_file.h"
+#include "tolvane1/calculation.h"
+#include "tolvane1/sizing.h"
 
 namespace tolvane1::batch {
 
@@ -101,12 +101,10 @@ std::string outcomeLines(const Outcome& outcome);
 // one record per case to `out`, in input order, through the common sweep driver
 // (sweep.cpp). `settings` hold inputs fixed for every case (they must not also be
 // header columns); `maxSeconds` bounds each case. Returns the exit status.
-int runSweep(std::istream& in, std::ostream& out, std::ostream& err,
-             const std::vector<Setting>& settings, unsigned jobs = 1,
-             std::optional<double> maxSeconds = std::nullopt);
+int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::vector<Setting>& settings,
+             unsigned jobs = 1, std::optional<double> maxSeconds = std::nullopt);
 
 // The whole tool: arguments without the program name. Returns the exit status.
-int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-        std::ostream& err);
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace tolvane1::batch

@@ -1,12 +1,5 @@
 #include "common/batch.h"
 
-#include "common/command_line.h"
-#include "common/csv.h"
-#include "common/parallel.h"
-#include "common/quoted.h"
-#include "common/streams.h"
-#include "common/whole_file.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +11,13 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+
+#include "common/command_line.h"
+#include "common/csv.h"
+#include "common/parallel.h"
+#include "common/quoted.h"
+#include "common/streams.h"
+#include "common/whole_file.h"
 
 namespace common::batch {
 
@@ -43,10 +43,7 @@ int failure(std::ostream& err, std::string_view tool, std::string_view message)
     return kFailed;
 }
 
-std::optional<unsigned> jobsFromText(std::string_view text)
-{
-    return wholeNumber(text, 4, 1, kMaxJobs);
-}
+std::optional<unsigned> jobsFromText(std::string_view text) { return wholeNumber(text, 4, 1, kMaxJobs); }
 
 std::string jobsError(std::string_view text)
 {
@@ -56,7 +53,8 @@ std::string jobsError(std::string_view text)
 std::optional<double> secondsFromText(std::string_view text)
 {
     const std::size_t point = text.find('.');
-    const bool digitsOnly = std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    const bool digitsOnly =
+        std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
     if (text.empty() || text.size() > 32 || !digitsOnly || text == "." ||
         (point != std::string_view::npos && text.find('.', point + 1) != std::string_view::npos))
         return std::nullopt;
@@ -75,14 +73,11 @@ std::string secondsError(std::string_view text)
 Budget::Budget(std::optional<double> seconds) : m_seconds(seconds)
 {
     if (m_seconds)
-        m_end = std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(*m_seconds));
+        m_end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(*m_seconds));
 }
 
-bool Budget::expired() const
-{
-    return m_seconds && std::chrono::steady_clock::now() >= m_end;
-}
+bool Budget::expired() const { return m_seconds && std::chrono::steady_clock::now() >= m_end; }
 
 std::string Budget::message() const
 {
@@ -146,7 +141,8 @@ bool writeOutputFile(std::ostream& err, std::string_view tool, const std::string
 std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files)
 {
     auto same = [](const std::string& a, const std::string& b) {
-        struct stat sa {}, sb {};
+        struct stat sa {
+        }, sb{};
         if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
             return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
         std::error_code ea, eb;
@@ -159,7 +155,8 @@ std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files)
             const NamedFile& a = files[i];
             const NamedFile& b = files[j];
             if ((a.output || b.output) && !a.path.empty() && !b.path.empty() && same(a.path, b.path))
-                return std::string(a.role) + " and " + std::string(b.role) + " name the same file " + common::quoted(b.path);
+                return std::string(a.role) + " and " + std::string(b.role) + " name the same file " +
+                       common::quoted(b.path);
         }
     return std::nullopt;
 }
@@ -172,10 +169,7 @@ ProgressLine::ProgressLine(std::string_view unit, bool quietOnTerminalOutput)
     m_start = m_last = std::chrono::steady_clock::now();
 }
 
-ProgressLine::~ProgressLine()
-{
-    clear();
-}
+ProgressLine::~ProgressLine() { clear(); }
 
 void ProgressLine::clear()
 {
@@ -212,10 +206,7 @@ void ProgressLine::show(long long done, long long total)
 
 namespace {
 
-bool blank(const csv::Record& record)
-{
-    return record.fields.size() == 1 && record.fields.front().empty();
-}
+bool blank(const csv::Record& record) { return record.fields.size() == 1 && record.fields.front().empty(); }
 
 // The records after the header, each checked against it; blank lines are skipped.
 class CaseReader {
@@ -307,7 +298,8 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
     }
     const std::vector<std::string> header = std::move(first->fields);
     for (std::size_t i = 0; i < header.size(); ++i)
-        if (std::find(header.begin(), header.begin() + std::ptrdiff_t(i), header[i]) != header.begin() + std::ptrdiff_t(i))
+        if (std::find(header.begin(), header.begin() + std::ptrdiff_t(i), header[i]) !=
+            header.begin() + std::ptrdiff_t(i))
             return usageError(err, tool, "header column " + common::quoted(header[i]) + " appears more than once");
     if (auto message = rules.checkHeader(header))
         return usageError(err, tool, *message);
@@ -385,8 +377,8 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
     if (readFault(in))
         return readFailure();
     if (cases->error())
-        return usageError(err, tool,
-                          *cases->error() + " (the sweep stopped there; the records of the cases before it were written)");
+        return usageError(
+            err, tool, *cases->error() + " (the sweep stopped there; the records of the cases before it were written)");
     return status;
 }
 

@@ -21,33 +21,34 @@ bool validUtf8(std::string_view text)
             len = 2;
         } else if (c >= 0xE0 && c <= 0xEF) {
             len = 3;
-            if (c == 0xE0) lo = 0xA0;  // overlong
-            if (c == 0xED) hi = 0x9F;  // surrogates
+            if (c == 0xE0)
+                lo = 0xA0;  // overlong
+            if (c == 0xED)
+                hi = 0x9F;  // surrogates
         } else if (c >= 0xF0 && c <= 0xF4) {
             len = 4;
-            if (c == 0xF0) lo = 0x90;  // overlong
-            if (c == 0xF4) hi = 0x8F;  // beyond U+10FFFF
+            if (c == 0xF0)
+                lo = 0x90;  // overlong
+            if (c == 0xF4)
+                hi = 0x8F;  // beyond U+10FFFF
         } else {
             return false;
         }
-        if (n - i < len) return false;
-        if (s[i + 1] < lo || s[i + 1] > hi) return false;
+        if (n - i < len)
+            return false;
+        if (s[i + 1] < lo || s[i + 1] > hi)
+            return false;
         for (std::size_t k = 2; k < len; ++k)
-            if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF)
+                return false;
         i += len;
     }
     return true;
 }
 
-bool storable(std::string_view text)
-{
-    return validUtf8(text) && text.find_first_of("\r\n") == std::string_view::npos;
-}
+bool storable(std::string_view text) { return validUtf8(text) && text.find_first_of("\r\n") == std::string_view::npos; }
 
-std::string describe(const ReadError& error)
-{
-    return "第 " + std::to_string(error.line) + " 行：" + error.message;
-}
+std::string describe(const ReadError& error) { return "第 " + std::to_string(error.line) + " 行：" + error.message; }
 
 std::variant<std::vector<Entry>, ReadError> parse(std::string_view content, std::string_view marker,
                                                   const std::vector<std::string_view>& names)
@@ -59,23 +60,29 @@ std::variant<std::vector<Entry>, ReadError> parse(std::string_view content, std:
     while (pos < content.size() || !sawMarker) {
         ++lineNo;
         std::size_t end = content.find('\n', pos);
-        if (end == std::string_view::npos) end = content.size();
+        if (end == std::string_view::npos)
+            end = content.size();
         std::string_view line = content.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
 
-        if (!validUtf8(line)) return ReadError{lineNo, "不是有效的 UTF-8 文本"};
+        if (!validUtf8(line))
+            return ReadError{lineNo, "不是有效的 UTF-8 文本"};
         if (!sawMarker) {
             // A byte-order mark left by an editor is no part of the marker.
-            if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+            if (line.substr(0, 3) == "\xEF\xBB\xBF")
+                line.remove_prefix(3);
             if (line != marker)
                 return ReadError{lineNo, "第一行应为“" + std::string(marker) + "”"};
             sawMarker = true;
             continue;
         }
-        if (line.empty()) continue;
+        if (line.empty())
+            continue;
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) return ReadError{lineNo, "缺少“=”，应为 名称=文本"};
+        if (eq == std::string_view::npos)
+            return ReadError{lineNo, "缺少“=”，应为 名称=文本"};
         const std::string_view name = line.substr(0, eq);
         const std::string_view text = line.substr(eq + 1);
         if (std::find(names.begin(), names.end(), name) == names.end())
@@ -91,9 +98,12 @@ std::variant<std::vector<Entry>, ReadError> parse(std::string_view content, std:
 
 std::string* recordField(RecordFields& fields, std::string_view name)
 {
-    if (name == kRecordFieldNames[0]) return &fields.project;
-    if (name == kRecordFieldNames[1]) return &fields.designer;
-    if (name == kRecordFieldNames[2]) return &fields.checker;
+    if (name == kRecordFieldNames[0])
+        return &fields.project;
+    if (name == kRecordFieldNames[1])
+        return &fields.designer;
+    if (name == kRecordFieldNames[2])
+        return &fields.checker;
     return nullptr;
 }
 
@@ -106,7 +116,8 @@ void appendRecordEntries(std::vector<Entry>& entries, const RecordFields& fields
 {
     const std::string* texts[] = {&fields.project, &fields.designer, &fields.checker};
     for (std::size_t i = 0; i < std::size(texts); ++i)
-        if (!texts[i]->empty()) entries.push_back({std::string(kRecordFieldNames[i]), *texts[i]});
+        if (!texts[i]->empty())
+            entries.push_back({std::string(kRecordFieldNames[i]), *texts[i]});
 }
 
 std::string format(std::string_view marker, const std::vector<Entry>& entries)

@@ -1,12 +1,12 @@
 #include "common/record_html.h"
 
-#include "common/round_trip.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
 #include <limits>
+
+#include "common/round_trip.h"
 
 namespace common::record {
 
@@ -72,7 +72,8 @@ std::string num(double v) { return fixedText(v, 2); }
 // Tick labels: at most four significant digits, no trailing zeros.
 std::string tickText(double v)
 {
-    if (std::fabs(v) < 1e-12) v = 0;
+    if (std::fabs(v) < 1e-12)
+        v = 0;
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 4);
     return std::string(buf, r.ptr);
@@ -81,7 +82,8 @@ std::string tickText(double v)
 // A step of 1, 2 or 5 × 10^k giving about `count` intervals over the span.
 double niceStep(double span, int count)
 {
-    if (!(span > 0) || !std::isfinite(span)) return 1;
+    if (!(span > 0) || !std::isfinite(span))
+        return 1;
     const double raw = span / count;
     const double mag = std::pow(10.0, std::floor(std::log10(raw)));
     const double f = raw / mag;
@@ -95,7 +97,8 @@ std::string recordBegin(std::string_view title, std::string_view program, std::s
 {
     std::string out = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n";
     out += "<meta name=\"program\" content=\"" + escape(program) + "\">\n";
-    if (!caseName.empty()) out += "<meta name=\"case-file\" content=\"" + escape(caseName) + "\">\n";
+    if (!caseName.empty())
+        out += "<meta name=\"case-file\" content=\"" + escape(caseName) + "\">\n";
     out += "<title>";
     out += escape(title);
     out += "</title>\n<style>";
@@ -145,11 +148,13 @@ std::string table(const std::vector<std::string>& header, const std::vector<std:
 {
     std::string out = id.empty() ? "<table>\n" : "<table id=\"" + escape(id) + "\">\n";
     out += "<thead><tr>";
-    for (const auto& h : header) out += "<th>" + escape(h) + "</th>";
+    for (const auto& h : header)
+        out += "<th>" + escape(h) + "</th>";
     out += "</tr></thead>\n<tbody>\n";
     for (const auto& row : rows) {
         out += "<tr>";
-        for (const auto& cell : row) out += "<td>" + escape(cell) + "</td>";
+        for (const auto& cell : row)
+            out += "<td>" + escape(cell) + "</td>";
         out += "</tr>\n";
     }
     out += "</tbody>\n</table>\n";
@@ -159,7 +164,8 @@ std::string table(const std::vector<std::string>& header, const std::vector<std:
 std::string keyValueTable(const std::vector<std::pair<std::string, std::string>>& rows, std::string_view id)
 {
     std::string out = id.empty() ? "<table>\n<tbody>\n" : "<table id=\"" + escape(id) + "\">\n<tbody>\n";
-    for (const auto& [k, v] : rows) out += "<tr><th>" + escape(k) + "</th><td>" + escape(v) + "</td></tr>\n";
+    for (const auto& [k, v] : rows)
+        out += "<tr><th>" + escape(k) + "</th><td>" + escape(v) + "</td></tr>\n";
     out += "</tbody>\n</table>\n";
     return out;
 }
@@ -186,10 +192,14 @@ std::string lineChart(const Chart& chart)
         ymin = std::min(ymin, chart.limit);
         ymax = std::max(ymax, chart.limit);
     }
-    if (!(xmin <= xmax)) xmin = 0, xmax = 1;
-    if (!(ymin <= ymax)) ymin = 0, ymax = 1;
-    if (xmax - xmin < 1e-12) xmin -= 0.5, xmax += 0.5;
-    if (ymax - ymin < 1e-12) ymin -= 0.5, ymax += 0.5;
+    if (!(xmin <= xmax))
+        xmin = 0, xmax = 1;
+    if (!(ymin <= ymax))
+        ymin = 0, ymax = 1;
+    if (xmax - xmin < 1e-12)
+        xmin -= 0.5, xmax += 0.5;
+    if (ymax - ymin < 1e-12)
+        ymin -= 0.5, ymax += 0.5;
     const double xstep = niceStep(xmax - xmin, 6), ystep = niceStep(ymax - ymin, 5);
     xmin = std::floor(xmin / xstep) * xstep, xmax = std::ceil(xmax / xstep) * xstep;
     ymin = std::floor(ymin / ystep) * ystep, ymax = std::ceil(ymax / ystep) * ystep;
@@ -199,11 +209,12 @@ std::string lineChart(const Chart& chart)
 
     std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(w) + "\" height=\"" + num(h) +
                       "\" viewBox=\"0 0 " + num(w) + " " + num(h) + "\" font-size=\"11\" font-family=\"sans-serif\">\n";
-    out += "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" + num(plotW) + "\" height=\"" +
-           num(plotH) + "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/>\n";
+    out += "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" + num(plotW) + "\" height=\"" + num(plotH) +
+           "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/>\n";
     for (int i = 0; i <= 100; ++i) {
         const double x = xmin + i * xstep;
-        if (x > xmax + xstep * 1e-9) break;
+        if (x > xmax + xstep * 1e-9)
+            break;
         out += "<line x1=\"" + num(px(x)) + "\" y1=\"" + num(top + plotH) + "\" x2=\"" + num(px(x)) + "\" y2=\"" +
                num(top) + "\" stroke=\"#ddd\" stroke-width=\"0.5\"/>";
         out += "<text x=\"" + num(px(x)) + "\" y=\"" + num(top + plotH + 14) + "\" text-anchor=\"middle\">" +
@@ -211,11 +222,12 @@ std::string lineChart(const Chart& chart)
     }
     for (int i = 0; i <= 100; ++i) {
         const double y = ymin + i * ystep;
-        if (y > ymax + ystep * 1e-9) break;
+        if (y > ymax + ystep * 1e-9)
+            break;
         out += "<line x1=\"" + num(left) + "\" y1=\"" + num(py(y)) + "\" x2=\"" + num(left + plotW) + "\" y2=\"" +
                num(py(y)) + "\" stroke=\"#ddd\" stroke-width=\"0.5\"/>";
-        out += "<text x=\"" + num(left - 4) + "\" y=\"" + num(py(y) + 4) + "\" text-anchor=\"end\">" +
-               tickText(y) + "</text>\n";
+        out += "<text x=\"" + num(left - 4) + "\" y=\"" + num(py(y) + 4) + "\" text-anchor=\"end\">" + tickText(y) +
+               "</text>\n";
     }
     out += "<text x=\"" + num(left + plotW / 2) + "\" y=\"" + num(top + plotH + 32) + "\" text-anchor=\"middle\">" +
            escape(chart.xLabel) + "</text>\n";
@@ -228,7 +240,8 @@ std::string lineChart(const Chart& chart)
         for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i)
             if (std::isfinite(s.x[i]) && std::isfinite(s.y[i]))
                 points += num(px(s.x[i])) + "," + num(py(s.y[i])) + " ";
-        if (!points.empty()) points.pop_back();
+        if (!points.empty())
+            points.pop_back();
         out += "<polyline fill=\"none\" stroke=\"" + escape(s.colour) + "\" stroke-width=\"1.5\" points=\"" + points +
                "\"/>\n";
         out += "<line x1=\"" + num(left) + "\" y1=\"" + num(legendY + 6) + "\" x2=\"" + num(left + 24) + "\" y2=\"" +
@@ -238,7 +251,8 @@ std::string lineChart(const Chart& chart)
     }
     if (chart.hasLimit && std::isfinite(chart.limit)) {
         out += "<line x1=\"" + num(left) + "\" y1=\"" + num(py(chart.limit)) + "\" x2=\"" + num(left + plotW) +
-               "\" y2=\"" + num(py(chart.limit)) + "\" stroke=\"#c00000\" stroke-width=\"1\" stroke-dasharray=\"6,3\"/>\n";
+               "\" y2=\"" + num(py(chart.limit)) +
+               "\" stroke=\"#c00000\" stroke-width=\"1\" stroke-dasharray=\"6,3\"/>\n";
         out += "<line x1=\"" + num(left) + "\" y1=\"" + num(legendY + 6) + "\" x2=\"" + num(left + 24) + "\" y2=\"" +
                num(legendY + 6) + "\" stroke=\"#c00000\" stroke-width=\"1\" stroke-dasharray=\"6,3\"/>";
         out += "<text x=\"" + num(left + 30) + "\" y=\"" + num(legendY + 10) + "\">" + escape(chart.limitLabel) +

@@ -28,10 +28,7 @@ void guardStandardDescriptors()
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
-std::string reasonOf(int errnoValue)
-{
-    return std::generic_category().message(errnoValue);
-}
+std::string reasonOf(int errnoValue) { return std::generic_category().message(errnoValue); }
 
 std::string printable(std::string_view text)
 {
@@ -53,15 +50,9 @@ std::string printable(std::string_view text)
 
 // ---- FdOutBuf ----
 
-FdOutBuf::FdOutBuf(int fd) : m_fd(fd)
-{
-    setp(m_buffer, m_buffer + sizeof m_buffer);
-}
+FdOutBuf::FdOutBuf(int fd) : m_fd(fd) { setp(m_buffer, m_buffer + sizeof m_buffer); }
 
-FdOutBuf::~FdOutBuf()
-{
-    drain();
-}
+FdOutBuf::~FdOutBuf() { drain(); }
 
 bool FdOutBuf::writeAll(const char* data, std::size_t size)
 {
@@ -97,10 +88,7 @@ FdOutBuf::int_type FdOutBuf::overflow(int_type c)
     return traits_type::not_eof(c);
 }
 
-int FdOutBuf::sync()
-{
-    return drain() ? 0 : -1;
-}
+int FdOutBuf::sync() { return drain() ? 0 : -1; }
 
 std::streamsize FdOutBuf::xsputn(const char* s, std::streamsize n)
 {

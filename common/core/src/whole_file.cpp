@@ -17,10 +17,7 @@ namespace common {
 
 namespace {
 
-std::string reasonOf(int errnoValue)
-{
-    return std::generic_category().message(errnoValue);
-}
+std::string reasonOf(int errnoValue) { return std::generic_category().message(errnoValue); }
 
 // ---- Temporary files removed when a signal ends the process ----
 //
@@ -194,10 +191,7 @@ std::optional<std::string> readWholeFile(const std::string& path)
     return content;
 }
 
-AtomicFile::~AtomicFile()
-{
-    discard();
-}
+AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::open(const std::string& path, std::string& error)
 {
@@ -221,8 +215,8 @@ bool AtomicFile::open(const std::string& path, std::string& error)
         }
         // Live before the file exists: a signal between the two removes nothing of ours.
         setSlot(slot, 2);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              exists ? 0600 : 0666);
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
         if (fd < 0) {
             const int fault = errno;
             setSlot(slot, 0);

@@ -1,17 +1,17 @@
-#include "common/batch.h"
-#include "common/csv.h"
-#include "common/parallel.h"
-#include "common/streams.h"
-#include "files.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 
 #include <atomic>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "common/batch.h"
+#include "common/csv.h"
+#include "common/parallel.h"
+#include "common/streams.h"
+#include "files.h"
 
 namespace {
 
@@ -66,15 +66,14 @@ TEST(BatchSweep, RowsStatusesAndMessages)
         {"blank lines anywhere, the header's line included", "\n\r\na,b\n\n1,2\n\n3,4\n\n", 0,
          "a,b,result\n1,2,ok5\n3,4,ok7\n", ""},
         {"a case without a result", "a,b\nnone,2\n1,2\n", 1, "a,b,result\nnone,2,\n1,2,ok3\n", ""},
-        {"a throwing case gives an error row", "a,b\nthrow,2\n1,2\n", 1,
-         "a,b,result\nthrow,2,failure: boom\n1,2,ok3\n", ""},
+        {"a throwing case gives an error row", "a,b\nthrow,2\n1,2\n", 1, "a,b,result\nthrow,2,failure: boom\n1,2,ok3\n",
+         ""},
         {"a malformed case: nothing written", "a,b\n1,2\nbad,2\n", 2, "", "toy: line 3: bad case\n" + hint},
         {"a short record", "a,b\n1\n", 2, "", "toy: line 2: 1 fields, the header has 2\n" + hint},
         {"an unknown column", "a,c\n", 2, "", "toy: header column c is unknown\n" + hint},
         {"a repeated column", "a,a\n", 2, "", "toy: header column \"a\" appears more than once\n" + hint},
         {"no header", "\n\n", 2, "", "toy: no header record on standard input\n" + hint},
-        {"a control character in a message", "a,\x1B[2J\n", 2, "",
-         "toy: header column \\x1B[2J is unknown\n" + hint},
+        {"a control character in a message", "a,\x1B[2J\n", 2, "", "toy: header column \\x1B[2J is unknown\n" + hint},
         {"a record past its bound", "a,b\n" + std::string(common::csv::kMaxRecordBytes + 1, 'x') + ",1\n", 2, "",
          "toy: line 2: record longer than 1048576 bytes\n" + hint},
     };
@@ -145,8 +144,10 @@ TEST(BatchOptions, SecondsJobsClashesAndPrintableTexts)
     const std::string file = scratch.path("c.case");
     std::ofstream(file) << "x";
     using common::batch::NamedFile;
-    EXPECT_TRUE(common::batch::sameFileClash({{"--case", file, false}, {"--record", scratch.dir() + "/./c.case", true}}));
-    EXPECT_TRUE(common::batch::sameFileClash({{"--profile", scratch.path("n"), true}, {"--record", scratch.path("n"), true}}));
+    EXPECT_TRUE(
+        common::batch::sameFileClash({{"--case", file, false}, {"--record", scratch.dir() + "/./c.case", true}}));
+    EXPECT_TRUE(
+        common::batch::sameFileClash({{"--profile", scratch.path("n"), true}, {"--record", scratch.path("n"), true}}));
     EXPECT_FALSE(common::batch::sameFileClash({{"--case", file, false}, {"--record", scratch.path("r"), true}}));
     EXPECT_FALSE(common::batch::sameFileClash({{"--case", file, false}, {"--record", "", true}}));
 

@@ -1,9 +1,9 @@
-#include "common/case_file.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "common/case_file.h"
 
 namespace {
 

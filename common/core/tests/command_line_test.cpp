@@ -1,9 +1,9 @@
-#include "common/command_line.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "common/command_line.h"
 
 namespace {
 
@@ -14,9 +14,19 @@ TEST(WholeNumber, DigitsOnlyWithinTheirCountAndRange)
         std::optional<unsigned> expected;
     };
     const Case cases[] = {
-        {"1", 1u},     {"1024", 1024u}, {"0007", 7u},          {"0", std::nullopt},    {"1025", std::nullopt},
-        {"", std::nullopt}, {"10000", std::nullopt}, {"+5", std::nullopt}, {"-1", std::nullopt},
-        {" 5", std::nullopt}, {"5 ", std::nullopt}, {"1e2", std::nullopt}, {"٣", std::nullopt},
+        {"1", 1u},
+        {"1024", 1024u},
+        {"0007", 7u},
+        {"0", std::nullopt},
+        {"1025", std::nullopt},
+        {"", std::nullopt},
+        {"10000", std::nullopt},
+        {"+5", std::nullopt},
+        {"-1", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"1e2", std::nullopt},
+        {"٣", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

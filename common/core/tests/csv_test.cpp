@@ -1,11 +1,11 @@
 // Reading and writing comma-separated cases: quoting, line ends, the byte-order mark.
-#include "common/csv.h"
-
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/csv.h"
 
 namespace {
 

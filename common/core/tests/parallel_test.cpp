@@ -1,12 +1,12 @@
-#include "common/parallel.h"
-
-#include <gtest/gtest.h>
-
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/parallel.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ TEST(RunInOrder, KeepsInputOrderWhateverTheThreadsAndWindow)
             common::runInOrder(
                 jobs, window, [&]() -> std::optional<int> { return n < 50 ? std::optional<int>(n++) : std::nullopt; },
                 [](const int& i) {
-                    if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    if (i % 7 == 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     return i * i;
                 },
                 [&](int& i, int& r) {
@@ -29,7 +30,8 @@ TEST(RunInOrder, KeepsInputOrderWhateverTheThreadsAndWindow)
                     seen.push_back(i);
                 });
             ASSERT_EQ(seen.size(), 50u);
-            for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i], i);
+            for (int i = 0; i < 50; ++i)
+                EXPECT_EQ(seen[i], i);
         }
     }
 }
@@ -42,7 +44,8 @@ TEST(RunInOrder, UsesSeveralThreadsAndReadsNoFurtherThanOneWindowAhead)
     common::runInOrder(
         4, 8,
         [&]() -> std::optional<int> {
-            if (produced == 100) return std::nullopt;
+            if (produced == 100)
+                return std::nullopt;
             maxAhead = std::max(maxAhead, produced - emitted);
             return produced++;
         },

@@ -1,9 +1,9 @@
-#include "common/record_html.h"
-#include "common/version.h"
+#include <limits>
 
 #include <gtest/gtest.h>
 
-#include <limits>
+#include "common/record_html.h"
+#include "common/version.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ TEST(RecordHtml, EscapesEverythingThatComesFromOutside)
     EXPECT_EQ(rec::escape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
     EXPECT_EQ(rec::escape(std::string("a\0b\x1B[2J\x7F\t中", 12)), "a\\x00b\\x1B[2J\\x7F\t中");
     const std::string page = rec::recordBegin("计算书 <1>", "P&Q", "1.0", "2026-01-01") +
-                             rec::keyValueTable({{"k<", "v>"}}, "inputs") +
-                             rec::table({"h\""}, {{"<script>"}}) + rec::recordEnd();
+                             rec::keyValueTable({{"k<", "v>"}}, "inputs") + rec::table({"h\""}, {{"<script>"}}) +
+                             rec::recordEnd();
     EXPECT_EQ(page.find("<script>"), std::string::npos);
     EXPECT_NE(page.find("计算书 &lt;1&gt;"), std::string::npos);
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
@@ -29,7 +29,8 @@ TEST(RecordHtml, EscapesEverythingThatComesFromOutside)
 TEST(RecordHtml, TitleBlockAndPrintRules)
 {
     const std::string page =
-        rec::recordBegin("计算书", "P", "1.0", "2026-12-17 09:30", {"<厂房>", "", "李工"}, "a&b.t1case") + rec::recordEnd();
+        rec::recordBegin("计算书", "P", "1.0", "2026-12-17 09:30", {"<厂房>", "", "李工"}, "a&b.t1case") +
+        rec::recordEnd();
     EXPECT_NE(page.find("<tr><th>工程名称</th><td>&lt;厂房&gt;</td></tr>"), std::string::npos);
     EXPECT_NE(page.find("<tr><th>设计</th><td class=\"sign\"></td></tr>"), std::string::npos);
     EXPECT_NE(page.find("<tr><th>校核</th><td>李工</td></tr>"), std::string::npos);

@@ -1,8 +1,3 @@
-#include "common/whole_file.h"
-#include "files.h"
-
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +7,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/whole_file.h"
+#include "files.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ TEST(WholeFile, TargetsThatAreNoRegularFileAreRefused)
     std::filesystem::create_symlink(victim, scratch.path("link"));
     const std::vector<std::string> before = entriesOf(scratch.dir());
 
-    for (const std::string& target : {scratch.path("folder"), scratch.path("fifo"), scratch.path("link"),
-                                      std::string("/dev/null")}) {
+    for (const std::string& target :
+         {scratch.path("folder"), scratch.path("fifo"), scratch.path("link"), std::string("/dev/null")}) {
         SCOPED_TRACE(target);
         error.clear();
         EXPECT_FALSE(common::writeFileAtomically(target, "new", error));

@@ -14,8 +14,7 @@ class FileTypeTexts : public QTranslator {
 public:
     explicit FileTypeTexts(QTranslator& qt) : QTranslator(&qt), m_qt(qt) {}
 
-    QString translate(const char* context, const char* source, const char* disambiguation,
-                      int n) const override
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
     {
         Q_UNUSED(disambiguation);
         if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
@@ -33,8 +32,8 @@ private:
 QTranslator* installQtChineseTranslation(const QString& directory)
 {
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"), directory)
-        || !QCoreApplication::installTranslator(translator)) {
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), directory) ||
+        !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return nullptr;
     }

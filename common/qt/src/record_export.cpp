@@ -1,8 +1,9 @@
 #include "common/record_export.h"
-#include "common/record_pdf.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include "common/record_pdf.h"
 
 namespace common {
 
@@ -11,7 +12,8 @@ QFuture<QString> exportRecordInBackground(QObject* receiver, std::string html, Q
 {
     QFuture<QString> future = QtConcurrent::run([html = std::move(html), path]() -> QString {
         QString error;
-        if (writeRecordFile(html, path, &error)) return QString();
+        if (writeRecordFile(html, path, &error))
+            return QString();
         return error.isEmpty() ? QStringLiteral("写入失败") : error;
     });
     auto* watcher = new QFutureWatcher<QString>(receiver);

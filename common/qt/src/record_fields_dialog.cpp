@@ -24,7 +24,8 @@ RecordFieldsDialog::RecordFieldsDialog(const casefile::RecordFields& fields, QWi
     setObjectName(QStringLiteral("recordFieldsDialog"));
     setWindowTitle(QStringLiteral("工程信息"));
     auto* layout = new QVBoxLayout(this);
-    auto* note = new QLabel(QStringLiteral("填入计算书首页的标题栏；空着的一栏留作手写签名的横线。随算例一起保存。"), this);
+    auto* note =
+        new QLabel(QStringLiteral("填入计算书首页的标题栏；空着的一栏留作手写签名的横线。随算例一起保存。"), this);
     note->setWordWrap(true);
     layout->addWidget(note);
     auto* form = new QFormLayout;

@@ -1,6 +1,9 @@
 #include "common/record_pdf.h"
-#include "common/save_file.h"
-#include "common/whole_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <numeric>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -15,10 +18,8 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
-#include <algorithm>
-#include <cstdio>
-#include <memory>
-#include <numeric>
+#include "common/save_file.h"
+#include "common/whole_file.h"
 
 namespace common {
 
@@ -65,11 +66,16 @@ QString unescaped(QStringView s)
             continue;
         }
         const QStringView name = s.mid(i + 1, semi - i - 1);
-        if (name == u"amp") out += u'&';
-        else if (name == u"lt") out += u'<';
-        else if (name == u"gt") out += u'>';
-        else if (name == u"quot") out += u'"';
-        else if (name == u"nbsp") out += QChar(0xA0);
+        if (name == u"amp")
+            out += u'&';
+        else if (name == u"lt")
+            out += u'<';
+        else if (name == u"gt")
+            out += u'>';
+        else if (name == u"quot")
+            out += u'"';
+        else if (name == u"nbsp")
+            out += QChar(0xA0);
         else if (name.startsWith(u'#')) {
             bool ok = false;
             const uint code = name.startsWith(u"#x") ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
@@ -109,7 +115,8 @@ Record readRecord(const QString& html)
         if (html[i] != u'<') {
             const qsizetype next = html.indexOf(u'<', i);
             const qsizetype end = next < 0 ? html.size() : next;
-            if (collecting) text += QStringView(html).mid(i, end - i);
+            if (collecting)
+                text += QStringView(html).mid(i, end - i);
             i = end;
             continue;
         }
@@ -124,14 +131,18 @@ Record readRecord(const QString& html)
             continue;
         }
         const qsizetype gt = html.indexOf(u'>', i);
-        if (gt < 0) break;
+        if (gt < 0)
+            break;
         QStringView tag = QStringView(html).mid(i + 1, gt - i - 1);
         i = gt + 1;
-        if (tag.startsWith(u'!')) continue;
+        if (tag.startsWith(u'!'))
+            continue;
         const bool closing = tag.startsWith(u'/');
-        if (closing) tag = tag.mid(1);
+        if (closing)
+            tag = tag.mid(1);
         qsizetype nameEnd = 0;
-        while (nameEnd < tag.size() && tag[nameEnd].isLetterOrNumber()) ++nameEnd;
+        while (nameEnd < tag.size() && tag[nameEnd].isLetterOrNumber())
+            ++nameEnd;
         const QString name = tag.left(nameEnd).toString().toLower();
         const QStringView attributes = tag.mid(nameEnd);
 
@@ -144,8 +155,10 @@ Record readRecord(const QString& html)
         }
         if (name == u"meta" && !closing) {
             const QString what = attribute(attributes, QStringLiteral("name"));
-            if (what == u"case-file") rec.caseName = attribute(attributes, QStringLiteral("content"));
-            if (what == u"program") rec.program = attribute(attributes, QStringLiteral("content"));
+            if (what == u"case-file")
+                rec.caseName = attribute(attributes, QStringLiteral("content"));
+            if (what == u"program")
+                rec.program = attribute(attributes, QStringLiteral("content"));
             continue;
         }
         if (name == u"h1" || name == u"h2" || name == u"p") {
@@ -153,8 +166,8 @@ Record readRecord(const QString& html)
                 collecting = true;
                 text.clear();
                 textStyle = attribute(attributes, QStringLiteral("class"));
-                textKind = name == u"h1" ? Block::Kind::Title
-                           : name == u"h2" ? Block::Kind::Heading
+                textKind = name == u"h1"          ? Block::Kind::Title
+                           : name == u"h2"        ? Block::Kind::Heading
                            : textStyle == u"meta" ? Block::Kind::Meta
                                                   : Block::Kind::Paragraph;
             } else if (collecting) {
@@ -179,13 +192,17 @@ Record readRecord(const QString& html)
             }
             continue;
         }
-        if (!inTable) continue;
+        if (!inTable)
+            continue;
         if (name == u"thead") {
             inHead = !closing;
         } else if (name == u"tr") {
-            if (!closing) row.clear();
-            else if (inHead) table.header = row;
-            else table.rows.push_back(row);
+            if (!closing)
+                row.clear();
+            else if (inHead)
+                table.header = row;
+            else
+                table.rows.push_back(row);
         } else if (name == u"th" || name == u"td") {
             if (!closing) {
                 collecting = true;
@@ -225,7 +242,8 @@ QStringList pieces(const QString& text)
     QString word;
     bool wordIsLatin = false;
     auto flush = [&] {
-        if (!word.isEmpty()) out.push_back(word);
+        if (!word.isEmpty())
+            out.push_back(word);
         word.clear();
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -242,12 +260,14 @@ QStringList pieces(const QString& text)
                 continue;
             }
             const bool afterOpening = !word.isEmpty() && isOpening(word.back());
-            if (!afterOpening) flush();
+            if (!afterOpening)
+                flush();
             word += c;
             wordIsLatin = false;
             continue;
         }
-        if (!wordIsLatin && !word.isEmpty() && !isOpening(word.back())) flush();
+        if (!wordIsLatin && !word.isEmpty() && !isOpening(word.back()))
+            flush();
         word += c;
         wordIsLatin = true;
     }
@@ -261,7 +281,8 @@ QStringList wrapped(const QString& text, const QFontMetricsF& fm, qreal width)
     QString line;
     for (const QString& p : pieces(text)) {
         if (p == u" ") {
-            if (!line.isEmpty()) line += p;
+            if (!line.isEmpty())
+                line += p;
             continue;
         }
         const QString candidate = line + p;
@@ -272,14 +293,16 @@ QStringList wrapped(const QString& text, const QFontMetricsF& fm, qreal width)
             line = candidate;
         }
     }
-    if (!line.trimmed().isEmpty() || lines.isEmpty()) lines.push_back(line.trimmed());
+    if (!line.trimmed().isEmpty() || lines.isEmpty())
+        lines.push_back(line.trimmed());
     return lines;
 }
 
 qreal widestPiece(const QString& text, const QFontMetricsF& fm)
 {
     qreal w = 0;
-    for (const QString& p : pieces(text)) w = std::max(w, fm.horizontalAdvance(p));
+    for (const QString& p : pieces(text))
+        w = std::max(w, fm.horizontalAdvance(p));
     return w;
 }
 
@@ -302,8 +325,8 @@ enum class Face { Body, Small, Note, Title, Heading, TableText, TableHead };
 struct Item {
     enum class Kind { Text, Line, Fill, Svg };
     Kind kind = Kind::Text;
-    QPointF at;       // text: the baseline's start
-    QRectF box;       // line: from top-left to bottom-right; fill, svg
+    QPointF at;  // text: the baseline's start
+    QRectF box;  // line: from top-left to bottom-right; fill, svg
     QString text;
     QFont font;
     QColor colour = Qt::black;
@@ -321,8 +344,10 @@ public:
             if (block.kind == Block::Kind::Heading) {
                 // A heading keeps the start of what follows it on its page.
                 qreal needed = headingHeight();
-                if (b + 1 < rec.blocks.size()) needed += firstPieceHeight(rec.blocks[b + 1]);
-                if (y_ + needed > bottom()) newPage();
+                if (b + 1 < rec.blocks.size())
+                    needed += firstPieceHeight(rec.blocks[b + 1]);
+                if (y_ + needed > bottom())
+                    newPage();
             }
             switch (block.kind) {
             case Block::Kind::Title: title(block.text); break;
@@ -330,8 +355,10 @@ public:
             case Block::Kind::Heading: heading(block.text); break;
             case Block::Kind::Paragraph: paragraph(block); break;
             case Block::Kind::Table:
-                if (block.style == u"title-block") titleBlock(block);
-                else table(block);
+                if (block.style == u"title-block")
+                    titleBlock(block);
+                else
+                    table(block);
                 break;
             case Block::Kind::Figure: figure(block.svg); break;
             }
@@ -404,7 +431,8 @@ private:
     {
         const QFontMetricsF fm = metrics(f);
         for (const QString& l : wrapped(s, fm, width())) {
-            if (y_ + lineHeight(f) > bottom()) newPage();
+            if (y_ + lineHeight(f) > bottom())
+                newPage();
             text(f, left() + (width() - fm.horizontalAdvance(l)) / 2, y_, l, colour);
             y_ += lineHeight(f);
         }
@@ -431,12 +459,13 @@ private:
     void paragraph(const Block& b)
     {
         const QFont f = paragraphFont(b);
-        const QColor colour = b.style == u"fault" ? QColor(0xa0, 0, 0)
+        const QColor colour = b.style == u"fault"  ? QColor(0xa0, 0, 0)
                               : b.style == u"note" ? QColor(0x33, 0x33, 0x33)
                                                    : QColor(Qt::black);
         y_ += mm(1.2);
         for (const QString& l : wrapped(b.text, metrics(f), width())) {
-            if (y_ + lineHeight(f) > bottom()) newPage();
+            if (y_ + lineHeight(f) > bottom())
+                newPage();
             text(f, left(), y_, l, colour);
             y_ += lineHeight(f);
         }
@@ -456,7 +485,8 @@ private:
     Columns columnsFor(const Block& t) const
     {
         qsizetype n = t.header.size();
-        for (const Row& r : t.rows) n = std::max(n, r.size());
+        for (const Row& r : t.rows)
+            n = std::max(n, r.size());
         Columns c;
         const qreal pad = 2 * mm(kPadXMm);
         QList<qreal> least;
@@ -474,22 +504,26 @@ private:
                         natural[i] = std::max(natural[i], w);
                         const bool whole = wholeCells && !header && w <= mm(45);
                         // A heading keeps at least four characters a line where it can.
-                        const qreal heading = header ? std::min(w, fm.horizontalAdvance(QStringLiteral("分段序号"))) : 0;
+                        const qreal heading =
+                            header ? std::min(w, fm.horizontalAdvance(QStringLiteral("分段序号"))) : 0;
                         least[i] = std::max({least[i], heading, whole ? w : widestPiece(r[i].text, fm)});
                     }
                 };
                 measure(t.header, true);
-                for (const Row& r : t.rows) measure(r, false);
+                for (const Row& r : t.rows)
+                    measure(r, false);
                 const qreal sumNatural = std::accumulate(natural.begin(), natural.end(), 0.0) + pad * n;
                 const qreal sumLeast = std::accumulate(least.begin(), least.end(), 0.0) + pad * n;
                 c.widths.resize(n);
                 if (sumNatural <= width()) {
-                    for (qsizetype i = 0; i < n; ++i) c.widths[i] = natural[i] + pad;
+                    for (qsizetype i = 0; i < n; ++i)
+                        c.widths[i] = natural[i] + pad;
                     return c;
                 }
                 if (sumLeast <= width()) {
                     const qreal share = (width() - sumLeast) / (sumNatural - sumLeast);
-                    for (qsizetype i = 0; i < n; ++i) c.widths[i] = least[i] + (natural[i] - least[i]) * share + pad;
+                    for (qsizetype i = 0; i < n; ++i)
+                        c.widths[i] = least[i] + (natural[i] - least[i]) * share + pad;
                     return c;
                 }
             }
@@ -497,7 +531,8 @@ private:
         // Still too wide at the smallest type: the columns share the width in
         // proportion to their widest pieces.
         const qreal total = std::accumulate(least.begin(), least.end(), 0.0) + pad * n;
-        for (qsizetype i = 0; i < n; ++i) c.widths[i] = (least[i] + pad) * width() / total;
+        for (qsizetype i = 0; i < n; ++i)
+            c.widths[i] = (least[i] + pad) * width() / total;
         return c;
     }
 
@@ -524,7 +559,8 @@ private:
         for (qsizetype i = 0; i < c.widths.size(); ++i) {
             const QRectF box(x, y_, c.widths[i], laid.height);
             const bool head = header || (i < r.size() && r[i].head);
-            if (head) fill(box, QColor(0xee, 0xee, 0xee));
+            if (head)
+                fill(box, QColor(0xee, 0xee, 0xee));
             line(box.topLeft(), box.topRight());
             line(box.bottomLeft(), box.bottomRight());
             line(box.topLeft(), box.bottomLeft());
@@ -552,13 +588,16 @@ private:
         y_ += mm(1);
         // The header never stands alone: it starts a page with at least one row.
         const qreal firstRow = t.rows.isEmpty() ? 0 : layRow(t.rows.front(), c, false).height;
-        if (y_ + header.height + firstRow > bottom()) newPage();
-        if (hasHeader) drawRow(t.header, header, c, true);
+        if (y_ + header.height + firstRow > bottom())
+            newPage();
+        if (hasHeader)
+            drawRow(t.header, header, c, true);
         for (const Row& r : t.rows) {
             const LaidRow laid = layRow(r, c, false);
             if (y_ + laid.height > bottom()) {
                 newPage();
-                if (hasHeader) drawRow(t.header, header, c, true);  // the continued table's header
+                if (hasHeader)
+                    drawRow(t.header, header, c, true);  // the continued table's header
             }
             drawRow(r, laid, c, false);
         }
@@ -566,19 +605,24 @@ private:
     }
 
     // 工程名称, 设计, 校核, 日期: the label, then the text or a line to sign on.
-    qreal titleBlockHeight(const Block& t) const { return t.rows.size() * lineHeight(font(Face::Body, 10.5)) * 1.5 + mm(4); }
+    qreal titleBlockHeight(const Block& t) const
+    {
+        return t.rows.size() * lineHeight(font(Face::Body, 10.5)) * 1.5 + mm(4);
+    }
     void titleBlock(const Block& t)
     {
         const QFont label = font(Face::Heading, 10.5), value = font(Face::Body, 10.5);
         const qreal rowHeight = lineHeight(value) * 1.5;
-        if (y_ + titleBlockHeight(t) > bottom()) newPage();
+        if (y_ + titleBlockHeight(t) > bottom())
+            newPage();
         y_ += mm(2);
         const qreal x0 = left() + mm(25), valueX = x0 + mm(22), lineEnd = x0 + mm(110);
         for (const Row& r : t.rows) {
-            if (r.size() < 2) continue;
+            if (r.size() < 2)
+                continue;
             // A long text takes more lines, each on its own rule.
-            const QStringList lines = r[1].text.isEmpty() ? QStringList{QString()}
-                                                          : wrapped(r[1].text, metrics(value), lineEnd - valueX);
+            const QStringList lines =
+                r[1].text.isEmpty() ? QStringList{QString()} : wrapped(r[1].text, metrics(value), lineEnd - valueX);
             text(label, x0, y_ + rowHeight - lineHeight(value) - mm(0.8), r[0].text);
             for (const QString& l : lines) {
                 text(value, valueX, y_ + rowHeight - lineHeight(value) - mm(0.8), l);
@@ -608,7 +652,8 @@ private:
     {
         const QSizeF size = figureSize(svg);
         y_ += mm(1.5);
-        if (y_ + size.height() > bottom()) newPage();
+        if (y_ + size.height() > bottom())
+            newPage();
         Item item;
         item.kind = Item::Kind::Svg;
         item.box = QRectF(QPointF(left() + (width() - size.width()) / 2, y_), size);
@@ -623,10 +668,12 @@ private:
         switch (b.kind) {
         case Block::Kind::Paragraph: return 2 * lineHeight(paragraphFont(b)) + mm(2.4);
         case Block::Kind::Table: {
-            if (b.style == u"title-block") return titleBlockHeight(b);
+            if (b.style == u"title-block")
+                return titleBlockHeight(b);
             const Columns c = columnsFor(b);
             qreal h = mm(1) + (b.header.isEmpty() ? 0 : layRow(b.header, c, true).height);
-            for (qsizetype i = 0; i < std::min<qsizetype>(2, b.rows.size()); ++i) h += layRow(b.rows[i], c, false).height;
+            for (qsizetype i = 0; i < std::min<qsizetype>(2, b.rows.size()); ++i)
+                h += layRow(b.rows[i], c, false).height;
             return h;
         }
         case Block::Kind::Figure: return figureSize(b.svg).height() + mm(3);
@@ -652,23 +699,23 @@ void paint(QPdfWriter& writer, const Layout& layout, const Record& rec)
     const QFontMetricsF fm(small, &writer);
     const int count = int(layout.pages.size());
     for (int n = 0; n < count; ++n) {
-        if (n > 0) writer.newPage();
+        if (n > 0)
+            writer.newPage();
         // Running header and footer, inside the page's margin band.
         painter.setFont(small);
         painter.setPen(QColor(0x33, 0x33, 0x33));
         const qreal headerBase = mm(kMarginMm - 6);
         painter.drawText(QPointF(mm(kMarginMm), headerBase), rec.program);
-        const QString caseText = QStringLiteral("算例文件：") +
-                                 (rec.caseName.isEmpty() ? QStringLiteral("（未保存）") : rec.caseName);
+        const QString caseText =
+            QStringLiteral("算例文件：") + (rec.caseName.isEmpty() ? QStringLiteral("（未保存）") : rec.caseName);
         painter.drawText(QPointF(mm(kPageWidthMm - kMarginMm) - fm.horizontalAdvance(caseText), headerBase), caseText);
         painter.setPen(QPen(QColor(0x44, 0x44, 0x44), mm(0.2)));
         painter.drawLine(QPointF(mm(kMarginMm), headerBase + mm(1.5)),
                          QPointF(mm(kPageWidthMm - kMarginMm), headerBase + mm(1.5)));
         const QString footer = QStringLiteral("第 %1 页 共 %2 页").arg(n + 1).arg(count);
         painter.setPen(QColor(0x33, 0x33, 0x33));
-        painter.drawText(QPointF((mm(kPageWidthMm) - fm.horizontalAdvance(footer)) / 2,
-                                 mm(kPageHeightMm - kMarginMm + 9)),
-                         footer);
+        painter.drawText(
+            QPointF((mm(kPageWidthMm) - fm.horizontalAdvance(footer)) / 2, mm(kPageHeightMm - kMarginMm + 9)), footer);
 
         for (const Item& item : layout.pages[n]) {
             switch (item.kind) {
@@ -681,9 +728,7 @@ void paint(QPdfWriter& writer, const Layout& layout, const Record& rec)
                 painter.setPen(QPen(item.colour, mm(0.15)));
                 painter.drawLine(item.box.topLeft(), item.box.bottomRight());
                 break;
-            case Item::Kind::Fill:
-                painter.fillRect(item.box, item.colour);
-                break;
+            case Item::Kind::Fill: painter.fillRect(item.box, item.colour); break;
             case Item::Kind::Svg: {
                 QSvgRenderer renderer(inRecordFace(layout.figures[item.figure]));
                 renderer.render(&painter, item.box);
@@ -699,7 +744,8 @@ void paint(QPdfWriter& writer, const Layout& layout, const Record& rec)
 bool writeRecordPdf(const QString& html, const QString& path, QString* error)
 {
     Record rec = readRecord(html);
-    if (rec.program.isEmpty()) rec.program = QStringLiteral("计算书");
+    if (rec.program.isEmpty())
+        rec.program = QStringLiteral("计算书");
 
     // The pages are made in memory and then saved whole: an earlier file at the
     // target stays as it was unless every byte of the new one was written.
@@ -726,8 +772,10 @@ bool writeRecordPdf(const QString& html, const QString& path, QString* error)
 std::optional<RecordFormat> recordFormat(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"pdf") return RecordFormat::Pdf;
-    if (suffix == u"html") return RecordFormat::Html;
+    if (suffix == u"pdf")
+        return RecordFormat::Pdf;
+    if (suffix == u"html")
+        return RecordFormat::Html;
     return std::nullopt;
 }
 
@@ -735,7 +783,8 @@ std::optional<RecordFormat> recordFormat(const std::string& path) { return recor
 
 bool writeRecordFile(const std::string& html, const QString& path, QString* error)
 {
-    if (recordFormat(path) == RecordFormat::Pdf) return writeRecordPdf(QString::fromStdString(html), path, error);
+    if (recordFormat(path) == RecordFormat::Pdf)
+        return writeRecordPdf(QString::fromStdString(html), path, error);
     return saveFile(path, QByteArrayView(html.data(), qsizetype(html.size())), error);
 }
 
@@ -743,17 +792,21 @@ bool writeBatchRecord(const std::string& path, const std::string& html, std::str
 {
     if (recordFormat(path) != RecordFormat::Pdf) {
         std::string reason;
-        if (common::writeFileAtomically(path, html, reason)) return true;
-        if (error) *error = reason;
+        if (common::writeFileAtomically(path, html, reason))
+            return true;
+        if (error)
+            *error = reason;
         return false;
     }
     // The PDF's fonts and drawing need Qt's GUI side; a batch tool has no display,
     // so it gets the offscreen platform, set before the application object exists.
     // Qt's notes about the bare environment (no runtime folder, no session) are no
     // concern of the tool's user: only the tool's own messages reach standard error.
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-        if (type == QtFatalMsg || type == QtCriticalMsg) fprintf(stderr, "%s\n", qPrintable(m));
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type == QtFatalMsg || type == QtCriticalMsg)
+                fprintf(stderr, "%s\n", qPrintable(m));
+        });
     std::unique_ptr<QGuiApplication> app;
     if (!QCoreApplication::instance()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -765,7 +818,8 @@ bool writeBatchRecord(const std::string& path, const std::string& html, std::str
     QString reason;
     const bool written = writeRecordPdf(QString::fromStdString(html), QString::fromStdString(path), &reason);
     qInstallMessageHandler(previous);
-    if (!written && error) *error = reason.toStdString();
+    if (!written && error)
+        *error = reason.toStdString();
     return written;
 }
 

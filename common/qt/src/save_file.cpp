@@ -1,10 +1,10 @@
 #include "common/save_file.h"
 
-#include "common/whole_file.h"
+#include <string>
 
 #include <QFile>
 
-#include <string>
+#include "common/whole_file.h"
 
 namespace common {
 

@@ -47,10 +47,7 @@ void placeOnce(QWidget& window, const QMargins& frame)
 // window manager, and then removes itself.
 class FrameWatcher : public QObject {
 public:
-    explicit FrameWatcher(QWidget& window) : QObject(&window), m_window(&window)
-    {
-        window.installEventFilter(this);
-    }
+    explicit FrameWatcher(QWidget& window) : QObject(&window), m_window(&window) { window.installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

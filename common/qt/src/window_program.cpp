@@ -1,15 +1,15 @@
 #include "common/window_program.h"
 
-#include "common/command_line.h"
-#include "common/streams.h"
-#include "common/version.h"
+#include <cstdio>
+#include <span>
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
-#include <span>
+#include "common/command_line.h"
+#include "common/streams.h"
+#include "common/version.h"
 
 namespace common {
 
@@ -47,20 +47,14 @@ std::optional<int> answerHelpOrVersion(int argc, char** argv, const WindowProgra
 {
     guardStandardDescriptors();
     switch (helpOrVersion(std::span<char*>(argv + 1, argc > 1 ? std::size_t(argc - 1) : 0))) {
-    case HelpOrVersion::Help:
-        std::fputs(windowProgramHelp(program).toUtf8().constData(), stdout);
-        return 0;
-    case HelpOrVersion::Version:
-        std::printf("%s %s\n", program.name, kVersion);
-        return 0;
-    case HelpOrVersion::Neither:
-        break;
+    case HelpOrVersion::Help: std::fputs(windowProgramHelp(program).toUtf8().constData(), stdout); return 0;
+    case HelpOrVersion::Version: std::printf("%s %s\n", program.name, kVersion); return 0;
+    case HelpOrVersion::Neither: break;
     }
     return std::nullopt;
 }
 
-std::optional<WindowArguments> readWindowArguments(const QStringList& arguments,
-                                                   const WindowProgram& program)
+std::optional<WindowArguments> readWindowArguments(const QStringList& arguments, const WindowProgram& program)
 {
     WindowArguments result;
     for (qsizetype i = 0; i < arguments.size(); ++i) {

@@ -1,7 +1,3 @@
-#include "common/record_html.h"
-#include "common/record_pdf.h"
-#include "files.h"
-
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -9,6 +5,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "common/record_html.h"
+#include "common/record_pdf.h"
+#include "files.h"
 
 namespace rec = common::record;
 
@@ -25,9 +25,9 @@ QString run(const QString& tool, QStringList args)
 }
 QString pageText(const QString& pdf, int page)
 {
-    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                             QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                             QString::number(page), pdf, QStringLiteral("-")});
+    return run(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
+                QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
 }
 int pageCount(const QString& pdf)
 {
@@ -82,13 +82,15 @@ private slots:
         const int pages = pageCount(pdf);
         QVERIFY2(pages >= 3 && pages <= 6, qPrintable(QString::number(pages)));
         const QString info = run(QStringLiteral("pdfinfo"), {pdf});
-        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
+        QVERIFY2(info.contains(
+                     QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
                  qPrintable(info));
 
         int numbersSeen = 0;
         for (int page = 1; page <= pages; ++page) {
             const QString text = pageText(pdf, page);
-            QVERIFY2(text.contains(QStringLiteral("第 %1 页 共 %2 页").arg(page).arg(pages)), qPrintable(text.right(300)));
+            QVERIFY2(text.contains(QStringLiteral("第 %1 页 共 %2 页").arg(page).arg(pages)),
+                     qPrintable(text.right(300)));
             QVERIFY(text.contains(QStringLiteral("测试程序")));
             QVERIFY(text.contains(QStringLiteral("算例文件：pipe.t1case")));
             numbersSeen += int(text.count(QStringLiteral("31723.796805627124")));
@@ -132,7 +134,8 @@ private slots:
         int lastPages = 1, pageBreaks = 0;
         for (int filler = 20; filler <= 45; ++filler) {
             std::string html = rec::recordBegin("计算书", "测试程序", "1.0", "2026-12-17");
-            for (int i = 0; i < filler; ++i) html += rec::paragraph("第 " + std::to_string(i) + " 行说明文字。");
+            for (int i = 0; i < filler; ++i)
+                html += rec::paragraph("第 " + std::to_string(i) + " 行说明文字。");
             html += rec::heading("末尾标题");
             html += rec::table({"名称", "数值"}, {{"甲", "1.5"}, {"乙", "2.5"}});
             html += rec::recordEnd();

@@ -2,14 +2,7 @@
 // shortcuts from any control), the calculation record as HTML and PDF, the
 // runners-up window and applying a row, copying all results, and the look of
 // locked, mistyped and cut-off fields.
-#include "exchanger_app.h"
-#include "exchanger_dialog.h"
-#include "runners_up_window.h"
-
-#include "second/case_file.h"
-#include "second/fields.h"
-#include "second/field_text.h"
-#include "second/request.h"
+#include <memory>
 
 #include <QAction>
 #include <QApplication>
@@ -27,15 +20,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
+#include "exchanger_app.h"
+#include "exchanger_dialog.h"
+#include "runners_up_window.h"
+#include "second/case_file.h"
+#include "second/field_text.h"
+#include "second/fields.h"
+#include "second/request.h"
 
 using second_app::ExchangerDialog;
 
 namespace {
 
 using Inputs = std::vector<std::pair<int, QString>>;
-const Inputs kDesignCase = {{1001, "80"}, {1002, "50"}, {1003, "20000"}, {1004, "20"}, {1005, "40"},
-                            {1022, "3000"}, {1023, "100"}, {1026, "5"}, {1028, "45"}};
+const Inputs kDesignCase = {{1001, "80"},   {1002, "50"},  {1003, "20000"}, {1004, "20"}, {1005, "40"},
+                            {1022, "3000"}, {1023, "100"}, {1026, "5"},     {1028, "45"}};
 
 QByteArray readAll(const QString& path)
 {
@@ -166,7 +165,8 @@ private slots:
         QCOMPARE(m_messages.size(), 2);
         // An endless device and a folder are refused with the reason, not read on.
         QVERIFY(!m_dialog->openCaseFile(QStringLiteral("/dev/zero")));
-        QVERIFY2(m_messages.last().contains(QStringLiteral("larger than 1048576 bytes")), qPrintable(m_messages.last()));
+        QVERIFY2(m_messages.last().contains(QStringLiteral("larger than 1048576 bytes")),
+                 qPrintable(m_messages.last()));
         QVERIFY(!m_dialog->openCaseFile(path("")));
         QVERIFY2(m_messages.last().contains(QStringLiteral("Is a directory")), qPrintable(m_messages.last()));
         QCOMPARE(texts(), before);
@@ -201,7 +201,8 @@ private slots:
         QVERIFY(html.contains(QString::fromUtf8(second::noSolutionMessage())));
         // Each result row holds exactly the field's text.
         static const QRegularExpression row(QStringLiteral("<tr><td>[^<]*</td><td>(\\d+)</td><td>([^<]*)</td>"));
-        const QString results = html.section(QStringLiteral("<table id=\"results\">"), 1).section(QStringLiteral("</table>"), 0, 0);
+        const QString results =
+            html.section(QStringLiteral("<table id=\"results\">"), 1).section(QStringLiteral("</table>"), 0, 0);
         int rows = 0;
         for (auto it = row.globalMatch(results); it.hasNext(); ++rows) {
             const auto m = it.next();

@@ -1,21 +1,14 @@
 // The exchanger dialog, driven offscreen: start state, pages, locks, Tab order, About,
 // keyboard, and the hand-over of field texts to the calculation and back.
-#include "dialog_layout.h"
-#include "exchanger_app.h"
-#include "exchanger_dialog.h"
-#include "schematic_painter.h"
-
-#include "common/qt_translations.h"
-#include "common/version.h"
-#include "second/request.h"
+#include <memory>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,7 +17,13 @@
 #include <QTimer>
 #include <QTranslator>
 
-#include <memory>
+#include "common/qt_translations.h"
+#include "common/version.h"
+#include "dialog_layout.h"
+#include "exchanger_app.h"
+#include "exchanger_dialog.h"
+#include "schematic_painter.h"
+#include "second/request.h"
 
 using second_app::ControlKind;
 using second_app::ExchangerDialog;
@@ -54,8 +53,8 @@ private:
     {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal == m_seen) {
-            m_unexpected = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(modal->metaObject()->className()),
-                                                          modal->windowTitle());
+            m_unexpected = QStringLiteral("%1 \"%2\"")
+                               .arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle());
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
             else
@@ -80,16 +79,15 @@ struct DialogState {
     bool operator==(const DialogState&) const = default;
 };
 
-const std::vector<int> kFieldIds = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1020,
-                                    1021, 1022, 1023, 1024, 1025, 1026, 1028, 1029, 1030,
-                                    1031, 1032, 1033, 1044, 1085, 1086, 1087, 1089};
+const std::vector<int> kFieldIds = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1020, 1021, 1022, 1023, 1024,
+                                    1025, 1026, 1028, 1029, 1030, 1031, 1032, 1033, 1044, 1085, 1086, 1087, 1089};
 const std::vector<int> kDesignInputs = {1001, 1002, 1003, 1004, 1005, 1022, 1023, 1026, 1028};
 
 using Inputs = std::vector<std::pair<int, QString>>;
-const Inputs kDesignCase = {{1001, "80"}, {1002, "50"}, {1003, "20000"}, {1004, "20"}, {1005, "40"},
-                            {1022, "3000"}, {1023, "100"}, {1026, "5"}, {1028, "45"}};
-const Inputs kRatingCase = {{1000, "30000"}, {1001, "80"}, {1003, "20000"}, {1004, "20"}, {1020, "20"},
-                            {1021, "25"}, {1022, "3000"}, {1023, "100"}, {1026, "5"}, {1028, "45"}};
+const Inputs kDesignCase = {{1001, "80"},   {1002, "50"},  {1003, "20000"}, {1004, "20"}, {1005, "40"},
+                            {1022, "3000"}, {1023, "100"}, {1026, "5"},     {1028, "45"}};
+const Inputs kRatingCase = {{1000, "30000"}, {1001, "80"},   {1003, "20000"}, {1004, "20"}, {1020, "20"},
+                            {1021, "25"},    {1022, "3000"}, {1023, "100"},   {1026, "5"},  {1028, "45"}};
 
 QImage::Format kImageFormat = QImage::Format_RGB32;
 
@@ -271,13 +269,16 @@ private slots:
         QVERIFY(ctl(1023)->isVisible() && ctl(1052)->isVisible());
         tabs()->setCurrentIndex(2);
         QVERIFY(pageSetVisible(false));
-        QCOMPARE(editableFields(), (std::vector<int>{1001, 1002, 1003, 1004, 1005, 1022, 1023, 1026, 1028, 1087, 1089}));
+        QCOMPARE(editableFields(),
+                 (std::vector<int>{1001, 1002, 1003, 1004, 1005, 1022, 1023, 1026, 1028, 1087, 1089}));
         tabs()->setCurrentIndex(1);
         QVERIFY(pageSetVisible(true));
-        QCOMPARE(editableFields(), (std::vector<int>{1001, 1002, 1003, 1004, 1005, 1022, 1023, 1026, 1028, 1085, 1086}));
+        QCOMPARE(editableFields(),
+                 (std::vector<int>{1001, 1002, 1003, 1004, 1005, 1022, 1023, 1026, 1028, 1085, 1086}));
         tabs()->setCurrentIndex(3);
         QVERIFY(pageSetVisible(false));
-        QCOMPARE(editableFields(), (std::vector<int>{1001, 1002, 1003, 1004, 1005, 1022, 1023, 1026, 1028, 1085, 1086}));
+        QCOMPARE(editableFields(),
+                 (std::vector<int>{1001, 1002, 1003, 1004, 1005, 1022, 1023, 1026, 1028, 1085, 1086}));
         tabs()->setCurrentIndex(0);
         QVERIFY(pageSetVisible(true));
         QCOMPARE(editableFields(), kDesignInputs);
@@ -449,7 +450,8 @@ private slots:
         QTest::newRow("design, staggered") << kDesignCase << QStringLiteral("设计") << true << second::Mode::Design;
         QTest::newRow("rating") << kRatingCase << QStringLiteral("校核") << false << second::Mode::Rating;
         QTest::newRow("typed item text") << kRatingCase << QStringLiteral("校核") << true << second::Mode::Rating;
-        QTest::newRow("typed text that is no item") << kDesignCase << QStringLiteral("设计 ") << false << second::Mode::None;
+        QTest::newRow("typed text that is no item")
+            << kDesignCase << QStringLiteral("设计 ") << false << second::Mode::None;
     }
     void calculationWrites()
     {
@@ -565,14 +567,14 @@ private slots:
         QTest::addColumn<int>("start16");
         QTest::addColumn<int>("span16");
         // Quarter shell outline of radius 40 at (476, 0): from straight down to straight right.
-        QTest::newRow("quarter circle") << QRect(QPoint(436, -40), QPoint(516, 40)) << QPoint(476, 40)
-                                        << QPoint(516, 0) << -90 * 16 << 90 * 16;
-        QTest::newRow("same radial: whole ellipse") << QRect(QPoint(0, 0), QPoint(100, 100)) << QPoint(100, 50)
-                                                    << QPoint(200, 50) << 0 << 360 * 16;
-        QTest::newRow("ellipse, radial not parametric") << QRect(QPoint(0, 0), QPoint(200, 100)) << QPoint(200, 100)
-                                                        << QPoint(100, 0) << -45 * 16 << 135 * 16;
-        QTest::newRow("wraps through 3 o'clock") << QRect(QPoint(0, 0), QPoint(100, 100)) << QPoint(50, 100)
-                                                 << QPoint(0, 50) << -90 * 16 << 270 * 16;
+        QTest::newRow("quarter circle") << QRect(QPoint(436, -40), QPoint(516, 40)) << QPoint(476, 40) << QPoint(516, 0)
+                                        << -90 * 16 << 90 * 16;
+        QTest::newRow("same radial: whole ellipse")
+            << QRect(QPoint(0, 0), QPoint(100, 100)) << QPoint(100, 50) << QPoint(200, 50) << 0 << 360 * 16;
+        QTest::newRow("ellipse, radial not parametric")
+            << QRect(QPoint(0, 0), QPoint(200, 100)) << QPoint(200, 100) << QPoint(100, 0) << -45 * 16 << 135 * 16;
+        QTest::newRow("wraps through 3 o'clock")
+            << QRect(QPoint(0, 0), QPoint(100, 100)) << QPoint(50, 100) << QPoint(0, 50) << -90 * 16 << 270 * 16;
     }
     void arcAngles()
     {
@@ -581,9 +583,11 @@ private slots:
         QFETCH(QPoint, end);
         QFETCH(int, start16);
         QFETCH(int, span16);
+        // clang-format off
         second::DrawPrimitive arc{second::DrawPrimitive::Kind::Arc, box.left(), box.top(),
                                   box.left() + box.width() - 1, box.top() + box.height() - 1,
                                   start.x(), start.y(), end.x(), end.y(), {255, 0, 0}, std::nullopt};
+        // clang-format on
         const second_app::ArcAngles a = second_app::arcAngles(arc);
         QCOMPARE(a.start16, start16);
         QCOMPARE(a.span16, span16);

@@ -1,10 +1,9 @@
 // The dialog opens centred on the screen, frame included.
+#include <QTest>
+
 #include "exchanger_app.h"
 #include "exchanger_dialog.h"
-
 #include "window_centring.h"
-
-#include <QTest>
 
 class PlacementTest : public QObject {
     Q_OBJECT

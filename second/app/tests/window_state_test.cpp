@@ -2,21 +2,13 @@
 // results that no longer match the inputs or that a rating left from a design,
 // unsaved changes, read-only fields after the focus leaves, cut numbers and the
 // no-solution cause.
-#include "about_box.h"
-#include "exchanger_app.h"
-#include "exchanger_dialog.h"
-
-#include "common/examples.h"
-#include "message_box_fit.h"
-#include "second/fields.h"
-
-#include "unsaved_choice_rows.h"
+#include <memory>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,7 +16,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
+#include "about_box.h"
+#include "common/examples.h"
+#include "exchanger_app.h"
+#include "exchanger_dialog.h"
+#include "message_box_fit.h"
+#include "second/fields.h"
+#include "unsaved_choice_rows.h"
 
 using common::UnsavedChoice;
 using second_app::ExchangerDialog;
@@ -32,8 +30,8 @@ using second_app::ExchangerDialog;
 namespace {
 
 using Inputs = std::vector<std::pair<int, QString>>;
-const Inputs kDesignCase = {{1001, "80"}, {1002, "50"}, {1003, "20000"}, {1004, "20"}, {1005, "40"},
-                            {1022, "3000"}, {1023, "100"}, {1026, "5"}, {1028, "45"}};
+const Inputs kDesignCase = {{1001, "80"},   {1002, "50"},  {1003, "20000"}, {1004, "20"}, {1005, "40"},
+                            {1022, "3000"}, {1023, "100"}, {1026, "5"},     {1028, "45"}};
 const QColor kGrey(0x80, 0x80, 0x80);
 
 }  // namespace

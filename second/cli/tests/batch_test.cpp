@@ -1,16 +1,16 @@
 // The batch tool: its command line, its printing, and runs of the real program whose
 // printed lines must equal the calculation's outcome for the same case.
-#include "batch.h"
-#include "common/version.h"
-#include "files.h"
-#include "run_tool.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "batch.h"
+#include "common/version.h"
+#include "files.h"
+#include "run_tool.h"
 
 namespace {
 
@@ -43,26 +43,27 @@ TEST(BatchCommandLine, AcceptsFieldsModesArrangementsAndWidths)
         int width;
     };
     const std::vector<Case> cases = {
-        {{"1001=80", "1002=50"}, {{1001, "80"}, {1002, "50"}}, Mode::Design,
-         Arrangement::Aligned, 726},
-        {{"mode=校核", "arrangement=1017", "--client-width", "800"}, {}, Mode::Rating,
-         Arrangement::Staggered, 800},
-        {{"--client-width=1", "mode=none", "arrangement=none"}, {}, Mode::None,
-         Arrangement::None, 1},
-        {{"mode=设计", "arrangement=1016", "--client-width=1000000"}, {}, Mode::Design,
-         Arrangement::Aligned, 1000000},
-        {{"1089=", "1000=a=b", "1044= 7"}, {{1089, ""}, {1000, "a=b"}, {1044, " 7"}},
-         Mode::Design, Arrangement::Aligned, 726},
+        {{"1001=80", "1002=50"}, {{1001, "80"}, {1002, "50"}}, Mode::Design, Arrangement::Aligned, 726},
+        {{"mode=校核", "arrangement=1017", "--client-width", "800"}, {}, Mode::Rating, Arrangement::Staggered, 800},
+        {{"--client-width=1", "mode=none", "arrangement=none"}, {}, Mode::None, Arrangement::None, 1},
+        {{"mode=设计", "arrangement=1016", "--client-width=1000000"}, {}, Mode::Design, Arrangement::Aligned, 1000000},
+        {{"1089=", "1000=a=b", "1044= 7"},
+         {{1089, ""}, {1000, "a=b"}, {1044, " 7"}},
+         Mode::Design,
+         Arrangement::Aligned,
+         726},
         // a later argument overrides an earlier one
-        {{"1001=1", "mode=校核", "1001=2", "arrangement=none", "--client-width=900", "mode=设计",
-          "arrangement=1017", "--client-width", "640"},
-         {{1001, "2"}}, Mode::Design, Arrangement::Staggered, 640},
+        {{"1001=1", "mode=校核", "1001=2", "arrangement=none", "--client-width=900", "mode=设计", "arrangement=1017",
+          "--client-width", "640"},
+         {{1001, "2"}},
+         Mode::Design,
+         Arrangement::Staggered,
+         640},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const auto parsed = batch::parseCommandLine(c.args);
-        ASSERT_TRUE(std::holds_alternative<batch::Command>(parsed))
-            << std::get<batch::UsageError>(parsed).message;
+        ASSERT_TRUE(std::holds_alternative<batch::Command>(parsed)) << std::get<batch::UsageError>(parsed).message;
         const auto& command = std::get<batch::Command>(parsed);
         EXPECT_EQ(command.fields, c.fields);
         EXPECT_EQ(command.mode, c.mode);
@@ -74,21 +75,21 @@ TEST(BatchCommandLine, AcceptsFieldsModesArrangementsAndWidths)
 TEST(BatchCommandLine, RejectsMalformedLines)
 {
     const std::vector<Args> cases = {
-        {"1008=1"},                        // between the field groups
-        {"1016=1"},                        // a radio button
-        {"1027=1"},                        // the "计算" button
-        {"1038=设计"},                     // the mode list
-        {"1088=1"},                        // the gap between 1087 and 1089
-        {"01001=1"},                       // numbers are written plainly
+        {"1008=1"},     // between the field groups
+        {"1016=1"},     // a radio button
+        {"1027=1"},     // the "计算" button
+        {"1038=设计"},  // the mode list
+        {"1088=1"},     // the gap between 1087 and 1089
+        {"01001=1"},    // numbers are written plainly
         {"+1001=1"},
         {"abc=1"},
         {"=1"},
-        {"1001"},                          // missing '='
-        {"设计"},                          // mode needs its name
-        {"mode=design"},                   // the list's own items only
+        {"1001"},         // missing '='
+        {"设计"},         // mode needs its name
+        {"mode=design"},  // the list's own items only
         {"arrangement=1018"},
         {"arrangement=顺流"},
-        {"--client-width"},                // missing number
+        {"--client-width"},  // missing number
         {"--client-width", "0"},
         {"--client-width", "-5"},
         {"--client-width", "+5"},
@@ -108,13 +109,11 @@ TEST(BatchCommandLine, RejectsMalformedLines)
 
 TEST(BatchCommandLine, EditFieldsAreTheDialogsTwentySix)
 {
-    const std::vector<int> expected = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1020,
-                                       1021, 1022, 1023, 1024, 1025, 1026, 1028, 1029, 1030,
-                                       1031, 1032, 1033, 1044, 1085, 1086, 1087, 1089};
+    const std::vector<int> expected = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1020, 1021, 1022, 1023, 1024,
+                                       1025, 1026, 1028, 1029, 1030, 1031, 1032, 1033, 1044, 1085, 1086, 1087, 1089};
     std::vector<int> accepted;
     for (int id = 990; id < 1100; ++id)
-        if (std::holds_alternative<batch::Command>(
-                batch::parseCommandLine({std::to_string(id) + "=1"})))
+        if (std::holds_alternative<batch::Command>(batch::parseCommandLine({std::to_string(id) + "=1"})))
             accepted.push_back(id);
     EXPECT_EQ(accepted, expected);
 }
@@ -142,10 +141,8 @@ TEST(BatchOutput, PrintsWritesWarningAndDrawingInOrder)
 
 // --- the real program -------------------------------------------------------
 
-
 // The arguments that give `fields`, `mode`, `arrangement` and `width`.
-Args argumentsFor(const FieldTexts& fields, const char* mode, const char* arrangement,
-                  int width)
+Args argumentsFor(const FieldTexts& fields, const char* mode, const char* arrangement, int width)
 {
     Args args;
     for (const auto& [id, text] : fields)
@@ -159,13 +156,10 @@ Args argumentsFor(const FieldTexts& fields, const char* mode, const char* arrang
     return args;
 }
 
-const FieldTexts kDesignCase = {{1001, "80"},   {1002, "50"}, {1003, "5000"},
-                                {1004, "20"},   {1005, "40"}, {1022, "3000"},
-                                {1023, "100"},  {1026, "5"},  {1028, "45"}};
-const FieldTexts kRatingCase = {{1000, "3000"}, {1001, "80"}, {1003, "5000"},
-                                {1004, "20"},   {1020, "20"}, {1021, "25"},
-                                {1022, "3000"}, {1023, "100"}, {1026, "5"},
-                                {1028, "45"}};
+const FieldTexts kDesignCase = {{1001, "80"},   {1002, "50"},  {1003, "5000"}, {1004, "20"}, {1005, "40"},
+                                {1022, "3000"}, {1023, "100"}, {1026, "5"},    {1028, "45"}};
+const FieldTexts kRatingCase = {{1000, "3000"}, {1001, "80"},   {1003, "5000"}, {1004, "20"}, {1020, "20"},
+                                {1021, "25"},   {1022, "3000"}, {1023, "100"},  {1026, "5"},  {1028, "45"}};
 
 // What the program prints for each case, written out in full rather than built with
 // the functions the program calls, so that a fault they share cannot hide.
@@ -407,7 +401,8 @@ TEST(BatchProgram, BudgetStopsTheClick)
     Args rating = argumentsFor(kRatingCase, "校核", nullptr, 726);
     design.insert(design.end(), {"--max-seconds=0.000000001", "--runners-up", "--record", scratch.path("r.html")});
     rating.insert(rating.begin(), {"--max-seconds", "0.000000001"});
-    for (const Case& c : {Case{"design", design, " of 141 grid rows)\n"}, Case{"rating", rating, " of 61 grid rows)\n"}}) {
+    for (const Case& c :
+         {Case{"design", design, " of 141 grid rows)\n"}, Case{"rating", rating, " of 61 grid rows)\n"}}) {
         SCOPED_TRACE(c.name);
         const ToolRun run = runTool(kTool, c.args);
         EXPECT_EQ(run.exitCode, 1);

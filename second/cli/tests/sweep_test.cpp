@@ -1,19 +1,18 @@
 // The batch tool's sweeps, case files, records and runners-up, run as the real program.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "batch.h"
+#include "common/csv.h"
 #include "files.h"
 #include "run_tool.h"
-
-#include "common/csv.h"
 #include "second/case_file.h"
 #include "second/field_text.h"
 #include "second/fields.h"
 #include "second/request.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -25,8 +24,8 @@ const std::string kTool = SECOND_CALC_PATH;
 
 // The exchanger fixed for every case: 80 -> 50 °C hot, 20 -> 40 °C cold, 3 m,
 // 100 tubes, 5 baffles, steel; for rating 13333 kg/h of hot water in 25/32 mm tubes.
-const Args kFixed = {"1001=80", "1002=50", "1004=20", "1005=40", "1022=3000", "1023=100",
-                     "1026=5", "1028=45", "1000=13333", "1020=25", "1021=32"};
+const Args kFixed = {"1001=80", "1002=50", "1004=20",    "1005=40", "1022=3000", "1023=100",
+                     "1026=5",  "1028=45", "1000=13333", "1020=25", "1021=32"};
 
 FieldTexts fixedFields()
 {
@@ -38,13 +37,14 @@ FieldTexts fixedFields()
 
 TEST(BatchSweep, EachRecordIsTheClickOfItsCaseInInputOrder)
 {
-    const std::string input = "1003,mode,arrangement\n"
-                              "20000,设计,1016\n"
-                              "\n"
-                              "10000,设计,1017\n"
-                              "5000,校核,1016\n"
-                              "\"2e4\",none,none\n"
-                              ",设计,none\n";
+    const std::string input =
+        "1003,mode,arrangement\n"
+        "20000,设计,1016\n"
+        "\n"
+        "10000,设计,1017\n"
+        "5000,校核,1016\n"
+        "\"2e4\",none,none\n"
+        ",设计,none\n";
     Args args = {"--csv", "--jobs", "1"};
     args.insert(args.end(), kFixed.begin(), kFixed.end());
     const ToolRun run = runTool(kTool, args, input);
@@ -67,8 +67,10 @@ TEST(BatchSweep, EachRecordIsTheClickOfItsCaseInInputOrder)
         const char* mc;
         Mode mode;
         Arrangement arrangement;
-    } cases[] = {{"20000", Mode::Design, Arrangement::Aligned},  {"10000", Mode::Design, Arrangement::Staggered},
-                 {"5000", Mode::Rating, Arrangement::Aligned},   {"2e4", Mode::None, Arrangement::None},
+    } cases[] = {{"20000", Mode::Design, Arrangement::Aligned},
+                 {"10000", Mode::Design, Arrangement::Staggered},
+                 {"5000", Mode::Rating, Arrangement::Aligned},
+                 {"2e4", Mode::None, Arrangement::None},
                  {"", Mode::Design, Arrangement::None}};
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(k);

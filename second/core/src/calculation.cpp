@@ -11,12 +11,15 @@ namespace second {
 namespace {
 
 void write(Outcome& out, int id, double value) { out.writes.push_back({id, writeField(value)}); }
-void blank(Outcome& out, std::initializer_list<int> ids) {
-    for (int id : ids) out.writes.push_back({id, std::string()});
+void blank(Outcome& out, std::initializer_list<int> ids)
+{
+    for (int id : ids)
+        out.writes.push_back({id, std::string()});
 }
 
 void design(const FieldTexts& fields, Arrangement arrangement, int clientWidth, DesignSearch kind,
-            const SearchProgress& progress, Outcome& out) {
+            const SearchProgress& progress, Outcome& out)
+{
     const CaseConstants c = designCase(fields, arrangement);
     CalculationState state;
     SearchStop stop;
@@ -24,7 +27,8 @@ void design(const FieldTexts& fields, Arrangement arrangement, int clientWidth, 
     out = stop.stopped ? stoppedOutcome(stop) : designOutcome(c, best, clientWidth);
 }
 
-void rating(const FieldTexts& fields, Arrangement arrangement, const SearchProgress& progress, Outcome& out) {
+void rating(const FieldTexts& fields, Arrangement arrangement, const SearchProgress& progress, Outcome& out)
+{
     SearchStop stop;
     const auto best = ratingSearch(ratingInputs(fields, arrangement), nullptr, nullptr, progress, &stop);
     out = stop.stopped ? stoppedOutcome(stop) : ratingOutcome(best);
@@ -32,7 +36,8 @@ void rating(const FieldTexts& fields, Arrangement arrangement, const SearchProgr
 
 }  // namespace
 
-Outcome designOutcome(const CaseConstants& c, const std::optional<DesignRecord>& best, int clientWidth) {
+Outcome designOutcome(const CaseConstants& c, const std::optional<DesignRecord>& best, int clientWidth)
+{
     Outcome out;
     write(out, 1000, c.mh);
     write(out, 1006, c.Qd);
@@ -68,7 +73,8 @@ Outcome designOutcome(const CaseConstants& c, const std::optional<DesignRecord>&
     return out;
 }
 
-Outcome ratingOutcome(const std::optional<RatingRecord>& best) {
+Outcome ratingOutcome(const std::optional<RatingRecord>& best)
+{
     Outcome out;
     if (best) {
         write(out, 1033, best->Ureq);
@@ -90,7 +96,8 @@ Outcome ratingOutcome(const std::optional<RatingRecord>& best) {
     return out;
 }
 
-Outcome stoppedOutcome(const SearchStop& stop) {
+Outcome stoppedOutcome(const SearchStop& stop)
+{
     Outcome out;
     out.stopped = true;
     out.rowsDone = stop.done;
@@ -98,51 +105,64 @@ Outcome stoppedOutcome(const SearchStop& stop) {
     return out;
 }
 
-Outcome calculateWith(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
-                      DesignSearch kind, const SearchProgress& progress) {
+Outcome calculateWith(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth, DesignSearch kind,
+                      const SearchProgress& progress)
+{
     Outcome out;
-    if (mode == Mode::Design) design(fields, arrangement, clientWidth, kind, progress, out);
-    else if (mode == Mode::Rating) rating(fields, arrangement, progress, out);
+    if (mode == Mode::Design)
+        design(fields, arrangement, clientWidth, kind, progress, out);
+    else if (mode == Mode::Rating)
+        rating(fields, arrangement, progress, out);
     return out;
 }
 
-const char* noSolutionMessage() {
-    return "没有任何搜索点在满足壁温校核的同时给出可用的偏差，未能得到计算结果。";
-}
+const char* noSolutionMessage() { return "没有任何搜索点在满足壁温校核的同时给出可用的偏差，未能得到计算结果。"; }
 
 namespace {
 
-double valueOf(const FieldTexts& fields, int id) {
+double valueOf(const FieldTexts& fields, int id)
+{
     const auto it = fields.find(id);
     return it == fields.end() ? 0.0 : readField(it->second);
 }
 
 // "冷出口 95 ℃": caption, value as read and unit of a field.
-std::string quoted(const FieldTexts& fields, int id) {
+std::string quoted(const FieldTexts& fields, int id)
+{
     const FieldInfo& f = *findField(id);
     std::string text = std::string(f.caption) + " " + writeField(valueOf(fields, id));
-    if (*f.unit) text += std::string(" ") + f.unit;
+    if (*f.unit)
+        text += std::string(" ") + f.unit;
     return text;
 }
 
 }  // namespace
 
-std::string noSolutionCause(const FieldTexts& fields, Mode mode) {
+std::string noSolutionCause(const FieldTexts& fields, Mode mode)
+{
     const auto v = [&](int id) { return valueOf(fields, id); };
     const auto q = [&](int id) { return quoted(fields, id); };
     // Each rule: the inputs contradict a heat exchanger whatever the tubes.
     if (mode == Mode::Design) {
-        if (v(1005) >= v(1001)) return q(1005) + " 不低于" + q(1001);
-        if (v(1002) <= v(1004)) return q(1002) + " 不高于" + q(1004);
-        if (v(1002) >= v(1001)) return q(1002) + " 不低于" + q(1001);
-        if (v(1005) <= v(1004)) return q(1005) + " 不高于" + q(1004);
+        if (v(1005) >= v(1001))
+            return q(1005) + " 不低于" + q(1001);
+        if (v(1002) <= v(1004))
+            return q(1002) + " 不高于" + q(1004);
+        if (v(1002) >= v(1001))
+            return q(1002) + " 不低于" + q(1001);
+        if (v(1005) <= v(1004))
+            return q(1005) + " 不高于" + q(1004);
         for (int id : {1003, 1022, 1023})
-            if (v(id) <= 0) return q(id) + " 不大于 0";
+            if (v(id) <= 0)
+                return q(id) + " 不大于 0";
     } else if (mode == Mode::Rating) {
-        if (v(1004) >= v(1001)) return q(1004) + " 不低于" + q(1001);
+        if (v(1004) >= v(1001))
+            return q(1004) + " 不低于" + q(1001);
         for (int id : {1000, 1003, 1020, 1022, 1023})
-            if (v(id) <= 0) return q(id) + " 不大于 0";
-        if (v(1021) <= v(1020)) return q(1021) + " 不大于" + q(1020);
+            if (v(id) <= 0)
+                return q(id) + " 不大于 0";
+        if (v(1021) <= v(1020))
+            return q(1021) + " 不大于" + q(1020);
     }
     return "";
 }

@@ -7,13 +7,16 @@
 namespace second {
 namespace {
 
-const std::vector<std::string>& names() {
+const std::vector<std::string>& names()
+{
     static const std::vector<std::string> all = [] {
         std::vector<std::string> v;
-        for (const FieldInfo& f : kFields) v.push_back(std::to_string(f.id));
+        for (const FieldInfo& f : kFields)
+            v.push_back(std::to_string(f.id));
         v.push_back("mode");
         v.push_back("arrangement");
-        for (std::string_view name : common::casefile::kRecordFieldNames) v.emplace_back(name);
+        for (std::string_view name : common::casefile::kRecordFieldNames)
+            v.emplace_back(name);
         return v;
     }();
     return all;
@@ -21,15 +24,18 @@ const std::vector<std::string>& names() {
 
 }  // namespace
 
-std::variant<Case, common::casefile::ReadError> parseCase(std::string_view content) {
+std::variant<Case, common::casefile::ReadError> parseCase(std::string_view content)
+{
     const std::vector<std::string_view> allowed(names().begin(), names().end());
     auto parsed = common::casefile::parse(content, kCaseMarker, allowed);
-    if (auto* e = std::get_if<common::casefile::ReadError>(&parsed)) return *e;
+    if (auto* e = std::get_if<common::casefile::ReadError>(&parsed))
+        return *e;
     Case c;
     for (const auto& e : std::get<std::vector<common::casefile::Entry>>(parsed)) {
         if (e.name == "mode") {
             const auto mode = modeFromWord(e.text);
-            if (!mode) return common::casefile::ReadError{e.line, "mode 应为 设计、校核 或 none，而不是“" + e.text + "”"};
+            if (!mode)
+                return common::casefile::ReadError{e.line, "mode 应为 设计、校核 或 none，而不是“" + e.text + "”"};
             c.mode = *mode;
         } else if (e.name == "arrangement") {
             const auto arrangement = arrangementFromWord(e.text);
@@ -46,7 +52,8 @@ std::variant<Case, common::casefile::ReadError> parseCase(std::string_view conte
     return c;
 }
 
-std::variant<std::string, CaseWriteError> formatCase(const Case& c) {
+std::variant<std::string, CaseWriteError> formatCase(const Case& c)
+{
     std::vector<common::casefile::Entry> entries;
     for (const FieldInfo& f : kFields) {
         const auto it = c.fields.find(f.id);

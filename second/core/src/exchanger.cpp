@@ -10,7 +10,8 @@ namespace second {
 
 namespace {
 
-double field(const FieldTexts& fields, int id) {
+double field(const FieldTexts& fields, int id)
+{
     const auto it = fields.find(id);
     return it == fields.end() ? 0.0 : readField(it->second);
 }
@@ -19,7 +20,8 @@ double field(const FieldTexts& fields, int id) {
 
 // ---------------------------------------------------------------- formulas
 
-double meanTemperatureDifference(double Thi, double Tho, double Tci, double Tco) {
+double meanTemperatureDifference(double Thi, double Tho, double Tci, double Tco)
+{
     // R = (Tco − Tci)/(Thi − Tho), P = (Thi − Tho)/(Thi − Tci), S = sqrt(R² + 1)
     // ΔTm = S (Thi − Tho) / ln[(2 − P (R + 1 − S)) / (2 − P (R + 1 + S))]
     const double Rh = (Tco - Tci) / (Thi - Tho);
@@ -30,55 +32,67 @@ double meanTemperatureDifference(double Thi, double Tho, double Tci, double Tco)
 
 double rowNumber(double n) { return std::floor(std::sqrt(0.5 * n)); }
 
-double rowFactor(double z) {
+double rowFactor(double z)
+{
     double g = 0.0;  // a nan z matches no band
-    if (z <= 4) g = 4;
-    else if (z > 4 && z <= 6) g = 6;
-    else if (z > 6 && z <= 8) g = 8;
-    else if (z > 8) g = 10;
+    if (z <= 4)
+        g = 4;
+    else if (z > 4 && z <= 6)
+        g = 6;
+    else if (z > 6 && z <= 8)
+        g = 8;
+    else if (z > 8)
+        g = 10;
     return g;
 }
 
-double tubeNusselt(double Ret, double muH, double muW, double dim, double Lm, double PrH) {
+double tubeNusselt(double Ret, double muH, double muW, double dim, double Lm, double PrH)
+{
     if (Ret <= 2300) {
         // laminar: 1.86 (μh/μw)^0.14 (d/L)^0.33 Pr^0.33 Re^0.33
-        return 1.86 * std::pow(muH / muW, 0.14) * std::pow(dim / Lm, 0.33) * std::pow(PrH, 0.33) *
-               std::pow(Ret, 0.33);
+        return 1.86 * std::pow(muH / muW, 0.14) * std::pow(dim / Lm, 0.33) * std::pow(PrH, 0.33) * std::pow(Ret, 0.33);
     } else if (Ret <= 10000) {
         // transitional: 0.116 (Re^0.667 − 125) Pr^0.33 (1 + (d/L)^0.667) (μh/μw)^0.14
-        return 0.116 * (std::pow(Ret, 0.667) - 125) * std::pow(PrH, 0.33) *
-               (1 + std::pow(dim / Lm, 0.667)) * std::pow(muH / muW, 0.14);
+        return 0.116 * (std::pow(Ret, 0.667) - 125) * std::pow(PrH, 0.33) * (1 + std::pow(dim / Lm, 0.667)) *
+               std::pow(muH / muW, 0.14);
     } else {
         // turbulent (and an undefined Re): 0.023 Re^0.8 Pr^0.3
         return 0.023 * std::pow(Ret, 0.8) * std::pow(PrH, 0.3);
     }
 }
 
-void pickShellCoefficients(double Res, Arrangement arrangement, ShellCoefficients& coef) {
+void pickShellCoefficients(double Res, Arrangement arrangement, ShellCoefficients& coef)
+{
     //                         aligned (顺流)     staggered (叉流)
     // 10 <= Res < 300         0.741, 0.431      1.309, 0.36
     // 300 <= Res < 200000     0.211, 0.651      0.273, 0.635
     // 200000 <= Res < 2e6     0.116, 0.7        0.124, 0.7
     if (arrangement == Arrangement::Aligned) {
-        if (Res >= 10 && Res < 300) coef = {0.741, 0.431};
-        else if (Res >= 300 && Res < 200000) coef = {0.211, 0.651};
-        else if (Res >= 200000 && Res < 2000000) coef = {0.116, 0.7};
+        if (Res >= 10 && Res < 300)
+            coef = {0.741, 0.431};
+        else if (Res >= 300 && Res < 200000)
+            coef = {0.211, 0.651};
+        else if (Res >= 200000 && Res < 2000000)
+            coef = {0.116, 0.7};
     } else if (arrangement == Arrangement::Staggered) {
-        if (Res >= 10 && Res < 300) coef = {1.309, 0.36};
-        else if (Res >= 300 && Res < 200000) coef = {0.273, 0.635};
-        else if (Res >= 200000 && Res < 2000000) coef = {0.124, 0.7};
+        if (Res >= 10 && Res < 300)
+            coef = {1.309, 0.36};
+        else if (Res >= 300 && Res < 200000)
+            coef = {0.273, 0.635};
+        else if (Res >= 200000 && Res < 2000000)
+            coef = {0.124, 0.7};
     }
 }
 
-PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double tw,
-                          const WallProperties& wall, ShellCoefficients& coef) {
+PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double tw, const WallProperties& wall,
+                          ShellCoefficients& coef)
+{
     PointValues p{};
     p.dim = di * 0.001;
     p.dom = do_ * 0.001;
 
     // Tube side: Re = [(mh/3600 · 0.001) / (0.785 · n/2 · d²)] · d / ν
-    p.Ret = ((c.mh / 3600 * kInverseDensity) / (kQuarterPi * c.nHalf * (p.dim * p.dim))) * p.dim /
-            c.hot.nu;
+    p.Ret = ((c.mh / 3600 * kInverseDensity) / (kQuarterPi * c.nHalf * (p.dim * p.dim))) * p.dim / c.hot.nu;
     p.Nut = tubeNusselt(p.Ret, c.hot.mu, wall.mu, p.dim, c.Lm, c.hot.pr);
     p.ht = tubeFilm(c, p.Nut, p.dim);
 
@@ -88,17 +102,15 @@ PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double 
     p.As = (p.Ds - 2 * c.z * p.dom) * p.Bp;
     p.Res = ((c.mc / 3600 * kInverseDensity) / p.As) * p.dom / c.cold.nu;
     pickShellCoefficients(p.Res, c.arrangement, coef);
-    p.Nus = std::pow(p.Res, coef.mexp) * std::pow(c.cold.pr, 0.34) * coef.Ccoef *
-            std::pow(c.cold.pr / wall.pr, 0.26) * c.g;
+    p.Nus =
+        std::pow(p.Res, coef.mexp) * std::pow(c.cold.pr, 0.34) * coef.Ccoef * std::pow(c.cold.pr / wall.pr, 0.26) * c.g;
     p.hs = shellFilm(c, p.Nus, p.dom);
 
     // Area and overall coefficients
     p.A = kHalfPi * c.Lm * p.dom * c.n;
     p.Ureq = (c.Qd / c.dTm) / p.A;
     p.Ucal = c.nHalf *
-             (kTwoPi * c.Lm /
-              (1 / (p.ht * p.dim) + std::log(p.dom / p.dim) / c.lambdaW + 1 / (p.hs * p.dom))) /
-             p.A;
+             (kTwoPi * c.Lm / (1 / (p.ht * p.dim) + std::log(p.dom / p.dim) / c.lambdaW + 1 / (p.hs * p.dom))) / p.A;
 
     const WallCheck check = wallCheck(c, p.ht, p.hs, di, do_, tw);
     p.twc = check.twc;
@@ -108,7 +120,8 @@ PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double 
 
 // ------------------------------------------------------------- the cases
 
-CaseConstants designCase(const FieldTexts& fields, Arrangement arrangement) {
+CaseConstants designCase(const FieldTexts& fields, Arrangement arrangement)
+{
     const double Thi = field(fields, 1001);
     const double Tho = field(fields, 1002);
     const double mc = field(fields, 1003);
@@ -139,7 +152,8 @@ CaseConstants designCase(const FieldTexts& fields, Arrangement arrangement) {
     return c;
 }
 
-RatingInputs ratingInputs(const FieldTexts& fields, Arrangement arrangement) {
+RatingInputs ratingInputs(const FieldTexts& fields, Arrangement arrangement)
+{
     RatingInputs in;
     in.mh = field(fields, 1000);
     in.Thi = field(fields, 1001);
@@ -159,16 +173,18 @@ RatingInputs ratingInputs(const FieldTexts& fields, Arrangement arrangement) {
 
 namespace {
 
-constexpr int kDiFirst = 10, kDiLast = 150;   // mm
-constexpr int kDoGap = 10, kDoLast = 200;     // do from di + 10, mm
-constexpr int kTwFirst = 20, kTwLast = 100;   // °C
+constexpr int kDiFirst = 10, kDiLast = 150;  // mm
+constexpr int kDoGap = 10, kDoLast = 200;    // do from di + 10, mm
+constexpr int kTwFirst = 20, kTwLast = 100;  // °C
 constexpr int kTwCount = kTwLast - kTwFirst + 1;
 constexpr int kThoFirst = 20, kThoLast = 80;  // °C, rating search
 constexpr int kDoFirst = kDiFirst + kDoGap;
 constexpr int kDoCount = kDoLast - kDoFirst + 1;
 
-void report(SearchStats* stats, const SearchStats& counted) {
-    if (stats) *stats = counted;
+void report(SearchStats* stats, const SearchStats& counted)
+{
+    if (stats)
+        *stats = counted;
 }
 
 constexpr int kDiRows = kDiLast - kDiFirst + 1;
@@ -176,19 +192,24 @@ constexpr int kThoRows = kThoLast - kThoFirst + 1;
 
 // Asks the progress hook before outer row `done` of `total`; false, with `stop`
 // filled, once it says stop.
-bool goOn(const SearchProgress& progress, SearchStop* stop, int done, int total) {
-    if (!progress || progress(done, total)) return true;
-    if (stop) *stop = SearchStop{true, done, total};
+bool goOn(const SearchProgress& progress, SearchStop* stop, int done, int total)
+{
+    if (!progress || progress(done, total))
+        return true;
+    if (stop)
+        *stop = SearchStop{true, done, total};
     return false;
 }
 
-std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, CalculationState& st,
-                                                SearchStats* stats, RunnersUp<DesignRecord>* runnersUp,
-                                                const SearchProgress& progress, SearchStop* stop) {
+std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, CalculationState& st, SearchStats* stats,
+                                                RunnersUp<DesignRecord>* runnersUp, const SearchProgress& progress,
+                                                SearchStop* stop)
+{
     SearchStats count;
     BestRecord<DesignRecord> best(kDesignStartDeviation);
     for (int di = kDiFirst; di <= kDiLast; ++di) {
-        if (!goOn(progress, stop, di - kDiFirst, kDiRows)) return std::nullopt;
+        if (!goOn(progress, stop, di - kDiFirst, kDiRows))
+            return std::nullopt;
         for (int do_ = di + kDoGap; do_ <= kDoLast; ++do_) {
             ++count.sweeps;
             std::optional<DesignRecord> candidate;
@@ -198,14 +219,26 @@ std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, Calculat
                 const PointValues p = evaluatePoint(c, di, do_, tw, st.wall, st.coef);
                 if (p.passes) {
                     ++count.passingPoints;
-                    candidate = DesignRecord{p.Ureq, p.Ucal, p.A, static_cast<double>(di), static_cast<double>(do_), static_cast<double>(tw),
-                                             p.Nus,  p.Nut,  p.Ret, p.Res, p.As, p.Ds};
+                    candidate = DesignRecord{p.Ureq,
+                                             p.Ucal,
+                                             p.A,
+                                             static_cast<double>(di),
+                                             static_cast<double>(do_),
+                                             static_cast<double>(tw),
+                                             p.Nus,
+                                             p.Nut,
+                                             p.Ret,
+                                             p.Res,
+                                             p.As,
+                                             p.Ds};
                 }
             }
             if (candidate) {
                 const double deviation = std::fabs((candidate->Ureq - candidate->Ucal) / candidate->Ucal);
-                if (best.offer(deviation, *candidate)) ++count.bestUpdates;
-                if (runnersUp) runnersUp->offer(deviation, *candidate);
+                if (best.offer(deviation, *candidate))
+                    ++count.bestUpdates;
+                if (runnersUp)
+                    runnersUp->offer(deviation, *candidate);
             }
         }
     }
@@ -222,11 +255,12 @@ std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, Calculat
 // tw = 100 keeps the 90 °C row.
 struct AlongWall {
     std::array<WallProperties, kTwCount> wall;
-    std::array<double, kTwCount> viscRatio14{};    // (μh/μw)^0.14
-    std::array<double, kTwCount> prandtlRatio26{}; // (Prc/Prw)^0.26
+    std::array<double, kTwCount> viscRatio14{};     // (μh/μw)^0.14
+    std::array<double, kTwCount> prandtlRatio26{};  // (Prc/Prw)^0.26
 };
 
-AlongWall wallRowsAlongTw(const CaseConstants& c, WallProperties start) {
+AlongWall wallRowsAlongTw(const CaseConstants& c, WallProperties start)
+{
     AlongWall w;
     for (int k = 0; k < kTwCount; ++k) {
         lookupWall(kTwFirst + k, start);
@@ -250,7 +284,8 @@ struct SearchConstants {
     double dutyPerDt;            // Qd / ΔTm
 };
 
-SearchConstants searchConstants(const CaseConstants& c) {
+SearchConstants searchConstants(const CaseConstants& c)
+{
     SearchConstants k;
     k.prH33 = std::pow(c.hot.pr, 0.33);
     k.prH30 = std::pow(c.hot.pr, 0.3);
@@ -271,7 +306,8 @@ struct OuterDiameter {
 };
 using OuterTable = std::array<OuterDiameter, kDoCount>;
 
-void outerDiameters(const CaseConstants& c, const SearchConstants& k, OuterTable& outer) {
+void outerDiameters(const CaseConstants& c, const SearchConstants& k, OuterTable& outer)
+{
     for (int i = 0; i < kDoCount; ++i) {
         OuterDiameter& o = outer[i];
         o.dom = (kDoFirst + i) * 0.001;
@@ -289,8 +325,8 @@ struct TubeAlongTw {
     std::array<double, kTwCount> Nut{}, invHtDi{}, htDi{};  // Nut, 1/(ht dim), ht di
 };
 
-void tubeSideAlongTw(const CaseConstants& c, const SearchConstants& k, const AlongWall& w, int di,
-                     TubeAlongTw& t) {
+void tubeSideAlongTw(const CaseConstants& c, const SearchConstants& k, const AlongWall& w, int di, TubeAlongTw& t)
+{
     t.dim = di * 0.001;
     const double dim = t.dim;
     t.Ret = (k.tubeFlow / (kQuarterPi * c.nHalf * (dim * dim))) * dim / c.hot.nu;
@@ -301,7 +337,8 @@ void tubeSideAlongTw(const CaseConstants& c, const SearchConstants& k, const Alo
             t.Nut[i] = 1.86 * w.viscRatio14[i] * lengthRatio33 * k.prH33 * ret33;
     } else if (t.Ret <= 10000) {
         const double front = 0.116 * (std::pow(t.Ret, 0.667) - 125) * k.prH33 * (1 + std::pow(dim / c.Lm, 0.667));
-        for (int i = 0; i < kTwCount; ++i) t.Nut[i] = front * w.viscRatio14[i];
+        for (int i = 0; i < kTwCount; ++i)
+            t.Nut[i] = front * w.viscRatio14[i];
     } else {
         t.Nut.fill(0.023 * std::pow(t.Ret, 0.8) * k.prH30);
     }
@@ -321,10 +358,12 @@ struct ShellAlongTw {
 
 // The coefficient pair follows the Res band or stays from the previous
 // evaluation; the shell values are formed again only when it changed.
-void shellSideAlongTw(const CaseConstants& c, const SearchConstants& k, const AlongWall& w,
-                      const OuterDiameter& o, ShellCoefficients& coef, ShellAlongTw& s) {
+void shellSideAlongTw(const CaseConstants& c, const SearchConstants& k, const AlongWall& w, const OuterDiameter& o,
+                      ShellCoefficients& coef, ShellAlongTw& s)
+{
     pickShellCoefficients(o.Res, c.arrangement, coef);
-    if (s.valid && s.coef == coef) return;
+    if (s.valid && s.coef == coef)
+        return;
     s.valid = true;
     s.coef = coef;
     const double front = std::pow(o.Res, coef.mexp) * k.prC34 * coef.Ccoef;
@@ -338,8 +377,8 @@ void shellSideAlongTw(const CaseConstants& c, const SearchConstants& k, const Al
 
 // The wall check along tw: the index of the last tw that passes (it replaces
 // the earlier ones), or −1; counts the passing points.
-int lastPassingWall(const CaseConstants& c, const TubeAlongTw& t, const ShellAlongTw& s, int do_,
-                    SearchStats& count) {
+int lastPassingWall(const CaseConstants& c, const TubeAlongTw& t, const ShellAlongTw& s, int do_, SearchStats& count)
+{
     int passing = -1;
     for (int i = 0; i < kTwCount; ++i) {
         const double twc = c.Thm + s.dThs[i] / (t.htDi[i] / do_ + s.hs[i]);
@@ -354,18 +393,29 @@ int lastPassingWall(const CaseConstants& c, const TubeAlongTw& t, const ShellAlo
 
 // The candidate of a pair at its last passing tw, with its deviation |(Ureq − Ucal)/Ucal|.
 DesignRecord pairCandidate(const CaseConstants& c, const SearchConstants& k, const TubeAlongTw& t,
-                           const ShellAlongTw& s, const OuterDiameter& o, int di, int do_, int i,
-                           double& deviation) {
+                           const ShellAlongTw& s, const OuterDiameter& o, int di, int do_, int i, double& deviation)
+{
     const double Ucal =
         c.nHalf * (k.twoPiL / (t.invHtDi[i] + std::log(o.dom / t.dim) / c.lambdaW + s.invHsDo[i])) / o.A;
     deviation = std::fabs((o.Ureq - Ucal) / Ucal);
-    return DesignRecord{o.Ureq, Ucal, o.A, static_cast<double>(di), static_cast<double>(do_),
-                        static_cast<double>(kTwFirst + i), s.Nus[i], t.Nut[i], t.Ret, o.Res, o.As, o.Ds};
+    return DesignRecord{o.Ureq,
+                        Ucal,
+                        o.A,
+                        static_cast<double>(di),
+                        static_cast<double>(do_),
+                        static_cast<double>(kTwFirst + i),
+                        s.Nus[i],
+                        t.Nut[i],
+                        t.Ret,
+                        o.Res,
+                        o.As,
+                        o.Ds};
 }
 
-std::optional<DesignRecord> designSearchFast(const CaseConstants& c, CalculationState& st,
-                                             SearchStats* stats, RunnersUp<DesignRecord>* runnersUp,
-                                             const SearchProgress& progress, SearchStop* stop) {
+std::optional<DesignRecord> designSearchFast(const CaseConstants& c, CalculationState& st, SearchStats* stats,
+                                             RunnersUp<DesignRecord>* runnersUp, const SearchProgress& progress,
+                                             SearchStop* stop)
+{
     SearchStats count;
     BestRecord<DesignRecord> best(kDesignStartDeviation);
 
@@ -377,18 +427,22 @@ std::optional<DesignRecord> designSearchFast(const CaseConstants& c, Calculation
     TubeAlongTw tube;
 
     for (int di = kDiFirst; di <= kDiLast; ++di) {
-        if (!goOn(progress, stop, di - kDiFirst, kDiRows)) return std::nullopt;
+        if (!goOn(progress, stop, di - kDiFirst, kDiRows))
+            return std::nullopt;
         tubeSideAlongTw(c, k, wall, di, tube);
         for (int do_ = di + kDoGap; do_ <= kDoLast; ++do_) {
             ++count.sweeps;
             const int io = do_ - kDoFirst;
             shellSideAlongTw(c, k, wall, outer[io], st.coef, shell[io]);
             const int i = lastPassingWall(c, tube, shell[io], do_, count);
-            if (i < 0) continue;  // a pair without a passing tw contributes nothing
+            if (i < 0)
+                continue;  // a pair without a passing tw contributes nothing
             double deviation;
             const DesignRecord candidate = pairCandidate(c, k, tube, shell[io], outer[io], di, do_, i, deviation);
-            if (best.offer(deviation, candidate)) ++count.bestUpdates;
-            if (runnersUp) runnersUp->offer(deviation, candidate);
+            if (best.offer(deviation, candidate))
+                ++count.bestUpdates;
+            if (runnersUp)
+                runnersUp->offer(deviation, candidate);
         }
     }
     st.wall = wall.wall.back();
@@ -398,23 +452,26 @@ std::optional<DesignRecord> designSearchFast(const CaseConstants& c, Calculation
 
 }  // namespace
 
-WallProperties wallRowAt(int tw) {
+WallProperties wallRowAt(int tw)
+{
     WallProperties w;
-    for (int t = kTwFirst; t <= tw; ++t) lookupWall(t, w);
+    for (int t = kTwFirst; t <= tw; ++t)
+        lookupWall(t, w);
     return w;
 }
 
-std::optional<DesignRecord> designSearch(const CaseConstants& c, CalculationState& state,
-                                         DesignSearch kind, SearchStats* stats,
-                                         RunnersUp<DesignRecord>* runnersUp, const SearchProgress& progress,
-                                         SearchStop* stop) {
+std::optional<DesignRecord> designSearch(const CaseConstants& c, CalculationState& state, DesignSearch kind,
+                                         SearchStats* stats, RunnersUp<DesignRecord>* runnersUp,
+                                         const SearchProgress& progress, SearchStop* stop)
+{
     return kind == DesignSearch::Literal ? designSearchLiteral(c, state, stats, runnersUp, progress, stop)
                                          : designSearchFast(c, state, stats, runnersUp, progress, stop);
 }
 
 // ----------------------------------------------------------- rating search
 
-double ratingStep(const RatingInputs& in, int Tho, CaseConstants& c) {
+double ratingStep(const RatingInputs& in, int Tho, CaseConstants& c)
+{
     // Heat given up by the hot stream at this outlet temperature and the
     // cold outlet that the heat balance gives.
     const double Qd = in.mh * (in.Thi - Tho) * kKgPerHourToWattPerK;
@@ -438,21 +495,24 @@ double ratingStep(const RatingInputs& in, int Tho, CaseConstants& c) {
     return Tco;
 }
 
-CaseConstants ratingCaseAt(const RatingInputs& in, int Tho) {
+CaseConstants ratingCaseAt(const RatingInputs& in, int Tho)
+{
     CaseConstants c;
-    for (int t = kThoFirst; t <= Tho; ++t) ratingStep(in, t, c);
+    for (int t = kThoFirst; t <= Tho; ++t)
+        ratingStep(in, t, c);
     return c;
 }
 
-std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* stats,
-                                         RunnersUp<RatingRecord>* runnersUp, const SearchProgress& progress,
-                                         SearchStop* stop) {
+std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* stats, RunnersUp<RatingRecord>* runnersUp,
+                                         const SearchProgress& progress, SearchStop* stop)
+{
     SearchStats count;
     BestRecord<RatingRecord> best(kRatingStartDeviation);
     CaseConstants c;
     CalculationState st;
     for (int Tho = kThoFirst; Tho <= kThoLast; ++Tho) {
-        if (!goOn(progress, stop, Tho - kThoFirst, kThoRows)) return std::nullopt;
+        if (!goOn(progress, stop, Tho - kThoFirst, kThoRows))
+            return std::nullopt;
         ++count.sweeps;
         const double Tco = ratingStep(in, Tho, c);
         const double Qd = c.Qd;
@@ -465,15 +525,18 @@ std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* st
             if (p.passes) {
                 ++count.passingPoints;
                 const double Qcal = c.dTm * p.Ucal * p.A;
-                candidate = RatingRecord{p.Ureq, p.Ucal, p.A,   static_cast<double>(tw), Qcal,
-                                         c.dTm,  Tco,    static_cast<double>(Tho),
-                                         p.Nus,  p.Res,  p.Nut, p.Ret, Qd};
+                candidate = RatingRecord{p.Ureq, p.Ucal, p.A,   static_cast<double>(tw),
+                                         Qcal,   c.dTm,  Tco,   static_cast<double>(Tho),
+                                         p.Nus,  p.Res,  p.Nut, p.Ret,
+                                         Qd};
             }
         }
         if (candidate) {
             const double deviation = std::fabs((candidate->Qd - candidate->Qcal) / candidate->Qcal);
-            if (best.offer(deviation, *candidate)) ++count.bestUpdates;
-            if (runnersUp) runnersUp->offer(deviation, *candidate);
+            if (best.offer(deviation, *candidate))
+                ++count.bestUpdates;
+            if (runnersUp)
+                runnersUp->offer(deviation, *candidate);
         }
     }
     report(stats, count);

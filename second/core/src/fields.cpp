@@ -14,9 +14,12 @@ const char* modeWord(Mode mode)
 
 std::optional<Mode> modeFromWord(std::string_view word)
 {
-    if (word == kModeItems[0]) return Mode::Design;
-    if (word == kModeItems[1]) return Mode::Rating;
-    if (word == kNoneWord) return Mode::None;
+    if (word == kModeItems[0])
+        return Mode::Design;
+    if (word == kModeItems[1])
+        return Mode::Rating;
+    if (word == kNoneWord)
+        return Mode::None;
     return std::nullopt;
 }
 
@@ -32,16 +35,20 @@ const char* arrangementWord(Arrangement arrangement)
 
 std::optional<Arrangement> arrangementFromWord(std::string_view word)
 {
-    if (word == "1016") return Arrangement::Aligned;
-    if (word == "1017") return Arrangement::Staggered;
-    if (word == kNoneWord) return Arrangement::None;
+    if (word == "1016")
+        return Arrangement::Aligned;
+    if (word == "1017")
+        return Arrangement::Staggered;
+    if (word == kNoneWord)
+        return Arrangement::None;
     return std::nullopt;
 }
 
 const char* arrangementCaption(Arrangement arrangement)
 {
     for (const ArrangementButton& b : kArrangementButtons)
-        if (b.arrangement == arrangement) return b.caption;
+        if (b.arrangement == arrangement)
+            return b.caption;
     return "";
 }
 

@@ -4,7 +4,8 @@
 
 namespace second {
 
-const std::array<WaterRow, WaterTable::kRows>& WaterTable::rows() {
+const std::array<WaterRow, WaterTable::kRows>& WaterTable::rows()
+{
     // Viscosities are tabulated in units of 10^-6 and scaled here by the
     // factor 10^-6 formed as a power, which is not always the same double as
     // the written decimal (1.789e-6 and 1.789 * 10^-6 differ in the last bit).
@@ -31,35 +32,43 @@ const std::array<WaterRow, WaterTable::kRows>& WaterTable::rows() {
     return table;
 }
 
-std::optional<int> WaterTable::band(double t) {
+std::optional<int> WaterTable::band(double t)
+{
     // Explicit bounds per band, so that no rounding of t / 10 can move a
     // value into a neighbouring band; nan fails every comparison.
     for (int k = 0; k < kRows; ++k)
-        if (t >= 10.0 * k && t < 10.0 * (k + 1)) return k;
+        if (t >= 10.0 * k && t < 10.0 * (k + 1))
+            return k;
     return std::nullopt;
 }
 
 const WaterRow& WaterTable::row(int k) { return rows()[static_cast<std::size_t>(k)]; }
 
-bool lookupHot(double t, HotProperties& into) {
+bool lookupHot(double t, HotProperties& into)
+{
     const auto k = WaterTable::band(t);
-    if (!k) return false;
+    if (!k)
+        return false;
     const WaterRow& r = WaterTable::row(*k);
     into = HotProperties{r.lambda, r.nu, r.mu, r.pr};
     return true;
 }
 
-bool lookupCold(double t, ColdProperties& into) {
+bool lookupCold(double t, ColdProperties& into)
+{
     const auto k = WaterTable::band(t);
-    if (!k) return false;
+    if (!k)
+        return false;
     const WaterRow& r = WaterTable::row(*k);
     into = ColdProperties{r.lambda, r.nu, r.pr};
     return true;
 }
 
-bool lookupWall(double t, WallProperties& into) {
+bool lookupWall(double t, WallProperties& into)
+{
     const auto k = WaterTable::band(t);
-    if (!k) return false;
+    if (!k)
+        return false;
     const WaterRow& r = WaterTable::row(*k);
     into = WallProperties{r.mu, r.pr};
     return true;

@@ -1,64 +1,70 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "cases.h"
 #include "second/calculation.h"
 #include "second/field_text.h"
 #include "second/request.h"
 #include "second/schematic.h"
-
-#include "cases.h"
 
 namespace {
 
 using namespace second;
 using namespace second_tests;
 
-std::vector<int> ids(const Outcome& o) {
+std::vector<int> ids(const Outcome& o)
+{
     std::vector<int> v;
-    for (const FieldWrite& w : o.writes) v.push_back(w.id);
+    for (const FieldWrite& w : o.writes)
+        v.push_back(w.id);
     return v;
 }
 
 // The value written to a field, read back as the dialog would show it.
-double shown(const Outcome& o, int id) {
+double shown(const Outcome& o, int id)
+{
     for (const FieldWrite& w : o.writes)
-        if (w.id == id) return std::stod(w.text);
+        if (w.id == id)
+            return std::stod(w.text);
     ADD_FAILURE() << "no write to " << id;
     return std::nan("");
 }
 
 // Relative agreement at the ten significant digits of the field texts.
-void expectClose(double actual, double expected, const char* what) {
+void expectClose(double actual, double expected, const char* what)
+{
     EXPECT_NEAR(actual, expected, 2e-9 * std::fabs(expected)) << what;
 }
 
 // Log-mean temperature difference of counterflow times the correction factor
 // F of one shell pass and two tube passes, in its usual cold-side form.
-double correctedLmtd(double Thi, double Tho, double Tci, double Tco) {
+double correctedLmtd(double Thi, double Tho, double Tci, double Tco)
+{
     const double lmtd = ((Thi - Tco) - (Tho - Tci)) / std::log((Thi - Tco) / (Tho - Tci));
     const double R = (Thi - Tho) / (Tco - Tci), P = (Tco - Tci) / (Thi - Tci);
     const double S = std::sqrt(R * R + 1);
-    const double F = S / (R - 1) * std::log((1 - P) / (1 - P * R)) /
-                     std::log((2 - P * (R + 1 - S)) / (2 - P * (R + 1 + S)));
+    const double F =
+        S / (R - 1) * std::log((1 - P) / (1 - P * R)) / std::log((2 - P * (R + 1 - S)) / (2 - P * (R + 1 + S)));
     return F * lmtd;
 }
 
 const std::vector<int> kDesignOrder = {1000, 1006, 1007, 1033, 1025, 1024, 1044, 1020, 1021,
                                        1032, 1030, 1031, 1029, 1087, 1089, 1085, 1086};
-const std::vector<int> kRatingOrder = {1033, 1025, 1024, 1044, 1006, 1007,
-                                       1005, 1002, 1032, 1030, 1031, 1029};
+const std::vector<int> kRatingOrder = {1033, 1025, 1024, 1044, 1006, 1007, 1005, 1002, 1032, 1030, 1031, 1029};
 
-TEST(Calculation, NoModeDoesNothing) {
+TEST(Calculation, NoModeDoesNothing)
+{
     const Outcome o = runFields(engineersCase(), Mode::None, Arrangement::Aligned, 726).outcome;
     EXPECT_TRUE(o.writes.empty());
     EXPECT_FALSE(o.drawing.has_value());
     EXPECT_FALSE(o.noSolution);
 }
 
-TEST(Calculation, DesignOfAnEngineersCase) {
+TEST(Calculation, DesignOfAnEngineersCase)
+{
     const Outcome o = runFields(engineersCase(), Mode::Design, Arrangement::Aligned, 726).outcome;
     ASSERT_FALSE(o.noSolution);
     EXPECT_EQ(ids(o), kDesignOrder);
@@ -110,17 +116,20 @@ TEST(Calculation, DesignOfAnEngineersCase) {
     EXPECT_EQ(o.drawing->at(1).right - o.drawing->at(1).left, 2 * 190);
 }
 
-TEST(Calculation, StaggeredTubesChangeTheSearchButNotTheMeanDifference) {
+TEST(Calculation, StaggeredTubesChangeTheSearchButNotTheMeanDifference)
+{
     const Outcome aligned = runFields(engineersCase(), Mode::Design, Arrangement::Aligned, 726).outcome;
     const Outcome staggered = runFields(engineersCase(), Mode::Design, Arrangement::Staggered, 726).outcome;
-    for (int id : {1000, 1006, 1007}) EXPECT_EQ(text(aligned, id), text(staggered, id)) << id;
+    for (int id : {1000, 1006, 1007})
+        EXPECT_EQ(text(aligned, id), text(staggered, id)) << id;
     EXPECT_NE(text(aligned, 1032), text(staggered, 1032));
     EXPECT_EQ(text(staggered, 1020), "32");
     EXPECT_EQ(text(staggered, 1021), "69");
     EXPECT_NE(aligned.drawing, staggered.drawing);
 }
 
-TEST(Calculation, AllFieldsEmptyInDesignMode) {
+TEST(Calculation, AllFieldsEmptyInDesignMode)
+{
     const Outcome o = runFields({}, Mode::Design, Arrangement::Aligned, 726).outcome;
     // Qd = 0 × 0; mh and ΔTm are 0/0, whose negative sign is not shown.
     std::vector<FieldWrite> expected = {{1000, "nan"}, {1006, "0"}, {1007, "nan"}};
@@ -138,14 +147,16 @@ TEST(Calculation, AllFieldsEmptyInDesignMode) {
     EXPECT_EQ(o.drawing->size(), 2u);
 }
 
-TEST(Calculation, NoSolutionEmptiesTheBestRecordFields) {
+TEST(Calculation, NoSolutionEmptiesTheBestRecordFields)
+{
     // Without an arrangement no shell coefficients are chosen: Nus = 0, no
     // deviation below the start value.
     const Outcome design = runFields(engineersCase(), Mode::Design, Arrangement::None, 726).outcome;
     EXPECT_TRUE(design.noSolution);
     EXPECT_EQ(ids(design), kDesignOrder);
     EXPECT_EQ(text(design, 1006), "466666.6667");
-    for (std::size_t i = 3; i < design.writes.size(); ++i) EXPECT_EQ(design.writes[i].text, "") << design.writes[i].id;
+    for (std::size_t i = 3; i < design.writes.size(); ++i)
+        EXPECT_EQ(design.writes[i].text, "") << design.writes[i].id;
     ASSERT_TRUE(design.drawing.has_value());
     EXPECT_EQ(*design.drawing, tubeSheetDrawing(7, Arrangement::None, 726));
 
@@ -153,14 +164,16 @@ TEST(Calculation, NoSolutionEmptiesTheBestRecordFields) {
     const Outcome rating = runFields({}, Mode::Rating, Arrangement::Aligned, 726).outcome;
     EXPECT_TRUE(rating.noSolution);
     EXPECT_EQ(ids(rating), kRatingOrder);
-    for (const FieldWrite& w : rating.writes) EXPECT_EQ(w.text, "") << w.id;
+    for (const FieldWrite& w : rating.writes)
+        EXPECT_EQ(w.text, "") << w.id;
     EXPECT_FALSE(rating.drawing.has_value());
 
     const std::string message = noSolutionMessage();
     EXPECT_NE(message.find("壁温"), std::string::npos);
 }
 
-TEST(Calculation, RatingOfAnEngineersCase) {
+TEST(Calculation, RatingOfAnEngineersCase)
+{
     FieldTexts fields = ratingCase();
     fields[1002] = fields[1005] = "999";  // outlets are not read in rating mode
     const Outcome o = runFields(fields, Mode::Rating, Arrangement::Aligned, 726).outcome;

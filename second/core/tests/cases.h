@@ -3,8 +3,6 @@
 // exchanger, the design cases that take the searches to their edges, and the
 // comparisons bit for bit and by field text.
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
@@ -12,13 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "second/calculation.h"
 
 namespace second_tests {
 
 using namespace second;
 
-inline FieldTexts engineersCase() {
+inline FieldTexts engineersCase()
+{
     // Water 80 -> 50 °C in 100 tubes of 3 m, 20000 kg/h of water 20 -> 40 °C
     // in the shell, 5 baffles, steel wall.
     return {{1001, "80"},   {1002, "50"},  {1003, "20000"}, {1004, "20"}, {1005, "40"},
@@ -26,15 +27,18 @@ inline FieldTexts engineersCase() {
 }
 
 // The exchanger of the design case with 25/32 mm tubes and 13333 kg/h of hot water.
-inline FieldTexts ratingCase() {
-    return {{1000, "13333"}, {1001, "80"},  {1003, "20000"}, {1004, "20"}, {1020, "25"},
-            {1021, "32"},    {1022, "3000"}, {1023, "100"},  {1026, "5"},  {1028, "45"}};
+inline FieldTexts ratingCase()
+{
+    return {{1000, "13333"}, {1001, "80"},   {1003, "20000"}, {1004, "20"}, {1020, "25"},
+            {1021, "32"},    {1022, "3000"}, {1023, "100"},   {1026, "5"},  {1028, "45"}};
 }
 
 // The engineer's case with some texts changed.
-inline FieldTexts engineersCaseWith(std::initializer_list<std::pair<const int, std::string>> changes) {
+inline FieldTexts engineersCaseWith(std::initializer_list<std::pair<const int, std::string>> changes)
+{
     FieldTexts f = engineersCase();
-    for (const auto& [id, text] : changes) f[id] = text;
+    for (const auto& [id, text] : changes)
+        f[id] = text;
     return f;
 }
 
@@ -45,7 +49,8 @@ struct DesignSearchCase {
 };
 
 // Design cases at the edges of the searches' bands and tables.
-inline std::vector<DesignSearchCase> designSearchCases() {
+inline std::vector<DesignSearchCase> designSearchCases()
+{
     const auto with = engineersCaseWith;
     return {
         {"engineer's case, aligned", engineersCase(), Arrangement::Aligned},
@@ -57,20 +62,21 @@ inline std::vector<DesignSearchCase> designSearchCases() {
         {"Res above 2000000", with({{1003, "1e9"}}), Arrangement::Aligned},
         // Best point at tw = 100, where the wall keeps the 90 °C row.
         {"wall at 100 °C", with({{1001, "99.9"}, {1002, "99"}, {1004, "95"}, {1005, "99"}}), Arrangement::Aligned},
-        {"hot mean above 100 °C", with({{1001, "140"}, {1002, "100"}, {1004, "80"}, {1005, "90"}}), Arrangement::Aligned},
+        {"hot mean above 100 °C", with({{1001, "140"}, {1002, "100"}, {1004, "80"}, {1005, "90"}}),
+         Arrangement::Aligned},
         {"cold mean below 0 °C", with({{1004, "-10"}, {1005, "5"}}), Arrangement::Staggered},
         {"no arrangement", engineersCase(), Arrangement::None},
     };
 }
 
-inline bool sameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
+inline bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // The text a click wrote to a field; a failure when it wrote none.
-inline std::string text(const Outcome& o, int id) {
+inline std::string text(const Outcome& o, int id)
+{
     for (const FieldWrite& w : o.writes)
-        if (w.id == id) return w.text;
+        if (w.id == id)
+            return w.text;
     ADD_FAILURE() << "no write to " << id;
     return {};
 }

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "cases.h"
 #include "second/exchanger.h"
@@ -16,34 +16,40 @@ using namespace second_tests;
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-TEST(Exchanger, RowNumberAndRowFactor) {
+TEST(Exchanger, RowNumberAndRowFactor)
+{
     const struct {
         double n, z, g;
     } cases[] = {
-        {0, 0, 4},    {1, 0, 4},     {2, 1, 4},    {7.99, 1, 4},  {32, 4, 4},    {50, 5, 6},
-        {72, 6, 6},   {98, 7, 8},    {100, 7, 8},  {128, 8, 8},   {162, 9, 10},  {1e12, 707106, 10},
-        {kInf, kInf, 10}, {-1, kNan, 0}, {kNan, kNan, 0},
+        {0, 0, 4},    {1, 0, 4},          {2, 1, 4},        {7.99, 1, 4},  {32, 4, 4},
+        {50, 5, 6},   {72, 6, 6},         {98, 7, 8},       {100, 7, 8},   {128, 8, 8},
+        {162, 9, 10}, {1e12, 707106, 10}, {kInf, kInf, 10}, {-1, kNan, 0}, {kNan, kNan, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "n = " << c.n);
         const double z = rowNumber(c.n);
-        if (std::isnan(c.z)) EXPECT_TRUE(std::isnan(z));
-        else EXPECT_EQ(z, c.z);
+        if (std::isnan(c.z))
+            EXPECT_TRUE(std::isnan(z));
+        else
+            EXPECT_EQ(z, c.z);
         EXPECT_EQ(rowFactor(z), c.g);
     }
 }
 
 // The three tube-side correlations, written out independently.
-double laminar(double Re, double muRatio, double dl, double Pr) {
+double laminar(double Re, double muRatio, double dl, double Pr)
+{
     return 1.86 * std::pow(muRatio, 0.14) * std::pow(dl, 0.33) * std::pow(Pr, 0.33) * std::pow(Re, 0.33);
 }
-double transitional(double Re, double muRatio, double dl, double Pr) {
+double transitional(double Re, double muRatio, double dl, double Pr)
+{
     return 0.116 * (std::pow(Re, 0.667) - 125) * std::pow(Pr, 0.33) * (1 + std::pow(dl, 0.667)) *
            std::pow(muRatio, 0.14);
 }
 double turbulent(double Re, double Pr) { return 0.023 * std::pow(Re, 0.8) * std::pow(Pr, 0.3); }
 
-TEST(Exchanger, ReynoldsBandEdgesOfTheTubeSide) {
+TEST(Exchanger, ReynoldsBandEdgesOfTheTubeSide)
+{
     const double muH = 469.9e-6, muW = 801.5e-6, dim = 0.025, Lm = 3.0, Pr = 2.99;
     const double r = muH / muW, dl = dim / Lm;
     const struct {
@@ -68,7 +74,8 @@ TEST(Exchanger, ReynoldsBandEdgesOfTheTubeSide) {
     EXPECT_TRUE(std::isnan(tubeNusselt(kNan, muH, muW, dim, Lm, Pr)));
 }
 
-TEST(Exchanger, ShellCoefficientsFollowTheBandOrKeepThePreviousPair) {
+TEST(Exchanger, ShellCoefficientsFollowTheBandOrKeepThePreviousPair)
+{
     const struct {
         double Res;
         Arrangement arrangement;
@@ -97,14 +104,15 @@ TEST(Exchanger, ShellCoefficientsFollowTheBandOrKeepThePreviousPair) {
     }
 }
 
-TEST(Exchanger, BestRecordNeedsAStrictlySmallerDeviation) {
+TEST(Exchanger, BestRecordNeedsAStrictlySmallerDeviation)
+{
     BestRecord<int> best(kDesignStartDeviation);
-    EXPECT_FALSE(best.offer(10.0, 1));   // the start deviation itself is not smaller
-    EXPECT_FALSE(best.offer(kNan, 2));   // nan is never smaller
+    EXPECT_FALSE(best.offer(10.0, 1));  // the start deviation itself is not smaller
+    EXPECT_FALSE(best.offer(kNan, 2));  // nan is never smaller
     EXPECT_FALSE(best.offer(kInf, 3));
     EXPECT_FALSE(best.best().has_value());
     EXPECT_TRUE(best.offer(0.25, 4));
-    EXPECT_FALSE(best.offer(0.25, 5));   // a tie keeps the earlier candidate
+    EXPECT_FALSE(best.offer(0.25, 5));  // a tie keeps the earlier candidate
     EXPECT_FALSE(best.offer(kNan, 6));
     EXPECT_EQ(best.best(), 4);
     EXPECT_TRUE(best.offer(std::nextafter(0.25, 0.0), 7));
@@ -112,7 +120,8 @@ TEST(Exchanger, BestRecordNeedsAStrictlySmallerDeviation) {
     EXPECT_EQ(best.deviation(), std::nextafter(0.25, 0.0));
 }
 
-TEST(Exchanger, SearchesVisitEveryGridPoint) {
+TEST(Exchanger, SearchesVisitEveryGridPoint)
+{
     SearchStats design;
     CalculationState state;
     ASSERT_TRUE(designSearch(designCase(engineersCase(), Arrangement::Aligned), state, DesignSearch::Fast, &design));
@@ -129,23 +138,27 @@ TEST(Exchanger, SearchesVisitEveryGridPoint) {
     EXPECT_EQ(rating.points, 4941);
 }
 
-void expectSameRecord(const DesignRecord& a, const DesignRecord& b) {
+void expectSameRecord(const DesignRecord& a, const DesignRecord& b)
+{
     const double DesignRecord::*fields[] = {&DesignRecord::Ureq, &DesignRecord::Ucal, &DesignRecord::A,
                                             &DesignRecord::di,   &DesignRecord::do_,  &DesignRecord::tw,
                                             &DesignRecord::Nus,  &DesignRecord::Nut,  &DesignRecord::Ret,
                                             &DesignRecord::Res,  &DesignRecord::As,   &DesignRecord::Ds};
     for (std::size_t i = 0; i < std::size(fields); ++i)
-        EXPECT_TRUE(sameBits(a.*fields[i], b.*fields[i])) << "record field " << i << ": " << a.*fields[i]
-                                                          << " vs " << b.*fields[i];
+        EXPECT_TRUE(sameBits(a.*fields[i], b.*fields[i]))
+            << "record field " << i << ": " << a.*fields[i] << " vs " << b.*fields[i];
 }
 
-std::string texts(const Outcome& o) {
+std::string texts(const Outcome& o)
+{
     std::string s;
-    for (const FieldWrite& w : o.writes) s += std::to_string(w.id) + "=" + w.text + "\n";
+    for (const FieldWrite& w : o.writes)
+        s += std::to_string(w.id) + "=" + w.text + "\n";
     return s;
 }
 
-TEST(Exchanger, FastDesignSearchGivesTheLiteralSearchsBits) {
+TEST(Exchanger, FastDesignSearchGivesTheLiteralSearchsBits)
+{
     for (const DesignSearchCase& c : designSearchCases()) {
         SCOPED_TRACE(c.name);
         const CaseConstants k = designCase(c.fields, c.arrangement);
@@ -155,7 +168,8 @@ TEST(Exchanger, FastDesignSearchGivesTheLiteralSearchsBits) {
         const auto literal = designSearch(k, literalState, DesignSearch::Literal, &literalStats, &literalUp);
         const auto fast = designSearch(k, fastState, DesignSearch::Fast, &fastStats, &fastUp);
         ASSERT_EQ(literal.has_value(), fast.has_value());
-        if (literal) expectSameRecord(*literal, *fast);
+        if (literal)
+            expectSameRecord(*literal, *fast);
         // The ten best pairs too, ranked alike, every row the same bits.
         ASSERT_EQ(literalUp.rows().size(), fastUp.rows().size());
         EXPECT_EQ(fast.has_value(), !fastUp.rows().empty());

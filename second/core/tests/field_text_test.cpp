@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
+#include <locale.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 #include <limits>
 #include <random>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "comma_locale.h"
 #include "second/field_text.h"
@@ -23,38 +24,39 @@ struct ReadCase {
     double value;
 };
 
-TEST(FieldText, ReadsTheLeadingNumberOfTheFirstNineCharacters) {
+TEST(FieldText, ReadsTheLeadingNumberOfTheFirstNineCharacters)
+{
     const double inf = std::numeric_limits<double>::infinity();
     const ReadCase cases[] = {
         {"", 0.0},
         {"80", 80.0},
-        {"  \t\n 12.5", 12.5},        // leading white space skipped
+        {"  \t\n 12.5", 12.5},  // leading white space skipped
         {"-3", -3.0},
         {"+.5", 0.5},
         {"5.", 5.0},
-        {".", 0.0},                   // no digit: no number
+        {".", 0.0},  // no digit: no number
         {"-", 0.0},
         {"+.e5", 0.0},
         {"abc", 0.0},
         {"温度", 0.0},
-        {"1e", 1.0},                  // exponent without digits is not part of the number
+        {"1e", 1.0},  // exponent without digits is not part of the number
         {"1e+", 1.0},
         {"2E-", 2.0},
         {"1e5x", 100000.0},
         {"1E-2", 0.01},
         {"12 34", 12.0},
-        {"1,5", 1.0},                 // the decimal point is '.' whatever the locale
-        {"0x1A", 0.0},                // no hexadecimal forms
-        {"inf", 0.0},                 // no inf or nan forms
+        {"1,5", 1.0},   // the decimal point is '.' whatever the locale
+        {"0x1A", 0.0},  // no hexadecimal forms
+        {"inf", 0.0},   // no inf or nan forms
         {"-nan", 0.0},
         {"infinity", 0.0},
         {"-123456789", -12345678.0},  // ten characters: the last one is cut
         {"1234567890", 123456789.0},
         {"000000001", 1.0},
         {"0.1234567", 0.1234567},
-        {"1e999", inf},               // overflow
+        {"1e999", inf},  // overflow
         {"-1e999", -inf},
-        {"1e-999", 0.0},              // underflow
+        {"1e-999", 0.0},  // underflow
         {"1e3e2", 1000.0},
         {"12度", 12.0},
     };
@@ -68,7 +70,8 @@ TEST(FieldText, ReadsTheLeadingNumberOfTheFirstNineCharacters) {
     EXPECT_EQ(readField("2173.5"), 2173.5);
 }
 
-TEST(FieldText, CutsAfterNineUnicodeCharacters) {
+TEST(FieldText, CutsAfterNineUnicodeCharacters)
+{
     const struct {
         const char* text;
         const char* kept;
@@ -78,8 +81,11 @@ TEST(FieldText, CutsAfterNineUnicodeCharacters) {
         {"1234567890", "123456789"},
         {"温度计算温度计算温度", "温度计算温度计算温"},  // three bytes per character
         {"12345678度9", "12345678度"},
-        {"ab€dé𝄞ghij", "ab€dé𝄞ghi"},                    // two-, three- and four-byte characters
-        {"\xff\xfe" "1234567890", "\xff\xfe" "1234567"},  // stray bytes count one each
+        {"ab€dé𝄞ghij", "ab€dé𝄞ghi"},  // two-, three- and four-byte characters
+        {"\xff\xfe"
+         "1234567890",
+         "\xff\xfe"
+         "1234567"},  // stray bytes count one each
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -89,7 +95,8 @@ TEST(FieldText, CutsAfterNineUnicodeCharacters) {
     EXPECT_EQ(readField("        12"), 1.0);
 }
 
-TEST(FieldText, WritesTenSignificantDigits) {
+TEST(FieldText, WritesTenSignificantDigits)
+{
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
@@ -122,7 +129,8 @@ TEST(FieldText, WritesTenSignificantDigits) {
     }
 }
 
-TEST(FieldText, WritesAsPrintfInTheCLocale) {
+TEST(FieldText, WritesAsPrintfInTheCLocale)
+{
     // The process runs in the "C" locale here; compare with printf over a
     // spread of magnitudes and digit patterns.
     std::mt19937_64 gen(12345);
@@ -140,7 +148,8 @@ TEST(FieldText, WritesAsPrintfInTheCLocale) {
     }
 }
 
-TEST(FieldText, IgnoresTheProcessLocale) {
+TEST(FieldText, IgnoresTheProcessLocale)
+{
     // The dialog's toolkit sets the C library locale from the environment.
     CommaLocale comma;
     ASSERT_TRUE(comma.active()) << "no locale with a decimal comma could be set (package locales)";

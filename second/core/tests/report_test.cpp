@@ -1,10 +1,9 @@
 // The field table, how fields are read, the runners-up and statistics collected
 // beside a click, case files and the calculation record.
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,9 @@
 #include <set>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "cases.h"
 #include "comma_locale.h"
 #include "common/record_html.h"
 #include "files.h"
@@ -22,8 +24,6 @@
 #include "second/report.h"
 #include "second/request.h"
 
-#include "cases.h"
-
 namespace {
 
 using namespace second;
@@ -31,7 +31,8 @@ using namespace second_tests;
 
 // ------------------------------------------------------------- field table
 
-TEST(Fields, EachNumberCaptionAndUnitOnce) {
+TEST(Fields, EachNumberCaptionAndUnitOnce)
+{
     static_assert(fieldInfo(1006).unitId == 1076);  // looked up at compile time
     std::set<int> ids, buttons;
     for (const FieldInfo& f : kFields) {
@@ -52,25 +53,30 @@ TEST(Fields, EachNumberCaptionAndUnitOnce) {
     EXPECT_EQ(ids, (std::set<int>{1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1020, 1021, 1022, 1023, 1024,
                                   1025, 1026, 1028, 1029, 1030, 1031, 1032, 1033, 1044, 1085, 1086, 1087, 1089}));
     EXPECT_EQ(captionOfButton(1045), nullptr);  // the heading of the hot stream belongs to no field
-    for (Mode m : {Mode::Design, Mode::Rating, Mode::None}) EXPECT_EQ(modeFromWord(modeWord(m)), m);
+    for (Mode m : {Mode::Design, Mode::Rating, Mode::None})
+        EXPECT_EQ(modeFromWord(modeWord(m)), m);
     for (Arrangement a : {Arrangement::Aligned, Arrangement::Staggered, Arrangement::None})
         EXPECT_EQ(arrangementFromWord(arrangementWord(a)), a);
     EXPECT_FALSE(modeFromWord("design"));
     EXPECT_FALSE(arrangementFromWord("顺流"));
     for (Mode m : {Mode::Design, Mode::Rating})
-        for (int id : fieldsRead(m)) EXPECT_TRUE(isEditField(id)) << id;
+        for (int id : fieldsRead(m))
+            EXPECT_TRUE(isEditField(id)) << id;
 }
 
-TEST(Fields, WrittenFieldsAreWhatBothModesWrite) {
+TEST(Fields, WrittenFieldsAreWhatBothModesWrite)
+{
     std::set<int> written;
     for (Mode m : {Mode::Design, Mode::Rating})
-        for (const FieldWrite& w : runFields(engineersCase(), m, Arrangement::Aligned, 726).outcome.writes) written.insert(w.id);
+        for (const FieldWrite& w : runFields(engineersCase(), m, Arrangement::Aligned, 726).outcome.writes)
+            written.insert(w.id);
     const auto listed = fieldsWritten();
     EXPECT_EQ(std::set<int>(listed.begin(), listed.end()), written);
     EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
 }
 
-TEST(Fields, ReadingSaysWhetherTheTextIsWhollyANumber) {
+TEST(Fields, ReadingSaysWhetherTheTextIsWhollyANumber)
+{
     // cut: wholly a number, but longer than the nine characters read.
     const struct {
         const char* text;
@@ -109,16 +115,19 @@ TEST(Fields, ReadingSaysWhetherTheTextIsWhollyANumber) {
 }
 
 // The record notes a cut number as the dialog does.
-TEST(Record, NotesACutNumberAsCut) {
+TEST(Record, NotesACutNumberAsCut)
+{
     FieldTexts fields = engineersCase();
     fields[1003] = "20000.00001";
-    const std::string html = recordHtml(runFields(fields, Mode::Design, Arrangement::Aligned, 726, {.collect = true}), "2026-01-01");
+    const std::string html =
+        recordHtml(runFields(fields, Mode::Design, Arrangement::Aligned, 726, {.collect = true}), "2026-01-01");
     EXPECT_NE(html.find("只读取前 9 个字符：按 20000 计算"), std::string::npos);
 }
 
 // A click without solution names a cause where the inputs show one, with the
 // values as read; the everyday case shows none.
-TEST(Calculation, NoSolutionCauseFromTheInputs) {
+TEST(Calculation, NoSolutionCauseFromTheInputs)
+{
     const struct {
         const char* name;
         Mode mode;
@@ -137,26 +146,31 @@ TEST(Calculation, NoSolutionCauseFromTheInputs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FieldTexts fields = c.mode == Mode::Rating ? ratingCase() : engineersCase();
-        for (const auto& [id, text] : c.changes) fields[id] = text;
+        for (const auto& [id, text] : c.changes)
+            fields[id] = text;
         EXPECT_EQ(noSolutionCause(fields, c.mode), c.cause);
     }
 }
 
 // -------------------------------------------------------------- runners-up
 
-TEST(RunnersUp, KeepTheTenSmallestBelowTheStartEarlierFirstOnTies) {
+TEST(RunnersUp, KeepTheTenSmallestBelowTheStartEarlierFirstOnTies)
+{
     RunnersUp<int> r(1.0);
     r.offer(1.0, 0);  // the start value itself does not count
     r.offer(std::nan(""), 1);
-    for (int i = 0; i < 12; ++i) r.offer(0.5, 10 + i);  // ties keep arrival order
+    for (int i = 0; i < 12; ++i)
+        r.offer(0.5, 10 + i);  // ties keep arrival order
     r.offer(0.25, 30);
     r.offer(0.5, 31);  // a tie with the last of a full list does not enter
     ASSERT_EQ(r.rows().size(), kRunnersUpCount);
     EXPECT_EQ(r.rows()[0].record, 30);
-    for (std::size_t i = 1; i < r.rows().size(); ++i) EXPECT_EQ(r.rows()[i].record, 10 + int(i) - 1);
+    for (std::size_t i = 1; i < r.rows().size(); ++i)
+        EXPECT_EQ(r.rows()[i].record, 10 + int(i) - 1);
 }
 
-TEST(RunnersUp, TheClickCollectsWhatItWritesAndTheFirstIsShown) {
+TEST(RunnersUp, TheClickCollectsWhatItWritesAndTheFirstIsShown)
+{
     for (const DesignSearchCase& c : designSearchCases()) {
         SCOPED_TRACE(c.name);
         // The click with everything collected writes what the plain click writes,
@@ -171,33 +185,38 @@ TEST(RunnersUp, TheClickCollectsWhatItWritesAndTheFirstIsShown) {
         EXPECT_EQ(report.outcome.drawing, plain.drawing);
         EXPECT_EQ(report.outcome.noSolution, plain.noSolution);
         ASSERT_EQ(report.designBest.has_value(), !report.designRunnersUp.empty());
-        if (!report.designBest) continue;
+        if (!report.designBest)
+            continue;
         const DesignRecord& first = report.designRunnersUp.front().record;
         EXPECT_EQ(writeField(first.di), text(plain, 1020));
         EXPECT_EQ(writeField(first.do_), text(plain, 1021));
         EXPECT_EQ(writeField(first.tw), text(plain, 1044));
         EXPECT_EQ(writeField(first.Ucal), text(plain, 1025));
         EXPECT_EQ(writeField(first.Ureq), text(plain, 1033));
-        EXPECT_TRUE(sameBits(report.designRunnersUp.front().deviation, std::fabs((first.Ureq - first.Ucal) / first.Ucal)));
+        EXPECT_TRUE(
+            sameBits(report.designRunnersUp.front().deviation, std::fabs((first.Ureq - first.Ucal) / first.Ucal)));
         // The wall check holds at the best point.
         ASSERT_TRUE(report.detail);
         EXPECT_LT(report.detail->wallDeviation, kWallCheckTolerance);
     }
 }
 
-TEST(RunnersUp, RatingRanksHotOutletsAndTheFirstIsShown) {
+TEST(RunnersUp, RatingRanksHotOutletsAndTheFirstIsShown)
+{
     const Report report = runFields(ratingCase(), Mode::Rating, Arrangement::Aligned, 726, {.collect = true});
     const Outcome plain = runFields(ratingCase(), Mode::Rating, Arrangement::Aligned, 726).outcome;
     ASSERT_FALSE(plain.noSolution);
     ASSERT_FALSE(report.ratingRunnersUp.empty());
     EXPECT_LE(report.ratingRunnersUp.size(), kRunnersUpCount);
-    for (std::size_t i = 0; i < plain.writes.size(); ++i) EXPECT_EQ(report.outcome.writes[i].text, plain.writes[i].text);
+    for (std::size_t i = 0; i < plain.writes.size(); ++i)
+        EXPECT_EQ(report.outcome.writes[i].text, plain.writes[i].text);
     const RatingRecord& first = report.ratingRunnersUp.front().record;
     EXPECT_TRUE(sameBits(report.ratingRunnersUp.front().deviation, std::fabs((first.Qd - first.Qcal) / first.Qcal)));
     EXPECT_EQ(writeField(first.Tho), text(plain, 1002));
     EXPECT_EQ(writeField(first.Qcal), text(plain, 1006));
     std::set<double> thos;
-    for (const auto& row : report.ratingRunnersUp) EXPECT_TRUE(thos.insert(row.record.Tho).second);
+    for (const auto& row : report.ratingRunnersUp)
+        EXPECT_TRUE(thos.insert(row.record.Tho).second);
     EXPECT_EQ(report.stats.points, 4941);
     ASSERT_TRUE(report.detail);
     EXPECT_LT(report.detail->wallDeviation, kWallCheckTolerance);
@@ -208,7 +227,8 @@ TEST(RunnersUp, RatingRanksHotOutletsAndTheFirstIsShown) {
 
 // --------------------------------------------------------------- case files
 
-TEST(CaseFile, KeepsTextsModeAndArrangementByteForByte) {
+TEST(CaseFile, KeepsTextsModeAndArrangementByteForByte)
+{
     Case c;
     c.fields = engineersCase();
     c.fields[1087] = " 9o =x ";
@@ -224,7 +244,8 @@ TEST(CaseFile, KeepsTextsModeAndArrangementByteForByte) {
     const auto back = parseCase(content);
     ASSERT_TRUE(std::holds_alternative<Case>(back));
     const Case& read = std::get<Case>(back);
-    for (const FieldInfo& f : kFields) EXPECT_EQ(read.fields.at(f.id), c.fields.count(f.id) ? c.fields.at(f.id) : "");
+    for (const FieldInfo& f : kFields)
+        EXPECT_EQ(read.fields.at(f.id), c.fields.count(f.id) ? c.fields.at(f.id) : "");
     EXPECT_EQ(read.mode, Mode::Rating);
     EXPECT_EQ(read.arrangement, Arrangement::None);
     EXPECT_EQ(content.find("record."), std::string::npos);  // none set, none written
@@ -240,7 +261,8 @@ TEST(CaseFile, KeepsTextsModeAndArrangementByteForByte) {
     EXPECT_EQ(std::get<CaseWriteError>(bad).id, 1001);
 }
 
-TEST(CaseFile, ErrorsNameTheirLine) {
+TEST(CaseFile, ErrorsNameTheirLine)
+{
     const struct {
         const char* content;
         std::size_t line;
@@ -271,7 +293,8 @@ TEST(CaseFile, ErrorsNameTheirLine) {
 struct ResultRow {
     std::string text, unit, note;
 };
-std::map<int, ResultRow> resultRows(const std::string& html) {
+std::map<int, ResultRow> resultRows(const std::string& html)
+{
     std::map<int, ResultRow> cells;
     const std::size_t from = html.find("<table id=\"results\">");
     const std::size_t to = html.find("</table>", from);
@@ -293,20 +316,24 @@ std::map<int, ResultRow> resultRows(const std::string& html) {
     }
     return cells;
 }
-std::map<int, std::string> resultCells(const std::string& html) {
+std::map<int, std::string> resultCells(const std::string& html)
+{
     std::map<int, std::string> texts;
-    for (const auto& [id, row] : resultRows(html)) texts[id] = row.text;
+    for (const auto& [id, row] : resultRows(html))
+        texts[id] = row.text;
     return texts;
 }
 
-TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing) {
+TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing)
+{
     FieldTexts fields = engineersCase();
     fields[1026] = "5块";  // read as 5, listed as not wholly a number
     const Report report = runFields(fields, Mode::Design, Arrangement::Staggered, 726, {.collect = true});
     const std::string html = recordHtml(report, "2026-12-16");
     const auto cells = resultCells(html);
     ASSERT_EQ(cells.size(), report.outcome.writes.size());
-    for (const FieldWrite& w : report.outcome.writes) EXPECT_EQ(cells.at(w.id), w.text) << w.id;
+    for (const FieldWrite& w : report.outcome.writes)
+        EXPECT_EQ(cells.at(w.id), w.text) << w.id;
     EXPECT_NE(html.find("拆流板数（1026）按 5 计算"), std::string::npos);
     EXPECT_NE(html.find("叉流（1017）"), std::string::npos);
     EXPECT_NE(html.find("<td>" + std::to_string(report.stats.points) + "</td>"), std::string::npos);
@@ -315,8 +342,10 @@ TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing) {
     // Every ellipse of the drawing is in the SVG, with the dialog's colours.
     const std::string svg = tubeSheetSvg(*report.outcome.drawing, 726);
     std::size_t ellipses = 0, drawn = 0;
-    for (std::size_t p = svg.find("<ellipse"); p != std::string::npos; p = svg.find("<ellipse", p + 1)) ++ellipses;
-    for (const DrawPrimitive& p : *report.outcome.drawing) drawn += p.kind == DrawPrimitive::Kind::Ellipse;
+    for (std::size_t p = svg.find("<ellipse"); p != std::string::npos; p = svg.find("<ellipse", p + 1))
+        ++ellipses;
+    for (const DrawPrimitive& p : *report.outcome.drawing)
+        drawn += p.kind == DrawPrimitive::Kind::Ellipse;
     EXPECT_EQ(ellipses, drawn);
     EXPECT_NE(svg.find("<rect x=\"476.5\" y=\"0.5\" width=\"249\" height=\"249\" fill=\"#ffffff\" stroke=\"#000000\""),
               std::string::npos);
@@ -325,7 +354,8 @@ TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing) {
     expectWellFormedHtml(html);
 }
 
-TEST(Record, SvgNumbersKeepTheirPointUnderADecimalCommaLocale) {
+TEST(Record, SvgNumbersKeepTheirPointUnderADecimalCommaLocale)
+{
     // The window's toolkit sets the C library's locale from the environment.
     const Report report = runFields(engineersCase(), Mode::Design, Arrangement::Staggered, 726, {.collect = true});
     common::record::Chart chart;  // whole-numbered ticks, fractional coordinates
@@ -343,14 +373,16 @@ TEST(Record, SvgNumbersKeepTheirPointUnderADecimalCommaLocale) {
     EXPECT_EQ(recordHtml(report, "2026-12-16"), html);
 }
 
-TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
+TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten)
+{
     const Report report = runFields(engineersCase(), Mode::Design, Arrangement::None, 726, {.collect = true});
     ASSERT_TRUE(report.outcome.noSolution);
     const std::string html = recordHtml(report, "2026-12-16");
     EXPECT_NE(html.find(noSolutionMessage()), std::string::npos);
     const auto cells = resultCells(html);
     ASSERT_EQ(cells.size(), report.outcome.writes.size());
-    for (const FieldWrite& w : report.outcome.writes) EXPECT_EQ(cells.at(w.id), w.text) << w.id;
+    for (const FieldWrite& w : report.outcome.writes)
+        EXPECT_EQ(cells.at(w.id), w.text) << w.id;
     EXPECT_EQ(cells.at(1006), "466666.6667");
     EXPECT_EQ(cells.at(1020), "");
     EXPECT_EQ(html.find("<svg"), std::string::npos);  // a click without a result draws no tube sheet
@@ -370,11 +402,13 @@ TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten) {
 
 // Every result row has its unit or "—"; fields the click did not write but the window
 // still shows are listed as an earlier click's results.
-TEST(Record, ResultRowsCarryUnitsAndMarkEarlierResults) {
+TEST(Record, ResultRowsCarryUnitsAndMarkEarlierResults)
+{
     const Report design = runFields(engineersCase(), Mode::Design, Arrangement::Staggered, 726, {.collect = true});
     const Report rating = runFields(engineersCase(), Mode::Rating, Arrangement::Staggered, 726, {.collect = true});
     RecordContext context;
-    for (const FieldWrite& w : design.outcome.writes) context.earlierResults.emplace_back(w.id, w.text);
+    for (const FieldWrite& w : design.outcome.writes)
+        context.earlierResults.emplace_back(w.id, w.text);
     const auto rows = resultRows(recordHtml(rating, "2026-12-16", context));
     std::size_t earlier = 0;
     for (const auto& [id, row] : rows) {

@@ -115,7 +115,8 @@ TEST(Request, FieldNamesAreEditFieldNumbersWrittenPlainly)
         SCOPED_TRACE(bad);
         EXPECT_FALSE(editFieldNumber(bad));
     }
-    const auto reply = runRequest(Request{{{"1001", "80"}, {"1038", "设计"}}, Mode::Design, Arrangement::Aligned, 726, {}});
+    const auto reply =
+        runRequest(Request{{{"1001", "80"}, {"1038", "设计"}}, Mode::Design, Arrangement::Aligned, 726, {}});
     ASSERT_TRUE(std::holds_alternative<UnknownField>(reply));
     EXPECT_EQ(std::get<UnknownField>(reply).name, "1038");
 }

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "second/water_table.h"
 
@@ -9,26 +9,44 @@ namespace {
 
 using namespace second;
 
-TEST(WaterTable, PicksTheRowOfTheTenDegreeBand) {
+TEST(WaterTable, PicksTheRowOfTheTenDegreeBand)
+{
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double t;
         int row;  // -1: outside the table
     } cases[] = {
-        {0.0, 0},   {-0.0, 0}, {9.999999999999998, 0}, {10.0, 1}, {std::nextafter(10.0, 0.0), 0},
-        {30.0, 3},  {65.0, 6}, {89.99, 8},              {90.0, 9}, {std::nextafter(100.0, 0.0), 9},
-        {100.0, -1}, {-1e-300, -1}, {-5.0, -1}, {135.0, -1}, {inf, -1}, {-inf, -1}, {nan, -1},
+        {0.0, 0},
+        {-0.0, 0},
+        {9.999999999999998, 0},
+        {10.0, 1},
+        {std::nextafter(10.0, 0.0), 0},
+        {30.0, 3},
+        {65.0, 6},
+        {89.99, 8},
+        {90.0, 9},
+        {std::nextafter(100.0, 0.0), 9},
+        {100.0, -1},
+        {-1e-300, -1},
+        {-5.0, -1},
+        {135.0, -1},
+        {inf, -1},
+        {-inf, -1},
+        {nan, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "t = " << c.t);
         const auto band = WaterTable::band(c.t);
-        if (c.row < 0) EXPECT_FALSE(band.has_value());
-        else EXPECT_EQ(band, c.row);
+        if (c.row < 0)
+            EXPECT_FALSE(band.has_value());
+        else
+            EXPECT_EQ(band, c.row);
     }
 }
 
-TEST(WaterTable, HoldsTheTabulatedValues) {
+TEST(WaterTable, HoldsTheTabulatedValues)
+{
     // Viscosities are the tabulated numbers times the factor 10^-6 formed as a power.
     const double micro = std::pow(10.0, -6.0);
     const WaterRow& r2 = WaterTable::row(2);
@@ -45,7 +63,8 @@ TEST(WaterTable, HoldsTheTabulatedValues) {
     EXPECT_EQ(WaterTable::row(9).mu, 314.9 * micro);
 }
 
-TEST(WaterTable, LookupsOutsideTheTableKeepTheEarlierValues) {
+TEST(WaterTable, LookupsOutsideTheTableKeepTheEarlierValues)
+{
     const WaterRow& r9 = WaterTable::row(9);
     const WaterRow& r3 = WaterTable::row(3);
 
@@ -66,7 +85,8 @@ TEST(WaterTable, LookupsOutsideTheTableKeepTheEarlierValues) {
 
     // Wall: the march 20 … 100 °C ends with the 90 °C row at 100 °C.
     WallProperties wall;
-    for (int tw = 20; tw <= 100; ++tw) lookupWall(tw, wall);
+    for (int tw = 20; tw <= 100; ++tw)
+        lookupWall(tw, wall);
     EXPECT_EQ(wall, (WallProperties{r9.mu, r9.pr}));
     lookupWall(35.0, wall);
     EXPECT_EQ(wall, (WallProperties{r3.mu, r3.pr}));

@@ -1,41 +1,39 @@
 // The main window driven as a user drives it, offscreen: start state, focus
 // order, layout, the two calculations, fault messages, exit, progress.
-#include "caption_widgets.h"
-#include "chart_thinning.h"
-#include "form1.h"
-#include "form1_layout.h"
-#include "profile_window.h"
-#include "sizing_dialog.h"
-
-#include "common/qt_translations.h"
-
-#include "tolvane1/case.h"
-#include "tolvane1/fields.h"
-#include "tolvane1/number_text.h"
-#include "tolvane1/request.h"
+#include <atomic>
+#include <map>
+#include <memory>
 
 #include <QChart>
 #include <QComboBox>
-#include <QLineSeries>
-#include <QMenuBar>
-#include <QTableView>
-#include <QTemporaryDir>
+#include <QFileIconProvider>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
+#include <QMenuBar>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QProgressDialog>
 #include <QPushButton>
-#include <QFileIconProvider>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
 
-#include <atomic>
-#include <map>
-#include <memory>
+#include "caption_widgets.h"
+#include "chart_thinning.h"
+#include "common/qt_translations.h"
+#include "form1.h"
+#include "form1_layout.h"
+#include "profile_window.h"
+#include "sizing_dialog.h"
+#include "tolvane1/case.h"
+#include "tolvane1/fields.h"
+#include "tolvane1/number_text.h"
+#include "tolvane1/request.h"
 
 using tolvane1::CalculationDetails;
 using tolvane1::Form1;
@@ -44,19 +42,26 @@ using tolvane1::Outcome;
 
 namespace {
 
-const QStringList kInputFields = {"Txttin", "txtTw", "txtu", "txtw", "txtL1",
-                                  "txtd1", "txtb", "txtb1", "txtb2"};
-const QStringList kResultFields = {"txtt01", "Txtt02", "txtt03", "txtt1", "txtt2",
-                                   "txtt3", "txtt1p", "txtt2p", "txtt3p", "txtt_out",
-                                   "txtQ1", "txtQ_rate", "txtQ_lv", "txtR1_ping", "txtR2_ping"};
+const QStringList kInputFields = {"Txttin", "txtTw", "txtu", "txtw", "txtL1", "txtd1", "txtb", "txtb1", "txtb2"};
+const QStringList kResultFields = {"txtt01", "Txtt02",    "txtt03",  "txtt1",      "txtt2",
+                                   "txtt3",  "txtt1p",    "txtt2p",  "txtt3p",     "txtt_out",
+                                   "txtQ1",  "txtQ_rate", "txtQ_lv", "txtR1_ping", "txtR2_ping"};
 
 // Field name -> text; "Combo1"/"Combo2" set the list texts.
 using Case = std::map<QString, QString>;
 
 const Case kRealisticCase = {
-    {"Txttin", "300"}, {"txtTw", "20"}, {"txtu", "10"}, {"txtw", "3"},
-    {"txtL1", "100"}, {"txtd1", "0.2"}, {"txtb", "0.005"}, {"txtb1", "0.05"},
-    {"txtb2", "0.03"}, {"Combo1", "保温材料硅酸铝"}, {"Combo2", "保温材料石棉(580)"},
+    {"Txttin", "300"},
+    {"txtTw", "20"},
+    {"txtu", "10"},
+    {"txtw", "3"},
+    {"txtL1", "100"},
+    {"txtd1", "0.2"},
+    {"txtb", "0.005"},
+    {"txtb1", "0.05"},
+    {"txtb2", "0.03"},
+    {"Combo1", "保温材料硅酸铝"},
+    {"Combo2", "保温材料石棉(580)"},
 };
 
 Case with(Case c, const QString& name, const QString& text)
@@ -71,8 +76,8 @@ InputTexts toInputs(const Case& c)
         auto it = c.find(QString::fromUtf8(name));
         return it == c.end() ? std::string() : it->second.toStdString();
     };
-    return {get("Txttin"), get("txtTw"), get("txtu"), get("txtw"), get("txtL1"), get("txtd1"),
-            get("txtb"), get("txtb1"), get("txtb2"), get("Combo1"), get("Combo2")};
+    return {get("Txttin"), get("txtTw"), get("txtu"),  get("txtw"),   get("txtL1"), get("txtd1"),
+            get("txtb"),   get("txtb1"), get("txtb2"), get("Combo1"), get("Combo2")};
 }
 
 // Does the picture hold any pixel other than the background in rows [top, bottom)?
@@ -224,10 +229,10 @@ private slots:
     void focusOrder()
     {
         const QStringList order = {
-            "cmdCommand1", "cmdCommand4", "Combo1", "Combo2", "txtt1", "txtt2", "txtt3",
-            "txtQ1", "txtt_out", "Txttin", "txtTw", "txtu", "txtw", "txtL1", "txtd1",
-            "txtb", "txtb1", "txtb2", "txtQ_rate", "txtt01", "Txtt02", "txtt03", "txtt1p",
-            "txtt2p", "txtt3p", "txtQ_lv", "cmdCommand3", "txtR1_ping", "txtR2_ping",
+            "cmdCommand1", "cmdCommand4", "Combo1",      "Combo2",     "txtt1",      "txtt2",  "txtt3",  "txtQ1",
+            "txtt_out",    "Txttin",      "txtTw",       "txtu",       "txtw",       "txtL1",  "txtd1",  "txtb",
+            "txtb1",       "txtb2",       "txtQ_rate",   "txtt01",     "Txtt02",     "txtt03", "txtt1p", "txtt2p",
+            "txtt3p",      "txtQ_lv",     "cmdCommand3", "txtR1_ping", "txtR2_ping",
         };
         QStringList visited;
         for (int i = 0; i <= order.size(); ++i) {
@@ -248,22 +253,29 @@ private slots:
         QTest::addColumn<double>("points");
 
         const QString blanks51(51, ' ');
-        QTest::newRow("list label, words pushed down") << "Label16" << QRect(0, 0, 145, 41)
-            << blanks51 + "内保温层材料种类" << "" << 0.0;
-        QTest::newRow("unit pushed to second line") << "Label4" << QRect(320, 288, 137, 25)
-            << "管道的总热损失量" + QString(19, ' ') + "（W）" << "" << 0.0;
-        QTest::newRow("input field") << "Txttin" << QRect(152, 96, 113, 33) << "" << "" << 0.0;
-        QTest::newRow("white result field") << "txtQ1" << QRect(440, 280, 97, 33) << "" << "" << 0.0;
-        QTest::newRow("list") << "Combo2" << QRect(152, 56, 113, 20) << "" << "" << 0.0;
+        QTest::newRow("list label, words pushed down")
+            << "Label16" << QRect(0, 0, 145, 41) << blanks51 + "内保温层材料种类"
+            << "" << 0.0;
+        QTest::newRow("unit pushed to second line")
+            << "Label4" << QRect(320, 288, 137, 25) << "管道的总热损失量" + QString(19, ' ') + "（W）"
+            << "" << 0.0;
+        QTest::newRow("input field") << "Txttin" << QRect(152, 96, 113, 33) << ""
+                                     << "" << 0.0;
+        QTest::newRow("white result field") << "txtQ1" << QRect(440, 280, 97, 33) << ""
+                                            << "" << 0.0;
+        QTest::newRow("list") << "Combo2" << QRect(152, 56, 113, 20) << ""
+                              << "" << 0.0;
         QTest::newRow("cooling button") << "cmdCommand1" << QRect(328, 448, 193, 49)
-            << "进出口温度不同双层  （单层）保温计算" << "宋体" << 12.0;
+                                        << "进出口温度不同双层  （单层）保温计算"
+                                        << "宋体" << 12.0;
         QTest::newRow("exit button") << "cmdCommand4" << QRect(872, 448, 89, 49) << "退 出"
-            << "宋体" << 14.25;
+                                     << "宋体" << 14.25;
         QTest::newRow("title") << "Label20" << QRect(24, 472, 209, 25) << "工程计算参数输入"
-            << "隶书" << 15.0;
-        QTest::newRow("stacked brush title") << "Label28" << QRect(944, 224, 25, 137)
-            << "Maravel" << "华文新魏" << 15.0;
-        QTest::newRow("separator line") << "Line5" << QRect(271, -1, 3, 531) << "" << "" << 0.0;
+                               << "隶书" << 15.0;
+        QTest::newRow("stacked brush title") << "Label28" << QRect(944, 224, 25, 137) << "Maravel"
+                                             << "华文新魏" << 15.0;
+        QTest::newRow("separator line") << "Line5" << QRect(271, -1, 3, 531) << ""
+                                        << "" << 0.0;
     }
 
     void layout()
@@ -304,8 +316,7 @@ private slots:
         QCOMPARE(child<tolvane1::WrappingButton>("cmdCommand1")->captionLines(), expected);
         QCOMPARE(child<tolvane1::WrappingButton>("cmdCommand3")->captionLines(),
                  QStringList({"进出口温度相同双层", "（单层）保温计算"}));
-        QCOMPARE(child<tolvane1::WrappingButton>("cmdCommand4")->captionLines(),
-                 QStringList({"退 出"}));
+        QCOMPARE(child<tolvane1::WrappingButton>("cmdCommand4")->captionLines(), QStringList({"退 出"}));
 
         // The 51 blanks fill the first line of the list labels; the words stand on
         // the second.
@@ -336,13 +347,10 @@ private slots:
         QTest::addColumn<Case>("inputs");
         QTest::newRow("cooling, realistic") << "cmdCommand1" << kRealisticCase;
         QTest::newRow("equal, realistic") << "cmdCommand3" << kRealisticCase;
-        QTest::newRow("cooling, shorter than a segment")
-            << "cmdCommand1" << with(kRealisticCase, "txtL1", "0.3");
-        QTest::newRow("equal, zero length stops late")
-            << "cmdCommand3" << with(kRealisticCase, "txtL1", "0");
+        QTest::newRow("cooling, shorter than a segment") << "cmdCommand1" << with(kRealisticCase, "txtL1", "0.3");
+        QTest::newRow("equal, zero length stops late") << "cmdCommand3" << with(kRealisticCase, "txtL1", "0");
         QTest::newRow("cooling, empty window") << "cmdCommand1" << Case{};
-        QTest::newRow("equal, velocity not a number")
-            << "cmdCommand3" << with(kRealisticCase, "txtu", "10 m/s");
+        QTest::newRow("equal, velocity not a number") << "cmdCommand3" << with(kRealisticCase, "txtu", "10 m/s");
     }
 
     void calculation()
@@ -355,9 +363,10 @@ private slots:
 
         QTest::mouseClick(child(button), Qt::LeftButton);
 
-        const Outcome expected = button == "cmdCommand1"
-                                     ? tolvane1::runInputs(tolvane1::CalculationKind::CoolingPipe, toInputs(inputs))
-                                     : tolvane1::runInputs(tolvane1::CalculationKind::EqualTemperature, toInputs(inputs));
+        const Outcome expected =
+            button == "cmdCommand1"
+                ? tolvane1::runInputs(tolvane1::CalculationKind::CoolingPipe, toInputs(inputs))
+                : tolvane1::runInputs(tolvane1::CalculationKind::EqualTemperature, toInputs(inputs));
         std::map<QString, QString> shown;
         for (const QString& name : kResultFields)
             shown[name] = "old";
@@ -382,10 +391,12 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<Case>("inputs");
-        QTest::newRow("cooling, realistic") << "cmdCommand1" << "cooling" << kRealisticCase;
-        QTest::newRow("equal, realistic") << "cmdCommand3" << "equal" << kRealisticCase;
-        QTest::newRow("equal, stops at the loss per metre")
-            << "cmdCommand3" << "equal" << with(kRealisticCase, "txtL1", "0");
+        QTest::newRow("cooling, realistic") << "cmdCommand1"
+                                            << "cooling" << kRealisticCase;
+        QTest::newRow("equal, realistic") << "cmdCommand3"
+                                          << "equal" << kRealisticCase;
+        QTest::newRow("equal, stops at the loss per metre") << "cmdCommand3"
+                                                            << "equal" << with(kRealisticCase, "txtL1", "0");
     }
 
     // tolvane1-calc prints, line for line, the texts the window shows for the same case.
@@ -405,8 +416,7 @@ private slots:
         QProcess tool;
         tool.start(QStringLiteral(TOLVANE1_CALC_PATH), args);
         QVERIFY(tool.waitForFinished(30000));
-        const QStringList lines =
-            QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 
         QStringList fromWindow;
         for (const QString& line : lines) {
@@ -638,8 +648,8 @@ private slots:
         auto action = [&](const char* name) { return form->findChild<QAction*>(name); };
         QCOMPARE(action("actionOpenCase")->shortcut(), QKeySequence(QKeySequence::Open));
         QCOMPARE(action("actionSaveCase")->shortcut(), QKeySequence(QKeySequence::Save));
-        for (const char* name : {"actionSaveCaseAs", "actionExportRecord", "actionRecordFields", "actionExit", "actionProfile",
-                                 "actionSizing", "actionAbout"})
+        for (const char* name : {"actionSaveCaseAs", "actionExportRecord", "actionRecordFields", "actionExit",
+                                 "actionProfile", "actionSizing", "actionAbout"})
             QVERIFY2(action(name), name);
     }
 

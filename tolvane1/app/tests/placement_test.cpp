@@ -1,11 +1,10 @@
 // The main window opens centred on the screen, frame included, once its menu bar
 // and client area have given it its final size.
+#include <QTest>
+
 #include "form1.h"
 #include "form1_layout.h"
-
 #include "window_centring.h"
-
-#include <QTest>
 
 class PlacementTest : public QObject {
     Q_OBJECT

@@ -3,13 +3,13 @@
 // types LENGTH times LETTER (a long text makes a long save) into the outer
 // material's field and saves the case to FILE COUNT times; a line "ready" on standard output says the
 // window stands and the saves begin. Exit status 1 when a save failed.
-#include "form1.h"
-
-#include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <QApplication>
+
+#include "form1.h"
 
 int main(int argc, char** argv)
 {

@@ -1,28 +1,19 @@
 // What the window tells about its own state, offscreen: messages shown whole,
 // results that no longer match the inputs, unsaved inputs, 应用 during a cooling
 // run, the profile window's totals, chart ticks and CSV name.
-#include "form1.h"
-#include "form1_layout.h"
-#include "profile_window.h"
-#include "sizing_dialog.h"
-
-#include "common/examples.h"
-#include "common/qt_translations.h"
-#include "message_box_fit.h"
-#include "tolvane1/case.h"
-#include "tolvane1/request.h"
-
-#include "unsaved_choice_rows.h"
+#include <atomic>
+#include <cmath>
+#include <memory>
 
 #include <QAbstractAxis>
 #include <QAction>
 #include <QChart>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLocale>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -31,9 +22,16 @@
 #include <QTimer>
 #include <QValueAxis>
 
-#include <atomic>
-#include <cmath>
-#include <memory>
+#include "common/examples.h"
+#include "common/qt_translations.h"
+#include "form1.h"
+#include "form1_layout.h"
+#include "message_box_fit.h"
+#include "profile_window.h"
+#include "sizing_dialog.h"
+#include "tolvane1/case.h"
+#include "tolvane1/request.h"
+#include "unsaved_choice_rows.h"
 
 using common::UnsavedChoice;
 using tolvane1::Form1;
@@ -42,7 +40,7 @@ using tolvane1::InputTexts;
 namespace {
 
 const std::pair<const char*, const char*> kEverydayCase[] = {
-    {"Txttin", "300"}, {"txtTw", "20"},  {"txtu", "10"},   {"txtw", "3"},     {"txtL1", "100"},
+    {"Txttin", "300"}, {"txtTw", "20"},   {"txtu", "10"},    {"txtw", "3"},     {"txtL1", "100"},
     {"txtd1", "0.2"},  {"txtb", "0.005"}, {"txtb1", "0.05"}, {"txtb2", "0.03"},
 };
 
@@ -147,7 +145,8 @@ private slots:
             enterEverydayCase();
             field("txtd1")->setText(QStringLiteral("0"));
             form->calculateEqualTemperature();
-            QVERIFY2(shownText.startsWith(QStringLiteral("计算中出现无效的运算：管内对流换热系数")), qPrintable(shownText));
+            QVERIFY2(shownText.startsWith(QStringLiteral("计算中出现无效的运算：管内对流换热系数")),
+                     qPrintable(shownText));
         } else if (kind == QLatin1String("case")) {
             QFile bad(casePath("bad.t1case"));
             QVERIFY(bad.open(QIODevice::WriteOnly));
@@ -327,9 +326,9 @@ private slots:
         form->showProfile();
         tolvane1::ProfileWindow* profile = form->profileWindow();
         const QString note = profile->note()->text();
-        for (const QString& part : {QStringLiteral("管道的总热损失量 Q = ") + field("txtQ1")->text() + QStringLiteral(" W"),
-                                    QStringLiteral("逐段散热累计 Σq = "), QStringLiteral("Σq / Q = "),
-                                    QStringLiteral("两者不同")})
+        for (const QString& part :
+             {QStringLiteral("管道的总热损失量 Q = ") + field("txtQ1")->text() + QStringLiteral(" W"),
+              QStringLiteral("逐段散热累计 Σq = "), QStringLiteral("Σq / Q = "), QStringLiteral("两者不同")})
             QVERIFY2(note.contains(part), qPrintable(note + QStringLiteral("\nlacks: ") + part));
         for (QAbstractAxis* axis : profile->chart()->axes()) {
             const QString fault = roundTicksFault(qobject_cast<QValueAxis*>(axis));

@@ -1,5 +1,13 @@
 // The batch tool: its command line, its sweep input checks, and runs of the real
 // program whose printed lines must equal the calculation's outcome for the same case.
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include "batch.h"
 #include "common/version.h"
 #include "files.h"
@@ -7,18 +15,8 @@
 #include "tolvane1/case.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/profile.h"
-#include "tolvane1/sizing.h"
 #include "tolvane1/request.h"
-
-#include <fstream>
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-
-#include <sstream>
-#include <string>
-#include <vector>
+#include "tolvane1/sizing.h"
 
 namespace {
 
@@ -40,14 +38,13 @@ TEST(BatchCommandLine, AcceptsCalculationsAndSettings)
     };
     const std::vector<Case> cases = {
         {{"equal"}, false, Calculation::EqualTemperature, {}},
-        {{"cooling", "Txttin=300", "txtu=10"}, false, Calculation::CoolingPipe,
-         {{"Txttin", "300"}, {"txtu", "10"}}},
+        {{"cooling", "Txttin=300", "txtu=10"}, false, Calculation::CoolingPipe, {{"Txttin", "300"}, {"txtu", "10"}}},
         {{"txtb2=0", "equal"}, false, Calculation::EqualTemperature, {{"txtb2", "0"}}},
-        {{"equal", "Combo2=a=b", "Combo1="}, false, Calculation::EqualTemperature,
-         {{"Combo2", "a=b"}, {"Combo1", ""}}},
-        {{"cooling", "Combo2=保温材料石棉(580)"}, false, Calculation::CoolingPipe,
-         {{"Combo2", "保温材料石棉(580)"}}},
-        {{"equal", "txtb2=0", "txtL1=5", "txtb2=0.1"}, false, Calculation::EqualTemperature,
+        {{"equal", "Combo2=a=b", "Combo1="}, false, Calculation::EqualTemperature, {{"Combo2", "a=b"}, {"Combo1", ""}}},
+        {{"cooling", "Combo2=保温材料石棉(580)"}, false, Calculation::CoolingPipe, {{"Combo2", "保温材料石棉(580)"}}},
+        {{"equal", "txtb2=0", "txtL1=5", "txtb2=0.1"},
+         false,
+         Calculation::EqualTemperature,
          {{"txtL1", "5"}, {"txtb2", "0.1"}}},  // the last text of a field counts
         {{"--csv"}, true, std::nullopt, {}},
         {{"--csv", "txtu=10"}, true, std::nullopt, {{"txtu", "10"}}},
@@ -55,8 +52,7 @@ TEST(BatchCommandLine, AcceptsCalculationsAndSettings)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const auto parsed = batch::parseCommandLine(c.args);
-        ASSERT_TRUE(std::holds_alternative<batch::Command>(parsed))
-            << std::get<batch::UsageError>(parsed).message;
+        ASSERT_TRUE(std::holds_alternative<batch::Command>(parsed)) << std::get<batch::UsageError>(parsed).message;
         const auto& command = std::get<batch::Command>(parsed);
         EXPECT_FALSE(command.help);
         EXPECT_EQ(command.csv, c.csv);
@@ -68,28 +64,28 @@ TEST(BatchCommandLine, AcceptsCalculationsAndSettings)
 TEST(BatchCommandLine, RejectsMalformedLines)
 {
     const std::vector<Args> cases = {
-        {},                                   // no calculation
-        {"Txttin=300"},                       // still none
-        {"heat"},                             // unknown calculation
-        {"Equal"},                            // words are exact
-        {"equal", "cooling"},                 // two calculations
-        {"equal", "txtX=1"},                  // unknown field
-        {"equal", "txttin=1"},                // names are exact
-        {"equal", "txtQ1=5"},                 // a result field is no input
-        {"equal", "Txttin"},                  // missing '='
-        {"equal", "=5"},                      // empty name
-        {"equal", "--bogus"},                 // unknown option
-        {"--csv", "equal"},                   // sweep takes modes from its column
-        {"--csv", "mode=equal"},              // mode is no input field
-        {"size", "equal", "txtb2"},           // no criterion
-        {"size", "equal", "txtb2", "txtt03"}, // no limit
+        {},                                       // no calculation
+        {"Txttin=300"},                           // still none
+        {"heat"},                                 // unknown calculation
+        {"Equal"},                                // words are exact
+        {"equal", "cooling"},                     // two calculations
+        {"equal", "txtX=1"},                      // unknown field
+        {"equal", "txttin=1"},                    // names are exact
+        {"equal", "txtQ1=5"},                     // a result field is no input
+        {"equal", "Txttin"},                      // missing '='
+        {"equal", "=5"},                          // empty name
+        {"equal", "--bogus"},                     // unknown option
+        {"--csv", "equal"},                       // sweep takes modes from its column
+        {"--csv", "mode=equal"},                  // mode is no input field
+        {"size", "equal", "txtb2"},               // no criterion
+        {"size", "equal", "txtb2", "txtt03"},     // no limit
         {"size", "equal", "txtb2", "txtt03<=x"},  // limit not a number
         {"size", "warm", "txtb2", "txtt03<=1"},   // no calculation
-        {"equal", "--step", "0.01"},          // --step without size
-        {"equal", "--profile", "p.csv"},      // profile needs cooling
+        {"equal", "--step", "0.01"},              // --step without size
+        {"equal", "--profile", "p.csv"},          // profile needs cooling
         {"size", "cooling", "txtb2", "txtt03<=1", "--profile", "p.csv"},
-        {"--csv", "--case", "a.t1case"},      // one case only
-        {"cooling", "--record"},              // no file
+        {"--csv", "--case", "a.t1case"},  // one case only
+        {"cooling", "--record"},          // no file
     };
     for (const Args& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -114,8 +110,7 @@ TEST(BatchOutput, FaultStaysOnOneLine)
     Outcome outcome;
     outcome.writes = {{"txtR1_ping", ".04"}, {"txtt1", ""}};
     outcome.fault = Fault{FaultKind::DivisionByZero, "", "除数为零\r\n第二行\n完", {}};
-    EXPECT_EQ(batch::outcomeLines(outcome),
-              "txtR1_ping=.04\ntxtt1=\nerror=division-by-zero: 除数为零 第二行 完\n");
+    EXPECT_EQ(batch::outcomeLines(outcome), "txtR1_ping=.04\ntxtt1=\nerror=division-by-zero: 除数为零 第二行 完\n");
     outcome.fault->detail = "单位管长散热损失 Q/L，管道的长度为 0";
     EXPECT_EQ(batch::faultText(*outcome.fault),
               "division-by-zero: 除数为零 第二行 完：单位管长散热损失 Q/L，管道的长度为 0");
@@ -210,7 +205,6 @@ Args argumentsFor(const std::string& word, InputTexts in)
     return args;
 }
 
-
 // The lines the program prints for each case, written out in full rather than built
 // with the functions the program calls, so that a fault they share cannot hide.
 struct PipeCase {
@@ -221,17 +215,18 @@ struct PipeCase {
     int exitCode;
 };
 
-constexpr const char* kEqualCleared =
-    "txtt1=\ntxtt2=\ntxtt3=\ntxtt1p=\ntxtt2p=\ntxtt3p=\ntxtt_out=\n";
+constexpr const char* kEqualCleared = "txtt1=\ntxtt2=\ntxtt3=\ntxtt1p=\ntxtt2p=\ntxtt3p=\ntxtt_out=\n";
 
 TEST(BatchProgram, PrintsTheWritesAndStopOfTheCalculation)
 {
     const std::string equalRealistic = std::string(
-        "txtR1_ping=.07756\ntxtR2_ping=.20011\ntxtQ1=2665.8\ntxtQ_rate=258.816\n"
-        "txtt01=281.18\nTxtt02=74.39\ntxtt03=37.91\ntxtQ_lv=4.393\n") + kEqualCleared;
+                                           "txtR1_ping=.07756\ntxtR2_ping=.20011\ntxtQ1=2665.8\ntxtQ_rate=258.816\n"
+                                           "txtt01=281.18\nTxtt02=74.39\ntxtt03=37.91\ntxtQ_lv=4.393\n") +
+                                       kEqualCleared;
     const std::string equalSingleLayer = std::string(
-        "txtR1_ping=.09242\ntxtR2_ping=.16579\ntxtQ1=7145.3\ntxtQ_rate=693.719\n"
-        "txtt01=251.63\nTxtt02=252.61\ntxtt03=84.27\ntxtQ_lv=11.763\n") + kEqualCleared;
+                                             "txtR1_ping=.09242\ntxtR2_ping=.16579\ntxtQ1=7145.3\ntxtQ_rate=693.719\n"
+                                             "txtt01=251.63\nTxtt02=252.61\ntxtt03=84.27\ntxtQ_lv=11.763\n") +
+                                         kEqualCleared;
     const std::vector<PipeCase> cases = {
         {"equal, realistic", Calculation::EqualTemperature, [](InputTexts&) {}, equalRealistic.c_str(), 0},
         {"cooling, 20 segments", Calculation::CoolingPipe, [](InputTexts&) {},
@@ -245,17 +240,22 @@ TEST(BatchProgram, PrintsTheWritesAndStopOfTheCalculation)
          "txtt01=.\nTxtt02=.\ntxtt03=.\ntxtt1=.\ntxtt2=.\ntxtt3=.\ntxtt1p=.\ntxtt2p=.\ntxtt3p=.\n",
          0},
         {"equal, single outer layer, full-width digits", Calculation::EqualTemperature,
-         [](InputTexts& in) { in.txtb1 = "０"; in.Txttin = "３００．５"; in.Combo2 = ""; },
+         [](InputTexts& in) {
+             in.txtb1 = "０";
+             in.Txttin = "３００．５";
+             in.Combo2 = "";
+         },
          equalSingleLayer.c_str(), 0},
-        {"equal, empty inlet temperature", Calculation::EqualTemperature,
-         [](InputTexts& in) { in.Txttin = ""; },
+        {"equal, empty inlet temperature", Calculation::EqualTemperature, [](InputTexts& in) { in.Txttin = ""; },
          "error=type-mismatch: 类型不匹配：热空气进口温度（℃）\n", 1},
         {"equal, zero length", Calculation::EqualTemperature, [](InputTexts& in) { in.txtL1 = std::string("0"); },
          "txtR1_ping=.07756\ntxtR2_ping=.20011\ntxtQ1=.\n"
-         "error=invalid-operation: 计算中出现无效的运算：单位管长散热损失 Q/L，管道的长度为 0\n", 1},
+         "error=invalid-operation: 计算中出现无效的运算：单位管长散热损失 Q/L，管道的长度为 0\n",
+         1},
         {"cooling, inlet at 0 degrees", Calculation::CoolingPipe, [](InputTexts& in) { in.Txttin = std::string("0"); },
          "txtR1_ping=.02603\ntxtR2_ping=.16073\ntxtQ1=-35.6\nerror=division-by-zero: 计算中出现除数为零："
-         "散热损失率 Q/H，热空气进口温度为 0，管内热空气流速为 10，管道内直径为 0.2\n", 1},
+         "散热损失率 Q/H，热空气进口温度为 0，管内热空气流速为 10，管道内直径为 0.2\n",
+         1},
         {"cooling, velocity not a number", Calculation::CoolingPipe, [](InputTexts& in) { in.txtu = "ten"; },
          "error=type-mismatch: 类型不匹配：管内热空气流速（m/s）\n", 1},
     };
@@ -316,7 +316,7 @@ TEST(BatchProgram, SweepWritesOneRecordPerCase)
         "0.2,equal,\"a,b\",0\r\n"
         "\"\",cooling,\"\",2\r\n";
     const std::vector<batch::Setting> fixed = {
-        {"Txttin", "300"}, {"txtTw", "20"}, {"txtu", "10"}, {"txtw", "3"},
+        {"Txttin", "300"}, {"txtTw", "20"},   {"txtu", "10"},    {"txtw", "3"},
         {"txtd1", "0.2"},  {"txtb", "0.005"}, {"txtb1", "0.05"},
     };
     // Input columns in file order, then the fixed inputs, the fifteen results and the
@@ -361,8 +361,7 @@ TEST(BatchProgram, ProfileFileLeavesStandardOutputAlone)
     ScratchDir scratch;
     const InputTexts in = realisticPipe();
     const ToolRun plain = runTool(kTool, argumentsFor("cooling", in));
-    const ToolRun withProfile =
-        runTool(kTool, withPipe({"cooling", "--profile", scratch.path("p.csv")}, in));
+    const ToolRun withProfile = runTool(kTool, withPipe({"cooling", "--profile", scratch.path("p.csv")}, in));
     EXPECT_EQ(withProfile.out, plain.out);
     EXPECT_EQ(withProfile.exitCode, 0);
 
@@ -394,7 +393,8 @@ TEST(BatchProgram, SizeAnswersRefusesAndFindsNothing)
     atAnswer.txtb2 = thickness;
 
     const ToolRun run = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.005"}, in));
-    EXPECT_EQ(run.out, "txtb2=" + thickness + "\n" + batch::outcomeLines(runInputs(CalculationKind::EqualTemperature, atAnswer)));
+    EXPECT_EQ(run.out, "txtb2=" + thickness + "\n" +
+                           batch::outcomeLines(runInputs(CalculationKind::EqualTemperature, atAnswer)));
     EXPECT_EQ(run.exitCode, 0);
 
     const ToolRun none = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=1", "--step", "0.05"}, in));
@@ -421,8 +421,8 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
     }
     InputTexts shorter = in;
     shorter.txtL1 = "5";
-    const ToolRun run = runTool(kTool, {"cooling", "--case", scratch.path("a.t1case"), "txtL1=5", "--record",
-                                        scratch.path("r.html")});
+    const ToolRun run =
+        runTool(kTool, {"cooling", "--case", scratch.path("a.t1case"), "txtL1=5", "--record", scratch.path("r.html")});
     EXPECT_EQ(run.out, batch::outcomeLines(runInputs(CalculationKind::CoolingPipe, shorter)));
     EXPECT_EQ(run.exitCode, 0);
     const std::string html = readFile(scratch.path("r.html"));
@@ -430,17 +430,17 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
     EXPECT_NE(html.find("<td>txtt_out</td><td>"), std::string::npos);
 
     // A record of a stopped run and of a sizing.
-    const ToolRun stopped =
-        runTool(kTool, withPipe({"equal", "--record", scratch.path("s.html")}, [&] {
-                    InputTexts z = in;
-                    z.txtL1 = "0";
-                    return z;
-                }()));
+    const ToolRun stopped = runTool(kTool, withPipe({"equal", "--record", scratch.path("s.html")}, [&] {
+                                        InputTexts z = in;
+                                        z.txtL1 = "0";
+                                        return z;
+                                    }()));
     EXPECT_EQ(stopped.exitCode, 1);
     EXPECT_NE(readFile(scratch.path("s.html")).find("计算中途停止：计算中出现无效的运算：单位管长散热损失 Q/L"),
               std::string::npos);
-    const ToolRun sized = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.01",
-                                                   "--record", scratch.path("z.html")}, in));
+    const ToolRun sized = runTool(
+        kTool,
+        withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.01", "--record", scratch.path("z.html")}, in));
     EXPECT_NE(readFile(scratch.path("z.html")).find("满足判据的最小厚度"), std::string::npos);
 
     // A bad case file names its line; nothing runs.
@@ -474,8 +474,10 @@ TEST(BatchProgram, BudgetStopsLongWork)
     };
     const std::string budget = "budget: the case ran longer than 0.2 s";
     const std::vector<Case> cases = {
-        {"one case", withPipe({"cooling", "--max-seconds", "0.2"}, endless), "", "error=" + budget + " (stopped after "},
-        {"sweep", [&] {
+        {"one case", withPipe({"cooling", "--max-seconds", "0.2"}, endless), "",
+         "error=" + budget + " (stopped after "},
+        {"sweep",
+         [&] {
              Args args = withPipe({"--csv", "--jobs", "2", "--max-seconds=0.2"}, in);
              std::erase(args, "txtL1=" + in.txtL1);
              return args;

@@ -1,16 +1,16 @@
 // The CSV sweep on several threads and as a stream: the same records in the same order
 // for every number of threads, results written before a long piped input has been read
 // whole, and a malformed record handled as --help says.
-#include "batch.h"
-#include "run_tool.h"
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "batch.h"
+#include "run_tool.h"
 
 namespace {
 
@@ -34,12 +34,16 @@ std::string mixedSweep()
         std::string length = std::to_string(ta == "900" ? 1 + i % 2 : 1 + (i * 7) % 30);
         std::string b1 = "0.0" + std::to_string(2 + i % 7);
         std::string b2 = "0.0" + std::to_string(i % 5);
-        if (i % 11 == 3) tin = "3OO";
-        if (i % 13 == 4) length = "0";
-        if (i % 19 == 7) tin = "0";
-        if (i % 23 == 9) b1 = b2 = "0";
-        csv += std::string(equal ? "equal" : "cooling") + "," + tin + "," + ta + ",10," + length + "," + b1 + "," +
-               b2 + "," + grades[i % 3] + "\n";
+        if (i % 11 == 3)
+            tin = "3OO";
+        if (i % 13 == 4)
+            length = "0";
+        if (i % 19 == 7)
+            tin = "0";
+        if (i % 23 == 9)
+            b1 = b2 = "0";
+        csv += std::string(equal ? "equal" : "cooling") + "," + tin + "," + ta + ",10," + length + "," + b1 + "," + b2 +
+               "," + grades[i % 3] + "\n";
     }
     return csv;
 }

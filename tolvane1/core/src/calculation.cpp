@@ -2,7 +2,6 @@
 // result fields. A fault anywhere throws; the top of each calculation turns it into
 // the Outcome's fault and keeps the writes made before it.
 #include "tolvane1/calculation.h"
-#include "tolvane1/request.h"
 
 #include <array>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "tolvane1/heat_loss.h"
 #include "tolvane1/materials.h"
 #include "tolvane1/number_text.h"
+#include "tolvane1/request.h"
 
 namespace tolvane1 {
 
@@ -82,8 +82,8 @@ struct Inputs {
           u(in.txtu),
           w(readSingle(in.txtw, field::txtw)),
           L(readDouble(in.txtL1, field::txtL1)),
-          pipe{readSingle(in.txtd1, field::txtd1), readSingle(in.txtb, field::txtb),
-               readSingle(in.txtb1, field::txtb1), readSingle(in.txtb2, field::txtb2)},
+          pipe{readSingle(in.txtd1, field::txtd1), readSingle(in.txtb, field::txtb), readSingle(in.txtb1, field::txtb1),
+               readSingle(in.txtb2, field::txtb2)},
           // The inner list is read too, but aluminium silicate is the only inner material.
           outerCode(outerMaterialCode(in.Combo2))
     {
@@ -215,8 +215,8 @@ void noteInletAir(CalculationDetails* details, int outerCode, const AirPropertie
     details->Pr = atInlet.Pr;
 }
 
-void equalTemperature(const InputTexts& texts, std::vector<FieldWrite>& writes, Step& step,
-                      MarchStatistics* stats, CalculationDetails* details)
+void equalTemperature(const InputTexts& texts, std::vector<FieldWrite>& writes, Step& step, MarchStatistics* stats,
+                      CalculationDetails* details)
 {
     using namespace checked;
     Writer out(writes);
@@ -265,8 +265,8 @@ void equalTemperature(const InputTexts& texts, std::vector<FieldWrite>& writes, 
     out.put(field::txtt03, s.t3, kPattern2);
     step = Step::LossRate;
     out.put(field::txtQ_lv, mul(div(Q, H), 100.0), kPattern3);
-    for (std::string_view f : {field::txtt1, field::txtt2, field::txtt3, field::txtt1p, field::txtt2p,
-                               field::txtt3p, field::txtt_out})
+    for (std::string_view f :
+         {field::txtt1, field::txtt2, field::txtt3, field::txtt1p, field::txtt2p, field::txtt3p, field::txtt_out})
         out.clear(f);
 }
 
@@ -364,15 +364,14 @@ void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step&
         // The air's excess over ambient decays by F over the segment:
         // F = exp(K π Δx / (G 1000 cps)),  t_out = (t_s - t_a) / F + t_a
         step = Step::SegmentEnd;
-        const double F =
-            checked::exp(div(mul(mul(K, kPi), kSegmentLength), mul(mul(G, kJoulesPerKilojoule), cps)));
+        const double F = checked::exp(div(mul(mul(K, kPi), kSegmentLength), mul(mul(G, kJoulesPerKilojoule), cps)));
         tOut = single(add(div(sub(ts, in.ta), F), in.ta));
 
         if (options.segment) {
             const double qSeg = static_cast<double>(G) * kJoulesPerKilojoule * cps * (static_cast<double>(ts) - tOut);
             qSum += qSeg;
             options.segment(SegmentRow{k, kSegmentLength * static_cast<double>(k), ts, s.t1c, s.t2, s.t3, mean.lambda1m,
-                                     mean.lambda2m, K, tOut, qSeg, qSum});
+                                       mean.lambda2m, K, tOut, qSeg, qSum});
         }
         if (details) {
             details->segments = k;

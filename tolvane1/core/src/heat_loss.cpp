@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "march_internal.h"
 #include "tolvane1/checked_math.h"
 #include "tolvane1/materials.h"
-#include "march_internal.h"
 
 namespace tolvane1 {
 
@@ -22,10 +22,7 @@ InsideConvection insideCoefficient(const AirProperties& air, double u, float d1)
     return c;
 }
 
-float outsideCoefficient(float w)
-{
-    return single(mul(1.163, add(6.0, mul(3.0, checked::sqrt(w)))));
-}
+float outsideCoefficient(float w) { return single(mul(1.163, add(6.0, mul(3.0, checked::sqrt(w))))); }
 
 namespace march {
 

@@ -85,9 +85,9 @@ struct Linear {
 // number of rounds it took part in, and the round past the share marks every lane
 // still active at once. Returns the rounds run, the most steps any lane took.
 template <typename Law>
-AVX2_FN inline long long layer(const Law& law, Wide& iterate, Wide& previous, const Wide& base,
-                               const Wide& baseHalf, const Wide& AlnHalf, Wide& steps, long long share,
-                               double tolerance, Wide& active, Wide& bad)
+AVX2_FN inline long long layer(const Law& law, Wide& iterate, Wide& previous, const Wide& base, const Wide& baseHalf,
+                               const Wide& AlnHalf, Wide& steps, long long share, double tolerance, Wide& active,
+                               Wide& bad)
 {
     const __m256d tol = splat(tolerance);
     const __m256d floatMax = splat(std::numeric_limits<float>::max());
@@ -101,8 +101,8 @@ AVX2_FN inline long long layer(const Law& law, Wide& iterate, Wide& previous, co
         for (int h = 0; h < kVectors; ++h) {
             const __m256d act = active.h[h];
             // The counts are 64-bit integers; an active lane's mask is all ones, -1.
-            steps.h[h] = _mm256_castsi256_pd(
-                _mm256_sub_epi64(_mm256_castpd_si256(steps.h[h]), _mm256_castpd_si256(act)));
+            steps.h[h] =
+                _mm256_castsi256_pd(_mm256_sub_epi64(_mm256_castpd_si256(steps.h[h]), _mm256_castpd_si256(act)));
             const __m256d x = iterate.h[h];
             const __m256d lambda = law(_mm256_add_pd(_mm256_mul_pd(x, splat(0.5)), baseHalf.h[h]));
             const __m256d next = toSingle(_mm256_sub_pd(base.h[h], _mm256_div_pd(AlnHalf.h[h], lambda)));
@@ -223,8 +223,8 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
     int anyHigh = 0;
     for (int h = 0; h < kVectors; ++h) {
         const __m256d selector = toSingle(_mm256_mul_pd(_mm256_add_pd(T2p.h[h], T2.h[h]), splat(0.5)));
-        active.h[h] = _mm256_andnot_pd(isBad.h[h],
-                                       _mm256_cmp_pd(selector, splat(kSilicateBranchTemperature), _CMP_GT_OQ));
+        active.h[h] =
+            _mm256_andnot_pd(isBad.h[h], _mm256_cmp_pd(selector, splat(kSilicateBranchTemperature), _CMP_GT_OQ));
         anyHigh |= _mm256_movemask_pd(active.h[h]);
     }
     // The high branch draws on the same share of the inner budget. A lane has taken at
@@ -243,8 +243,7 @@ AVX2_FN void Avx2Lanes::run(const MarchConstants& k, const MarchState& before, l
         active.h[h] = _mm256_andnot_pd(isBad.h[h], allOnes);
     }
     if (outerShare > 0)
-        layer(Linear{k.outerLaw}, T3, T3p, T2p, t2pHalf, AouterHalf, outerCount, outerShare, k.outerTol, active,
-              isBad);
+        layer(Linear{k.outerLaw}, T3, T3p, T2p, t2pHalf, AouterHalf, outerCount, outerShare, k.outerTol, active, isBad);
 
     // 5. Outer balance and 6. the end test.
     Wide T1c, isEnd;

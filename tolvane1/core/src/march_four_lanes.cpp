@@ -79,8 +79,7 @@ void Lanes::run(const MarchConstants& k, float t1Before, long long innerShare, l
         L.active[i] = !L.bad[i];
     }
 
-    laneLayer(L, silicateLowBranch, L.t2, L.t2p, L.t1d, L.t1h, L.AinnerHalf, L.innerSteps, innerShare,
-              kInnerTolerance);
+    laneLayer(L, silicateLowBranch, L.t2, L.t2p, L.t1d, L.t1h, L.AinnerHalf, L.innerSteps, innerShare, kInnerTolerance);
 
     bool anyHigh = false;
     for (int i = 0; i < kLanes; ++i) {
@@ -115,7 +114,6 @@ void Lanes::run(const MarchConstants& k, float t1Before, long long innerShare, l
         L.ends[i] = !(std::fabs(gap) >= kBalanceTolerance);
     }
 }
-
 
 }  // namespace
 

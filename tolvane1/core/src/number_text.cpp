@@ -181,8 +181,8 @@ std::string formatNumber(double value, int decimals)
     // it from the environment, and some locales write a decimal comma).
     constexpr int kExactDigits = 1100;
     std::vector<char> buf(std::numeric_limits<double>::max_exponent10 + kExactDigits + 16);
-    const auto written = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
-                                       std::chars_format::fixed, kExactDigits);
+    const auto written =
+        std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value), std::chars_format::fixed, kExactDigits);
     std::string digits(buf.data(), written.ptr);
     // Keep the integer digits and n decimals as one digit string; a first dropped
     // digit of 5 or more (an exact half included) rounds the magnitude up.

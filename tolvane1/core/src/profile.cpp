@@ -1,9 +1,9 @@
 #include "tolvane1/profile.h"
 
+#include <type_traits>
+
 #include "common/csv.h"
 #include "common/round_trip.h"
-
-#include <type_traits>
 
 namespace tolvane1 {
 

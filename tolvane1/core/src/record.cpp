@@ -152,8 +152,8 @@ std::string sizingSection(const SizingRequest& req, const SizingResult& res)
     std::string out = record::heading("保温厚度反算");
     out += record::keyValueTable(
         {
-            {"反算的保温层", std::string(req.layer == field::txtb1 ? "内保温层厚度" : "外保温层厚度") + "（" +
-                                 req.layer + "）"},
+            {"反算的保温层",
+             std::string(req.layer == field::txtb1 ? "内保温层厚度" : "外保温层厚度") + "（" + req.layer + "）"},
             {"计算", calculationTitle(req.calculation)},
             {"判据", criterionName + "（" + req.criterion + "） ≤ " + roundTripText(req.limit) + " " + unit},
             {"厚度网格", "0 至 " + req.max + " m，步长 " + req.step + " m"},
@@ -180,10 +180,10 @@ std::string sizingSection(const SizingRequest& req, const SizingResult& res)
     if (res.cancelled)
         out += record::paragraph("反算已取消，没有结果。", "fault");
     else if (res.answer)
-        out += record::paragraph("满足判据的最小厚度：" + req.layer + " = " + res.points[*res.answer].thickness +
-                                     " m（" + criterionName + " = " + roundTripText(res.points[*res.answer].value) +
-                                     "）。",
-                                 "answer");
+        out +=
+            record::paragraph("满足判据的最小厚度：" + req.layer + " = " + res.points[*res.answer].thickness + " m（" +
+                                  criterionName + " = " + roundTripText(res.points[*res.answer].value) + "）。",
+                              "answer");
     else
         out += record::paragraph(noThicknessMessage(req), "fault");
 
@@ -214,8 +214,8 @@ std::string buildRecord(const RecordData& d)
     std::vector<std::vector<std::string>> inputs;
     for (const InputFieldInfo& f : kInputFields) {
         const std::string& text = d.inputs.*(f.text);
-        inputs.push_back({std::string(f.caption), std::string(f.name), text, valueRead(f.name, text),
-                          std::string(f.unit)});
+        inputs.push_back(
+            {std::string(f.caption), std::string(f.name), text, valueRead(f.name, text), std::string(f.unit)});
     }
     out += record::table({"名称", "字段", "输入文本", "读入的数值", "单位"}, inputs, "inputs");
 
@@ -227,8 +227,8 @@ std::string buildRecord(const RecordData& d)
             {"内保温层", std::string(kInnerMaterialText) +
                              "：t_m ≤ 400 ℃ 时 λ1 = 0.056 + 0.0002·(t_m − 70)，t_m > 400 ℃ 时 λ1 = 0.122 + "
                              "0.00036·(t_m − 400)"},
-            {"外保温层", std::string(kOuterMaterialTexts[code - 1]) + "（代号 " + std::to_string(code) +
-                             "，列表文本“" + d.inputs.Combo2 + "”）：" + outerLawText(code)},
+            {"外保温层", std::string(kOuterMaterialTexts[code - 1]) + "（代号 " + std::to_string(code) + "，列表文本“" +
+                             d.inputs.Combo2 + "”）：" + outerLawText(code)},
         },
         "materials");
 
@@ -245,8 +245,8 @@ std::string buildRecord(const RecordData& d)
             "air");
     }
     if (d.details.coefficients) {
-        out += record::heading(d.calculation == CalculationKind::CoolingPipe ? "换热系数（入口端，第一段）"
-                                                                             : "换热系数");
+        out +=
+            record::heading(d.calculation == CalculationKind::CoolingPipe ? "换热系数（入口端，第一段）" : "换热系数");
         out += record::keyValueTable(
             {
                 {"雷诺数 Re", roundTripText(d.details.Re)},
@@ -281,9 +281,9 @@ std::string buildRecord(const RecordData& d)
         std::string written;
         for (const FieldWrite& w : d.outcome.writes)
             written += (written.empty() ? "" : "、") + w.field;
-        out += record::paragraph(written.empty() ? "停止前没有写出任何结果字段；窗口中的结果字段保留原来的内容。"
-                                                 : "停止前写出的结果字段：" + written +
-                                                       "；其余结果字段保留原来的内容。");
+        out +=
+            record::paragraph(written.empty() ? "停止前没有写出任何结果字段；窗口中的结果字段保留原来的内容。"
+                                              : "停止前写出的结果字段：" + written + "；其余结果字段保留原来的内容。");
     }
 
     if (d.sizing && d.sizingResult)

@@ -145,7 +145,8 @@ std::variant<SizingResult, SizingRefusal> runSizing(const SizingRequest& request
             }
             InputTexts in = request.inputs;
             *inputText(in, request.layer) = point.thickness;
-            const Outcome o = runInputs(request.calculation, in, RequestOptions{stopWhenCancelled, {}, nullptr, nullptr});
+            const Outcome o =
+                runInputs(request.calculation, in, RequestOptions{stopWhenCancelled, {}, nullptr, nullptr});
             if (o.fault) {
                 point.fault = o.fault;
                 return point;

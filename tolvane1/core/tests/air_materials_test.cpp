@@ -73,15 +73,9 @@ TEST(Materials, OuterCodeComparesTheWholeText)
         const char* text;
         int code;
     } cases[] = {
-        {"保温材料石棉(700)", 1},
-        {"保温材料石棉(580)", 2},
-        {"保温材料石棉(470)", 3},
-        {"", 3},
-        {"保温材料石棉(580) ", 3},
-        {" 保温材料石棉(580)", 3},
-        {"保温材料石棉（580）", 3},  // full-width parentheses
-        {"保温材料石棉(58", 3},
-        {"asbestos", 3},
+        {"保温材料石棉(700)", 1},  {"保温材料石棉(580)", 2},  {"保温材料石棉(470)", 3},   {"", 3},
+        {"保温材料石棉(580) ", 3}, {" 保温材料石棉(580)", 3}, {"保温材料石棉（580）", 3},  // full-width parentheses
+        {"保温材料石棉(58", 3},    {"asbestos", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

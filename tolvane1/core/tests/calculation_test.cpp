@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "cases.h"
 #include "tolvane1/calculation.h"
@@ -32,9 +32,9 @@ std::vector<std::string> fieldsOf(const Outcome& o)
 
 double valueOf(const Outcome& o, const std::string& field) { return std::strtod(textOf(o, field).c_str(), nullptr); }
 
-const std::vector<std::string> kEqualOrder = {"txtR1_ping", "txtR2_ping", "txtQ1",  "txtQ_rate", "txtt01",
+const std::vector<std::string> kEqualOrder = {"txtR1_ping", "txtR2_ping", "txtQ1",   "txtQ_rate", "txtt01",
                                               "Txtt02",     "txtt03",     "txtQ_lv", "txtt1",     "txtt2",
-                                              "txtt3",      "txtt1p",     "txtt2p", "txtt3p",    "txtt_out"};
+                                              "txtt3",      "txtt1p",     "txtt2p",  "txtt3p",    "txtt_out"};
 const std::vector<std::string> kCoolingOrder = {"txtR1_ping", "txtR2_ping", "txtQ1",  "txtQ_lv", "txtQ_rate",
                                                 "txtt_out",   "txtt01",     "Txtt02", "txtt03",  "txtt1",
                                                 "txtt2",      "txtt3",      "txtt1p", "txtt2p",  "txtt3p"};
@@ -54,10 +54,21 @@ TEST(EqualTemperature, RealisticCase)
     const Outcome o = runInputs(CalculationKind::EqualTemperature, realisticCase());
     ASSERT_FALSE(o.fault);
     const Writes expected = {
-        {"txtR1_ping", ".07756"}, {"txtR2_ping", ".20011"}, {"txtQ1", "25881.6"}, {"txtQ_rate", "258.816"},
-        {"txtt01", "281.18"},     {"Txtt02", "74.39"},      {"txtt03", "37.91"},  {"txtQ_lv", "42.648"},
-        {"txtt1", ""},            {"txtt2", ""},            {"txtt3", ""},        {"txtt1p", ""},
-        {"txtt2p", ""},           {"txtt3p", ""},           {"txtt_out", ""},
+        {"txtR1_ping", ".07756"},
+        {"txtR2_ping", ".20011"},
+        {"txtQ1", "25881.6"},
+        {"txtQ_rate", "258.816"},
+        {"txtt01", "281.18"},
+        {"Txtt02", "74.39"},
+        {"txtt03", "37.91"},
+        {"txtQ_lv", "42.648"},
+        {"txtt1", ""},
+        {"txtt2", ""},
+        {"txtt3", ""},
+        {"txtt1p", ""},
+        {"txtt2p", ""},
+        {"txtt3p", ""},
+        {"txtt_out", ""},
     };
     EXPECT_EQ(writesOf(o), expected);
 }
@@ -81,14 +92,18 @@ TEST(CoolingPipe, RealisticCase)
 
 enum class Mode { Equal, Cooling };
 
-Outcome run(Mode mode, const InputTexts& in) { return mode == Mode::Equal ? runInputs(CalculationKind::EqualTemperature, in) : runInputs(CalculationKind::CoolingPipe, in); }
+Outcome run(Mode mode, const InputTexts& in)
+{
+    return mode == Mode::Equal ? runInputs(CalculationKind::EqualTemperature, in)
+                               : runInputs(CalculationKind::CoolingPipe, in);
+}
 
 struct StopCase {
     const char* name;
     Mode mode;
     std::vector<std::pair<std::string InputTexts::*, const char*>> edits;
     FaultKind kind;
-    const char* field;    // input field of the fault, "" for a step of the calculation
+    const char* field;  // input field of the fault, "" for a step of the calculation
     const char* message;
     std::size_t writesBefore;  // fields written before the stop, in the calculation's order
 };
@@ -101,6 +116,7 @@ InputTexts edited(const StopCase& c)
     return in;
 }
 
+// clang-format off
 const StopCase kStopCases[] = {
     // Input faults: at the field, in reading order, before anything is written.
     {"empty inlet", Mode::Equal, {{&InputTexts::Txttin, ""}}, FaultKind::TypeMismatch, "Txttin",
@@ -146,6 +162,7 @@ const StopCase kStopCases[] = {
     {"zero inlet and length (cooling)", Mode::Cooling, {{&InputTexts::Txttin, "0"}, {&InputTexts::txtL1, "0"}},
      FaultKind::InvalidOperation, "", "计算中出现无效的运算", 3},
 };
+// clang-format on
 
 TEST(CalculationStops, AtTheFirstFaultKeepingEarlierWrites)
 {
@@ -214,9 +231,9 @@ TEST(CoolingPipe, ShorterThanOneSegment)
         const Outcome o = runInputs(CalculationKind::CoolingPipe, in);
         ASSERT_FALSE(o.fault);
         const Writes expected = {
-            {"txtR1_ping", ".021"}, {"txtR2_ping", c.r2}, {"txtQ1", "."},  {"txtQ_lv", "."},  {"txtQ_rate", "."},
-            {"txtt_out", "300."},   {"txtt01", "."},      {"Txtt02", "."}, {"txtt03", "."},   {"txtt1", "."},
-            {"txtt2", "."},         {"txtt3", "."},       {"txtt1p", "."}, {"txtt2p", "."},   {"txtt3p", "."},
+            {"txtR1_ping", ".021"}, {"txtR2_ping", c.r2}, {"txtQ1", "."},  {"txtQ_lv", "."}, {"txtQ_rate", "."},
+            {"txtt_out", "300."},   {"txtt01", "."},      {"Txtt02", "."}, {"txtt03", "."},  {"txtt1", "."},
+            {"txtt2", "."},         {"txtt3", "."},       {"txtt1p", "."}, {"txtt2p", "."},  {"txtt3p", "."},
         };
         EXPECT_EQ(writesOf(o), expected);
     }
@@ -242,10 +259,12 @@ TEST(CoolingPipe, SegmentsAndProgress)
     InputTexts in = realisticCase();
     in.txtL1 = "10.3";
     std::vector<std::pair<long long, long long>> calls;
-    const Outcome o = runInputs(CalculationKind::CoolingPipe, in, RequestOptions{[&](long long done, long long total) {
-        calls.emplace_back(done, total);
-        return true;
-    }, {}});
+    const Outcome o = runInputs(CalculationKind::CoolingPipe, in,
+                                RequestOptions{[&](long long done, long long total) {
+                                                   calls.emplace_back(done, total);
+                                                   return true;
+                                               },
+                                               {}});
     ASSERT_FALSE(o.fault);
     ASSERT_EQ(calls.size(), 20u);
     EXPECT_EQ(calls.front(), std::make_pair(1LL, 20LL));
@@ -256,11 +275,13 @@ TEST(CoolingPipe, SegmentsAndProgress)
 TEST(CoolingPipe, CancelStopsWithoutWriting)
 {
     int calls = 0;
-    const Outcome o = runInputs(CalculationKind::CoolingPipe, realisticCase(), RequestOptions{[&](long long done, long long total) {
-        ++calls;
-        EXPECT_EQ(total, 200);
-        return done < 3;
-    }, {}});
+    const Outcome o = runInputs(CalculationKind::CoolingPipe, realisticCase(),
+                                RequestOptions{[&](long long done, long long total) {
+                                                   ++calls;
+                                                   EXPECT_EQ(total, 200);
+                                                   return done < 3;
+                                               },
+                                               {}});
     ASSERT_TRUE(o.fault);
     EXPECT_EQ(o.fault->kind, FaultKind::Cancelled);
     EXPECT_STREQ(faultKindName(o.fault->kind), "cancelled");

@@ -1,10 +1,10 @@
 #pragma once
 // What the calculation tests share: the everyday case and a result field's text.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "tolvane1/calculation.h"
 

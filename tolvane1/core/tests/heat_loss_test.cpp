@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tolvane1/checked_math.h"
 #include "tolvane1/heat_loss.h"
@@ -71,7 +71,7 @@ TEST_F(MarchCase, Coefficients)
     EXPECT_EQ(faultOf([] { outsideCoefficient(-1.0f); }), FaultKind::InvalidOperation);
     EXPECT_EQ(faultOf([&] { insideCoefficient(air, -10.0, 0.2f); }), FaultKind::InvalidOperation);
     EXPECT_EQ(faultOf([&] { insideCoefficient(air, 10.0, 0.0f); }), FaultKind::InvalidOperation);  // 0/0
-    EXPECT_EQ(faultOf([&] { insideCoefficient(air, 1e300, 0.2f); }), FaultKind::Overflow);  // Re as a single
+    EXPECT_EQ(faultOf([&] { insideCoefficient(air, 1e300, 0.2f); }), FaultKind::Overflow);         // Re as a single
     EXPECT_EQ(insideCoefficient(air, 0.0, 0.2f).alpha1, 0.0f);
     EXPECT_EQ(insideCoefficient(air, -0.0, 0.2f).alpha1, 0.0f);
 }
@@ -208,8 +208,9 @@ TEST(MarchVariants, AgreeWithThePlainMarch)
     // Ambient 400 °C spends the budgets for every air temperature below it.
     for (float tf : {-60.0f, 150.0f, 300.0f, 650.0f, 1100.0f})
         for (float ta : {20.0f, 400.0f})
-            for (const PipeGeometry& pipe : {PipeGeometry{0.2f, 0.005f, 0.05f, 0.03f}, PipeGeometry{0.1f, 0.003f, 0.0f, 0.04f},
-                                             PipeGeometry{0.3f, 0.01f, 0.08f, 0.0f}, PipeGeometry{0.05f, 0.002f, 0.002f, 0.001f}})
+            for (const PipeGeometry& pipe :
+                 {PipeGeometry{0.2f, 0.005f, 0.05f, 0.03f}, PipeGeometry{0.1f, 0.003f, 0.0f, 0.04f},
+                  PipeGeometry{0.3f, 0.01f, 0.08f, 0.0f}, PipeGeometry{0.05f, 0.002f, 0.002f, 0.001f}})
                 for (int code : {1, 2, 3})
                     cases.push_back({tf, ta, pipe, code, 10.0, 3.0f});
     cases.push_back({300, 20, {0.2f, 0.005f, 0.05f, 0.03f}, 3, 0.01, 30.0f});  // weak film: inner budget spent
@@ -234,9 +235,9 @@ TEST(MarchVariants, AgreeWithThePlainMarch)
     inputs.push_back({0, 1, 2, 31, {1423.0f, 0.0f, -45.0f, -0.0f}, 0});
 
     for (const MarchInputs& in : inputs) {
-        SCOPED_TRACE(testing::Message() << "t_f " << in.tf << " t_a " << in.ta << " alpha1 " << in.alpha1
-                                        << " alpha2 " << in.alpha2 << " d1 " << in.pipe.d1 << " b1 " << in.pipe.b1
-                                        << " b2 " << in.pipe.b2 << " code " << in.outerCode);
+        SCOPED_TRACE(testing::Message() << "t_f " << in.tf << " t_a " << in.ta << " alpha1 " << in.alpha1 << " alpha2 "
+                                        << in.alpha2 << " d1 " << in.pipe.d1 << " b1 " << in.pipe.b1 << " b2 "
+                                        << in.pipe.b2 << " code " << in.outerCode);
         MarchState plain;
         MarchStatistics plainStats;
         std::optional<FaultKind> plainFault;

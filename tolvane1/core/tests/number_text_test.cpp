@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "tolvane1/number_text.h"
 
@@ -90,7 +90,9 @@ TEST(ReadDoubleText, AcceptsThePlainGrammarOnly)
         {"－１２．５", true, -12.5},
         {"＋１ｅ２", true, 100},
         {"１Ｅ－３", true, 0.001},
-        {"\xE3\x80\x80" "42\xE3\x80\x80", true, 42},  // ideographic spaces around
+        {"\xE3\x80\x80"
+         "42\xE3\x80\x80",
+         true, 42},  // ideographic spaces around
         // Refused: empty, no digit, inner blanks, grouping, words, hex, double signs...
         {"", false, 0},
         {"   ", false, 0},
@@ -149,15 +151,10 @@ TEST(ReadNumberText, OverflowOnlyWhenTheStoredValueIsInfinite)
         bool doubleOk;
         bool singleOk;
     } const cases[] = {
-        {"1e400", false, false},
-        {"-1e400", false, false},
-        {"1.8e308", false, false},
-        {"1e39", true, false},
-        {"-1e39", true, false},
-        {"3.4028235e38", true, true},  // FLT_MAX itself
-        {"3.40282356e38", true, true},  // below the midpoint to 2^128: FLT_MAX
-        {"3.4028236e38", true, false},
-        {"1e-50", true, true},  // rounds to 0 in single, no fault
+        {"1e400", false, false},       {"-1e400", false, false}, {"1.8e308", false, false},
+        {"1e39", true, false},         {"-1e39", true, false},   {"3.4028235e38", true, true},  // FLT_MAX itself
+        {"3.40282356e38", true, true},                         // below the midpoint to 2^128: FLT_MAX
+        {"3.4028236e38", true, false}, {"1e-50", true, true},  // rounds to 0 in single, no fault
         {"1e-400", true, true},
     };
     for (const Case& c : cases) {

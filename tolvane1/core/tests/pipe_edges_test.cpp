@@ -1,12 +1,12 @@
 // The calculations at the edges of their use: a process whose C library writes a
 // decimal comma, air that cools below the air table, and a pipe long enough for the
 // air to reach the ambient.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "cases.h"
 #include "comma_locale.h"
@@ -126,8 +126,7 @@ TEST(CoolingPipe, LongPipeOutletApproachesTheAmbient)
     // loss rate = (1 - cp(20) rho(20) 20 / (cp(200) rho(200) 200)) · 100 per cent.
     const AirProperties in = lookupAirProperties(200.0f);
     const AirProperties out = lookupAirProperties(20.0f);
-    const double limit =
-        (1.0 - (double(out.cp) * out.rho * 20.0) / (double(in.cp) * in.rho * 200.0)) * 100.0;
+    const double limit = (1.0 - (double(out.cp) * out.rho * 20.0) / (double(in.cp) * in.rho * 200.0)) * 100.0;
     EXPECT_NEAR(valueOf(last, "txtQ_lv"), limit, 0.002);
 }
 

@@ -1,8 +1,6 @@
 // The work around the figures: the profile along the pipe (bit for bit the same
 // results with or without it), the fault's step, insulation sizing, case files and
 // the calculation record.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -12,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "cases.h"
-#include "common/round_trip.h"
 #include "comma_locale.h"
 #include "common/round_trip.h"
 #include "files.h"
@@ -23,8 +22,8 @@
 #include "tolvane1/number_text.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/record.h"
-#include "tolvane1/sizing.h"
 #include "tolvane1/request.h"
+#include "tolvane1/sizing.h"
 
 namespace tolvane1 {
 namespace {
@@ -70,9 +69,10 @@ TEST(Profile, CollectingChangesNoResult)
         std::vector<SegmentRow> rows;
         CalculationDetails details;
         MarchStatistics stats;
-        const Outcome watched = runInputs(CalculationKind::CoolingPipe, 
-            c.in, RequestOptions{[](long long, long long) { return true; },
-                               [&](const SegmentRow& row) { rows.push_back(row); }, &stats, &details});
+        const Outcome watched =
+            runInputs(CalculationKind::CoolingPipe, c.in,
+                      RequestOptions{[](long long, long long) { return true; },
+                                     [&](const SegmentRow& row) { rows.push_back(row); }, &stats, &details});
         ASSERT_EQ(plain.writes.size(), watched.writes.size());
         for (std::size_t i = 0; i < plain.writes.size(); ++i) {
             EXPECT_EQ(plain.writes[i].field, watched.writes[i].field);
@@ -93,7 +93,8 @@ TEST(Profile, RowsAgreeWithTheResultFields)
         SCOPED_TRACE(length);
         const InputTexts in = with(realisticCase(), field::txtL1, length);
         std::vector<SegmentRow> rows;
-        const Outcome o = runInputs(CalculationKind::CoolingPipe, in, RequestOptions{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
+        const Outcome o = runInputs(CalculationKind::CoolingPipe, in,
+                                    RequestOptions{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
         ASSERT_FALSE(o.fault);
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(std::floor(2 * std::atof(length))));
         EXPECT_EQ(formatNumber(rows.back().tEnd, kPattern2), textOf(o, field::txtt_out));
@@ -118,7 +119,7 @@ TEST(Profile, CsvHasTheMarkHeadingsAndRoundTripNumbers)
 {
     std::vector<SegmentRow> rows;
     runInputs(CalculationKind::CoolingPipe, with(realisticCase(), field::txtL1, "1"),
-                   RequestOptions{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
+              RequestOptions{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
     ASSERT_EQ(rows.size(), 2u);
     const std::string csv = profileCsv(rows);
     ASSERT_EQ(csv.rfind("\xEF\xBB\xBF分段序号 k,分段末端位置 x（m）,", 0), 0u) << csv;
@@ -162,8 +163,8 @@ TEST(Profile, StoreThinsEvenlyWithinItsBound)
     EXPECT_EQ(store.at(store.size() - 1).k, kSegments);
     for (std::size_t i = 0; i + 1 < store.size(); ++i)
         ASSERT_EQ((store.at(i).k - 1) % store.stride(), 0);
-    std::printf("profile store for %lld segments: %zu rows kept (every %lld-th), %zu bytes\n", kSegments,
-                store.size(), store.stride(), store.bytes());
+    std::printf("profile store for %lld segments: %zu rows kept (every %lld-th), %zu bytes\n", kSegments, store.size(),
+                store.stride(), store.bytes());
 
     // A small run keeps every row.
     ProfileStore small(8);
@@ -191,17 +192,21 @@ TEST(FaultDetail, NamesTheStepAndItsInputs)
     };
     const InputTexts r = realisticCase();
     const Case cases[] = {
-        {"zero length", false, with(r, field::txtL1, "0"), "计算中出现无效的运算：单位管长散热损失 Q/L，管道的长度为 0"},
+        {"zero length", false, with(r, field::txtL1, "0"),
+         "计算中出现无效的运算：单位管长散热损失 Q/L，管道的长度为 0"},
         {"zero inlet", false, with(r, field::Txttin, "0"),
          "计算中出现除数为零：散热损失率 Q/H，热空气进口温度为 0，管内热空气流速为 10，管道内直径为 0.2"},
-        {"negative wind", false, with(r, field::txtw, "-1"), "计算中出现无效的运算：外表面换热系数 α2，外界环境风速度为 -1"},
+        {"negative wind", false, with(r, field::txtw, "-1"),
+         "计算中出现无效的运算：外表面换热系数 α2，外界环境风速度为 -1"},
         {"no bore", true, with(r, field::txtd1, "0"),
-         "计算中出现无效的运算：管内对流换热系数 α1（雷诺数 Re），管内热空气流速为 10，管道内直径为 0，热空气进口温度为 300"},
+         "计算中出现无效的运算：管内对流换热系数 α1（雷诺数 Re），管内热空气流速为 10，管道内直径为 "
+         "0，热空气进口温度为 300"},
         {"input fault keeps its text alone", false, with(r, field::txtb2, "3cm"), "类型不匹配：外保温层厚度（m）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome o = c.cooling ? runInputs(CalculationKind::CoolingPipe, c.in) : runInputs(CalculationKind::EqualTemperature, c.in);
+        const Outcome o = c.cooling ? runInputs(CalculationKind::CoolingPipe, c.in)
+                                    : runInputs(CalculationKind::EqualTemperature, c.in);
         ASSERT_TRUE(o.fault);
         EXPECT_EQ(fullMessage(*o.fault), c.full);
         EXPECT_EQ(fullMessage(*o.fault).rfind(o.fault->message, 0), 0u);  // today's text first
@@ -302,7 +307,8 @@ TEST(Sizing, FindsTheThinnestLayerAndListsFaults)
     const SizingPoint& answer = one.points[*one.answer];
     EXPECT_LE(answer.value, 50.0);
     // The answer typed in reproduces the value; the grid point before it fails the limit.
-    const Outcome typed = runInputs(CalculationKind::EqualTemperature, with(r.inputs, field::txtb2, answer.thickness.c_str()));
+    const Outcome typed =
+        runInputs(CalculationKind::EqualTemperature, with(r.inputs, field::txtb2, answer.thickness.c_str()));
     EXPECT_EQ(textOf(typed, field::txtt03), formatNumber(answer.value, kPattern2));
     const SizingPoint& before = one.points[*one.answer - 1];
     EXPECT_TRUE(before.fault || before.value > 50.0);
@@ -324,12 +330,12 @@ TEST(Sizing, NoThicknessAndCancel)
     c.step = "0.001";
     std::atomic<bool> cancel{false};
     std::size_t seen = 0;
-    const auto stopped = std::get<SizingResult>(runSizing(
-        c, {2, &cancel, [&](std::size_t done, std::size_t, const SizingPoint&) {
-                seen = done;
-                if (done == 3)
-                    cancel = true;
-            }}));
+    const auto stopped =
+        std::get<SizingResult>(runSizing(c, {2, &cancel, [&](std::size_t done, std::size_t, const SizingPoint&) {
+                                                 seen = done;
+                                                 if (done == 3)
+                                                     cancel = true;
+                                             }}));
     EXPECT_TRUE(stopped.cancelled);
     EXPECT_FALSE(stopped.answer);
     EXPECT_EQ(seen, 3u);
@@ -416,8 +422,8 @@ TEST(Record, CoolingRecordShowsTheFieldsAndTheProfile)
     RecordData d;
     d.inputs = realisticCase();
     d.inputs.Combo2 = "a<b & \"c\"";  // escaped in the page
-    d.outcome = runInputs(CalculationKind::CoolingPipe, d.inputs, RequestOptions{{}, [&](const SegmentRow& r) { store.add(r); }, nullptr,
-                                                      &details});
+    d.outcome = runInputs(CalculationKind::CoolingPipe, d.inputs,
+                          RequestOptions{{}, [&](const SegmentRow& r) { store.add(r); }, nullptr, &details});
     d.details = details;
     d.profile = &store;
     d.date = "2026-12-16";
@@ -446,7 +452,8 @@ TEST(Record, LongProfileIsThinnedAndAStoppedRunSaysWhy)
     RecordData d;
     d.inputs = with(with(realisticCase(), field::Txttin, "0"), field::txtTw, "-20");
     d.inputs.txtL1 = "1000";
-    d.outcome = runInputs(CalculationKind::CoolingPipe, d.inputs, RequestOptions{{}, [&](const SegmentRow& r) { store.add(r); }});
+    d.outcome = runInputs(CalculationKind::CoolingPipe, d.inputs,
+                          RequestOptions{{}, [&](const SegmentRow& r) { store.add(r); }});
     ASSERT_TRUE(d.outcome.fault);
     d.profile = &store;
     const std::string html = buildRecord(d);

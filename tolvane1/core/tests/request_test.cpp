@@ -32,8 +32,9 @@ TEST(Request, NamedInputsGiveTheClickOfBothCalculations)
     for (const CalculationKind kind : {CalculationKind::EqualTemperature, CalculationKind::CoolingPipe}) {
         SCOPED_TRACE(kind == CalculationKind::CoolingPipe ? "cooling" : "equal");
         const auto reply = runRequest(Request{kind, namedInputs(realisticCase()), {}});
-        const Outcome click = kind == CalculationKind::CoolingPipe ? runInputs(CalculationKind::CoolingPipe, realisticCase())
-                                                                   : runInputs(CalculationKind::EqualTemperature, realisticCase());
+        const Outcome click = kind == CalculationKind::CoolingPipe
+                                  ? runInputs(CalculationKind::CoolingPipe, realisticCase())
+                                  : runInputs(CalculationKind::EqualTemperature, realisticCase());
         expectSameOutcome(std::get<Outcome>(reply), click);
     }
 }

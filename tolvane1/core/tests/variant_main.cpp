@@ -1,9 +1,9 @@
 // Runs every test once for each march variant this processor has (the calculations'
 // case tables included), switching the variant the calculations use between rounds.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tolvane1/heat_loss.h"
 

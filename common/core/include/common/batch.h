@@ -8,14 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,10 +32,10 @@ enum ExitStatus : int {
 std::string_view exitStatusHelp();
 
 // ---- Limits, one named constant each ----
-inline constexpr unsigned kMaxJobs = 1024;             // --jobs N
-inline constexpr std::size_t kCheckAhead = 10000;      // sweep cases checked before output from a pipe
-inline constexpr std::size_t kCasesPerThread = 64;     // sweep cases in flight per thread
-inline constexpr double kMaxSeconds = 1e9;             // --max-seconds S
+inline constexpr unsigned kMaxJobs = 1024;          // --jobs N
+inline constexpr std::size_t kCheckAhead = 10000;   // sweep cases checked before output from a pipe
+inline constexpr std::size_t kCasesPerThread = 64;  // sweep cases in flight per thread
+inline constexpr double kMaxSeconds = 1e9;          // --max-seconds S
 
 // ---- Messages ----
 
@@ -174,8 +174,8 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
 
 // ---- The process ----
 
-using Run = std::function<int(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                              std::ostream& err)>;
+using Run =
+    std::function<int(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err)>;
 
 // main() of a batch tool: guards the standard descriptors, runs on checked standard
 // streams, and turns a failed write or close of standard output, a failed read of

@@ -14,7 +14,7 @@
 namespace common::csv {
 
 struct Record {
-    std::size_t line = 0;             // line on which the record starts, from 1
+    std::size_t line = 0;  // line on which the record starts, from 1
     std::vector<std::string> fields;
 };
 

@@ -45,11 +45,13 @@ void runInOrder(unsigned jobs, std::size_t window, Next&& next, Work&& work, Emi
             return true;
         }
     };
-    if (window == 0) window = 1;
+    if (window == 0)
+        window = 1;
     if (jobs <= 1) {
         while (auto item = next()) {
             Result r = work(*item);
-            if (!emitted(*item, r)) return;
+            if (!emitted(*item, r))
+                return;
         }
         return;
     }
@@ -59,21 +61,25 @@ void runInOrder(unsigned jobs, std::size_t window, Next&& next, Work&& work, Emi
         items.clear();
         while (items.size() < window) {
             auto item = next();
-            if (!item) break;
+            if (!item)
+                break;
             items.push_back(std::move(*item));
         }
-        if (items.empty()) return;
+        if (items.empty())
+            return;
         results.assign(items.size(), std::nullopt);
         std::atomic<std::size_t> cursor{0};
         std::exception_ptr thrown;
         std::mutex thrownMutex;
         auto drain = [&] {
             try {
-                for (std::size_t i; (i = cursor.fetch_add(1)) < items.size();) results[i].emplace(work(items[i]));
+                for (std::size_t i; (i = cursor.fetch_add(1)) < items.size();)
+                    results[i].emplace(work(items[i]));
             } catch (...) {
                 cursor.store(items.size());
                 std::lock_guard lock(thrownMutex);
-                if (!thrown) thrown = std::current_exception();
+                if (!thrown)
+                    thrown = std::current_exception();
             }
         };
         const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, items.size()));
@@ -91,10 +97,13 @@ void runInOrder(unsigned jobs, std::size_t window, Next&& next, Work&& work, Emi
             }
         }
         drain();
-        for (auto& th : pool) th.join();
-        if (thrown) std::rethrow_exception(thrown);
+        for (auto& th : pool)
+            th.join();
+        if (thrown)
+            std::rethrow_exception(thrown);
         for (std::size_t i = 0; i < items.size(); ++i)
-            if (!emitted(items[i], *results[i])) return;
+            if (!emitted(items[i], *results[i]))
+                return;
     }
 }
 

@@ -37,8 +37,7 @@ std::string table(const std::vector<std::string>& header, const std::vector<std:
                   std::string_view id = {});
 
 // A two-column list of name and value rows (inputs, properties, results).
-std::string keyValueTable(const std::vector<std::pair<std::string, std::string>>& rows,
-                          std::string_view id = {});
+std::string keyValueTable(const std::vector<std::pair<std::string, std::string>>& rows, std::string_view id = {});
 
 struct Series {
     std::string name;    // legend text

@@ -15,8 +15,7 @@ namespace common {
 // application, which owns it; deleting the translator takes the texts out again.
 // Returns nullptr when the file is missing or unreadable: the program then starts
 // with Qt's English standard texts. Call once a QCoreApplication exists.
-QTranslator* installQtChineseTranslation(
-    const QString& directory = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+QTranslator* installQtChineseTranslation(const QString& directory = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 
 // Simplified Chinese as the locale of the windows, whatever the system's (C.UTF-8
 // included): the default QLocale, and the system locale Qt reads from the

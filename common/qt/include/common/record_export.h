@@ -3,11 +3,11 @@
 // out and written on a worker thread, so that the window stays responsive; the
 // outcome comes back on the window's thread.
 
-#include <QFuture>
-#include <QString>
-
 #include <functional>
 #include <string>
+
+#include <QFuture>
+#include <QString>
 
 class QObject;
 

@@ -2,11 +2,11 @@
 // 工程信息: the small dialog in which both windows edit the record's title block
 // (工程名称, 设计, 校核) that the case file keeps.
 
-#include "common/case_file.h"
+#include <optional>
 
 #include <QDialog>
 
-#include <optional>
+#include "common/case_file.h"
 
 class QLineEdit;
 

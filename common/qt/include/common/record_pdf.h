@@ -10,12 +10,12 @@
 // drawing is drawn whole as vectors inside the margins. Text stays text (the
 // Chinese can be selected and searched) in the embedded UMing face.
 
-#include "common/record_file.h"
+#include <optional>
+#include <string>
 
 #include <QString>
 
-#include <optional>
-#include <string>
+#include "common/record_file.h"
 
 namespace common {
 

@@ -2,11 +2,11 @@
 // Program icons drawn as SVG: rendered to square pictures of any size, for the
 // window icon and for the icon theme's PNG sizes.
 
+#include <initializer_list>
+
 #include <QIcon>
 #include <QImage>
 #include <QString>
-
-#include <initializer_list>
 
 namespace common {
 

@@ -4,11 +4,11 @@
 // display), and --grab FILE opens the window, saves a picture of it and closes it
 // again, which lets a script check an installed program without a person at it.
 
+#include <optional>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace common {
 
@@ -36,8 +36,7 @@ struct WindowArguments {
 // Reads the arguments after the program name. An unknown argument, or --grab
 // without a FILE, prints a message and the usage to standard error and gives
 // nothing: the program then ends with exit status 2.
-std::optional<WindowArguments> readWindowArguments(const QStringList& arguments,
-                                                   const WindowProgram& program);
+std::optional<WindowArguments> readWindowArguments(const QStringList& arguments, const WindowProgram& program);
 
 // Armed with a path: once the event loop runs and the program's window is shown,
 // saves a picture of it to `path` as PNG and closes every window, which ends the

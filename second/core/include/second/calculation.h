@@ -12,8 +12,8 @@
 
 namespace second {
 
-enum class Mode { None, Design, Rating };               // combo 1038: no item, "设计", "校核"
-enum class Arrangement { None, Aligned, Staggered };    // radio 1016 "顺流", 1017 "叉流", neither
+enum class Mode { None, Design, Rating };             // combo 1038: no item, "设计", "校核"
+enum class Arrangement { None, Aligned, Staggered };  // radio 1016 "顺流", 1017 "叉流", neither
 
 // Edit-field texts by control number (1000 … 1089), UTF-8; a missing number is an empty field.
 using FieldTexts = std::map<int, std::string>;
@@ -46,13 +46,13 @@ struct DrawPrimitive {
 using SearchProgress = std::function<bool(int done, int total)>;
 
 struct Outcome {
-    std::vector<FieldWrite> writes;                       // in the order written
-    std::optional<std::vector<DrawPrimitive>> drawing;    // set after a design calculation
-    bool noSolution = false;                              // the best record stayed empty
+    std::vector<FieldWrite> writes;                     // in the order written
+    std::optional<std::vector<DrawPrimitive>> drawing;  // set after a design calculation
+    bool noSolution = false;                            // the best record stayed empty
     // The progress hook stopped the search: the click wrote nothing and drew
     // nothing, which tells nothing about a solution (noSolution stays false).
     bool stopped = false;
-    int rowsDone = 0, rowsTotal = 0;                      // where it stopped
+    int rowsDone = 0, rowsTotal = 0;  // where it stopped
 };
 
 // The message the dialog shows when noSolution is set.

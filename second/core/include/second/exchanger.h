@@ -56,15 +56,15 @@ void pickShellCoefficients(double Res, Arrangement arrangement, ShellCoefficient
 
 // What stays fixed during one search sweep.
 struct CaseConstants {
-    double mh = 0, mc = 0;     // flows, kg/h
-    double Qd = 0;             // duty (heat balance), W
-    double dTm = 0;            // mean temperature difference, K
-    double Thm = 0, Tcm = 0;   // stream mean temperatures, °C
-    double Lm = 0;             // tube length, m
-    double n = 0, nHalf = 0;   // tube count and n/2
-    double Nb = 0;             // baffle count
-    double z = 0, g = 0;       // row number and row factor
-    double lambdaW = 0;        // wall conductivity, W/(m·K)
+    double mh = 0, mc = 0;    // flows, kg/h
+    double Qd = 0;            // duty (heat balance), W
+    double dTm = 0;           // mean temperature difference, K
+    double Thm = 0, Tcm = 0;  // stream mean temperatures, °C
+    double Lm = 0;            // tube length, m
+    double n = 0, nHalf = 0;  // tube count and n/2
+    double Nb = 0;            // baffle count
+    double z = 0, g = 0;      // row number and row factor
+    double lambdaW = 0;       // wall conductivity, W/(m·K)
     Arrangement arrangement = Arrangement::Aligned;
     HotProperties hot;
     ColdProperties cold;
@@ -86,7 +86,8 @@ struct WallCheck {
     double twc;
     double deviation;
 };
-inline WallCheck wallCheck(const CaseConstants& c, double ht, double hs, double di, double do_, double tw) {
+inline WallCheck wallCheck(const CaseConstants& c, double ht, double hs, double di, double do_, double tw)
+{
     const double twc = c.Thm + (c.Tcm - c.Thm) * hs / (ht * di / do_ + hs);
     return {twc, std::fabs((tw - twc) / twc)};
 }
@@ -107,15 +108,15 @@ struct PointValues {
 // Tube side, shell side, area and coefficients and the wall check at
 // (di, do, tw) in mm, mm and °C, with the current wall properties and
 // shell coefficients (the latter updated by the Res band).
-PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double tw,
-                          const WallProperties& wall, ShellCoefficients& coef);
+PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double tw, const WallProperties& wall,
+                          ShellCoefficients& coef);
 
 // Counters of a search (filled only when asked for).
 struct SearchStats {
-    std::int64_t sweeps = 0;           // (di, do) pairs, or Tho steps
-    std::int64_t points = 0;           // wall temperatures evaluated
-    std::int64_t passingPoints = 0;    // points that passed the wall check
-    std::int64_t bestUpdates = 0;      // times the best record was replaced
+    std::int64_t sweeps = 0;         // (di, do) pairs, or Tho steps
+    std::int64_t points = 0;         // wall temperatures evaluated
+    std::int64_t passingPoints = 0;  // points that passed the wall check
+    std::int64_t bestUpdates = 0;    // times the best record was replaced
 };
 
 struct DesignRecord {
@@ -143,13 +144,18 @@ template <class Record>
 class RunnersUp {
 public:
     explicit RunnersUp(double startDeviation) : start_(startDeviation) {}
-    void offer(double deviation, const Record& candidate) {
-        if (!(deviation < start_)) return;
-        if (rows_.size() == kRunnersUpCount && !(deviation < rows_.back().deviation)) return;
+    void offer(double deviation, const Record& candidate)
+    {
+        if (!(deviation < start_))
+            return;
+        if (rows_.size() == kRunnersUpCount && !(deviation < rows_.back().deviation))
+            return;
         auto at = rows_.begin();
-        while (at != rows_.end() && !(deviation < at->deviation)) ++at;
+        while (at != rows_.end() && !(deviation < at->deviation))
+            ++at;
         rows_.insert(at, Ranked<Record>{candidate, deviation});
-        if (rows_.size() > kRunnersUpCount) rows_.pop_back();
+        if (rows_.size() > kRunnersUpCount)
+            rows_.pop_back();
     }
     const std::vector<Ranked<Record>>& rows() const& { return rows_; }
     std::vector<Ranked<Record>> rows() && { return std::move(rows_); }
@@ -173,9 +179,8 @@ struct SearchStop {
     int done = 0, total = 0;  // outer rows finished, of all
 };
 
-std::optional<DesignRecord> designSearch(const CaseConstants& c, CalculationState& state,
-                                         DesignSearch kind, SearchStats* stats = nullptr,
-                                         RunnersUp<DesignRecord>* runnersUp = nullptr,
+std::optional<DesignRecord> designSearch(const CaseConstants& c, CalculationState& state, DesignSearch kind,
+                                         SearchStats* stats = nullptr, RunnersUp<DesignRecord>* runnersUp = nullptr,
                                          const SearchProgress& progress = {}, SearchStop* stop = nullptr);
 
 // Inputs of rating mode as read from the fields.
@@ -218,8 +223,10 @@ template <class Record>
 class BestRecord {
 public:
     explicit BestRecord(double startDeviation) : deviation_(startDeviation) {}
-    bool offer(double deviation, const Record& candidate) {
-        if (!(deviation < deviation_)) return false;
+    bool offer(double deviation, const Record& candidate)
+    {
+        if (!(deviation < deviation_))
+            return false;
         deviation_ = deviation;
         best_ = candidate;
         return true;
@@ -234,8 +241,8 @@ private:
 
 // The outcome of runFields without collecting (request.h), with a choice of
 // design search (the benchmark and the equivalence test run both).
-Outcome calculateWith(const FieldTexts& fields, Mode mode, Arrangement arrangement,
-                      int clientWidth, DesignSearch kind, const SearchProgress& progress = {});
+Outcome calculateWith(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth, DesignSearch kind,
+                      const SearchProgress& progress = {});
 
 // The outcome of a click whose search `stop` tells was stopped.
 Outcome stoppedOutcome(const SearchStop& stop);

@@ -57,7 +57,8 @@ inline constexpr std::array<FieldInfo, 26> kFields{{
 constexpr int fieldIndex(int id)
 {
     for (std::size_t i = 0; i < kFields.size(); ++i)
-        if (kFields[i].id == id) return static_cast<int>(i);
+        if (kFields[i].id == id)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -73,7 +74,8 @@ constexpr const FieldInfo* findField(int id)
 consteval const FieldInfo& fieldInfo(int id)
 {
     const int i = fieldIndex(id);
-    if (i < 0) throw "not an edit field";  // not a constant expression: a compile error
+    if (i < 0)
+        throw "not an edit field";  // not a constant expression: a compile error
     return kFields[static_cast<std::size_t>(i)];
 }
 
@@ -83,7 +85,8 @@ constexpr bool isEditField(int id) { return fieldIndex(id) >= 0; }
 constexpr bool carriesFieldText(int buttonId)
 {
     for (const FieldInfo& f : kFields)
-        if (f.captionId == buttonId || (f.unitId != 0 && f.unitId == buttonId)) return true;
+        if (f.captionId == buttonId || (f.unitId != 0 && f.unitId == buttonId))
+            return true;
     return false;
 }
 
@@ -91,8 +94,10 @@ constexpr bool carriesFieldText(int buttonId)
 constexpr const char* captionOfButton(int buttonId)
 {
     for (const FieldInfo& f : kFields) {
-        if (f.captionId == buttonId) return f.caption;
-        if (f.unitId != 0 && f.unitId == buttonId) return f.unit;
+        if (f.captionId == buttonId)
+            return f.caption;
+        if (f.unitId != 0 && f.unitId == buttonId)
+            return f.unit;
     }
     return nullptr;
 }

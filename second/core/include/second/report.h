@@ -41,12 +41,12 @@ struct Report {
     Arrangement arrangement = Arrangement::Aligned;
     int clientWidth = 0;
 
-    Outcome outcome;                        // what the click writes and draws
-    std::vector<FieldRead> reads;           // the fields the mode reads, in reading order
-    SearchStats stats;                      // counts of the search
-    std::optional<DesignRecord> designBest; // design mode
-    std::optional<RatingRecord> ratingBest; // rating mode
-    std::optional<BestPointDetail> detail;  // when a best point was found
+    Outcome outcome;                         // what the click writes and draws
+    std::vector<FieldRead> reads;            // the fields the mode reads, in reading order
+    SearchStats stats;                       // counts of the search
+    std::optional<DesignRecord> designBest;  // design mode
+    std::optional<RatingRecord> ratingBest;  // rating mode
+    std::optional<BestPointDetail> detail;   // when a best point was found
     std::vector<Ranked<DesignRecord>> designRunnersUp;
     std::vector<Ranked<RatingRecord>> ratingRunnersUp;
 };

@@ -17,7 +17,7 @@
 
 namespace second {
 
-inline constexpr int kDefaultClientWidth = 726;   // the dialog's client area, px
+inline constexpr int kDefaultClientWidth = 726;  // the dialog's client area, px
 inline constexpr int kMaxClientWidth = 1000000;
 
 using FieldSetting = std::pair<std::string, std::string>;  // "1001", text

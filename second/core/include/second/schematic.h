@@ -10,9 +10,9 @@
 
 namespace second {
 
-inline constexpr int kClientHeight = 752;     // client area height, px
-inline constexpr int kSchematicSize = 250;    // side of the white square, px
-inline constexpr int kTubeDiameter = 20;      // px
+inline constexpr int kClientHeight = 752;                   // client area height, px
+inline constexpr int kSchematicSize = 250;                  // side of the white square, px
+inline constexpr int kTubeDiameter = 20;                    // px
 inline constexpr double kLargestShellRadius = 1'000'000.0;  // px; beyond it only the square
 
 // Shell radius in pixels for row number z: 25 (z − 1) + 40.

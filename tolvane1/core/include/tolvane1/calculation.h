@@ -77,18 +77,18 @@ struct MarchStatistics;  // heat_loss.h
 // segment, G·1000·c_ps·(t_s − t_end), and its running sum. The total of txtQ1 is an
 // enthalpy difference of the inlet and outlet air and need not equal that sum.
 struct SegmentRow {
-    long long k = 0;    // segment number, from 1
-    double x = 0;       // m, end of the segment: 0.5·k
-    float ts = 0;       // °C, air at the segment start
-    float t1c = 0;      // °C, inner surface of the inner layer (segment start)
-    float t2 = 0;       // °C, interface
-    float t3 = 0;       // °C, outer surface
-    float lambda1m = 0; // W/(m·K), inner layer
-    float lambda2m = 0; // W/(m·K), outer layer
-    float K = 0;        // W/(m·K), overall coefficient over π
-    float tEnd = 0;     // °C, air at the segment end
-    double qSeg = 0;    // W, heat given up by the air in the segment
-    double qSum = 0;    // W, running sum of qSeg
+    long long k = 0;     // segment number, from 1
+    double x = 0;        // m, end of the segment: 0.5·k
+    float ts = 0;        // °C, air at the segment start
+    float t1c = 0;       // °C, inner surface of the inner layer (segment start)
+    float t2 = 0;        // °C, interface
+    float t3 = 0;        // °C, outer surface
+    float lambda1m = 0;  // W/(m·K), inner layer
+    float lambda2m = 0;  // W/(m·K), outer layer
+    float K = 0;         // W/(m·K), overall coefficient over π
+    float tEnd = 0;      // °C, air at the segment end
+    double qSeg = 0;     // W, heat given up by the air in the segment
+    double qSum = 0;     // W, running sum of qSeg
 };
 using SegmentFn = std::function<void(const SegmentRow&)>;
 
@@ -101,7 +101,7 @@ struct CalculationDetails {
     float rho = 0, cp = 0, lambda = 0, nu = 0, Pr = 0;
     bool coefficients = false;  // set once Re, alpha1 and alpha2 were formed
     float Re = 0, alpha1 = 0, alpha2 = 0;
-    long long segments = 0;         // segments run (cooling)
+    long long segments = 0;  // segments run (cooling)
     long long marches = 0;
     long long passes = 0;
     long long marchesAtBudget = 0;  // marches that spent one of their step budgets

@@ -9,20 +9,20 @@
 // Temperatures °C, lengths m, velocities m/s, coefficients W/(m²·K), conductivities
 // W/(m·K), heat flows W. Stored quantities are single precision, formulas run in double.
 
+#include <vector>
+
 #include "tolvane1/air_table.h"
 #include "tolvane1/calculation.h"
-
-#include <vector>
 
 namespace tolvane1 {
 
 // Steps each loop of the march may spend: passes, inner-layer and outer-layer steps.
 inline constexpr long long kStepBudget = 88888;
-inline constexpr double kTrialStep = 0.01;         // K, lowering of t1 per pass
-inline constexpr double kInterfaceOffset = 0.5;    // K, t2 starts at t1 - 0.5
-inline constexpr double kSurfaceOffset = 1.0;      // K, t3 starts at t2p - 1
-inline constexpr double kInnerTolerance = 0.5;     // K, inner-layer iteration
-inline constexpr double kBalanceTolerance = 1.0;   // K, |t1c - t1| that ends the march
+inline constexpr double kTrialStep = 0.01;                   // K, lowering of t1 per pass
+inline constexpr double kInterfaceOffset = 0.5;              // K, t2 starts at t1 - 0.5
+inline constexpr double kSurfaceOffset = 1.0;                // K, t3 starts at t2p - 1
+inline constexpr double kInnerTolerance = 0.5;               // K, inner-layer iteration
+inline constexpr double kBalanceTolerance = 1.0;             // K, |t1c - t1| that ends the march
 inline constexpr double kSilicateBranchTemperature = 400.0;  // °C
 
 // 1000 · 3.14159: carries π and turns kJ into J in the heat flows of the air.
@@ -93,14 +93,13 @@ void runMarchStepByStep(const MarchInputs& in, MarchState& state, MarchStatistic
 enum class MarchVariant { Plain, FourLanes, Avx2 };
 
 const char* marchVariantName(MarchVariant variant);  // "Plain", "FourLanes", "Avx2"
-bool marchVariantAvailable(MarchVariant variant);     // on this processor
+bool marchVariantAvailable(MarchVariant variant);    // on this processor
 
 // Every variant this processor runs, the plain march first and the widest last.
 std::vector<MarchVariant> availableMarchVariants();
 
 // Runs the march in the given variant (which must be available).
-void runMarchVariant(MarchVariant variant, const MarchInputs& in, MarchState& state,
-                     MarchStatistics* stats = nullptr);
+void runMarchVariant(MarchVariant variant, const MarchInputs& in, MarchState& state, MarchStatistics* stats = nullptr);
 
 // The variant runMarch uses, for every thread: the widest available unless another is
 // chosen here (tests and the benchmark run whole calculations in each variant). A

@@ -8,8 +8,8 @@
 namespace tolvane1 {
 
 inline constexpr std::string_view kInnerMaterialText = "保温材料硅酸铝";
-inline constexpr std::string_view kOuterMaterialTexts[3] = {
-    "保温材料石棉(700)", "保温材料石棉(580)", "保温材料石棉(470)"};
+inline constexpr std::string_view kOuterMaterialTexts[3] = {"保温材料石棉(700)", "保温材料石棉(580)",
+                                                            "保温材料石棉(470)"};
 
 // 1 for "保温材料石棉(700)", 2 for "保温材料石棉(580)", 3 for any other text (the
 // third entry included). The whole text is compared byte for byte.

@@ -82,12 +82,12 @@ public:
     void add(const SegmentRow& row);
     void clear();
 
-    std::size_t size() const;                     // rows kept, the last one included
-    const SegmentRow& at(std::size_t i) const;    // in segment order
-    long long segments() const { return total_; } // rows offered
+    std::size_t size() const;                      // rows kept, the last one included
+    const SegmentRow& at(std::size_t i) const;     // in segment order
+    long long segments() const { return total_; }  // rows offered
     long long stride() const { return stride_; }
     bool thinned() const { return stride_ > 1; }
-    std::size_t bytes() const;                    // memory held by the rows
+    std::size_t bytes() const;  // memory held by the rows
 
 private:
     std::size_t capacity_;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/case_file.h"
-
 #include "tolvane1/calculation.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/sizing.h"
@@ -14,15 +13,15 @@ namespace tolvane1 {
 
 struct RecordData {
     CalculationKind calculation = CalculationKind::CoolingPipe;
-    InputTexts inputs;             // as typed
-    Outcome outcome;               // the writes and the fault of the calculation recorded
+    InputTexts inputs;  // as typed
+    Outcome outcome;    // the writes and the fault of the calculation recorded
     CalculationDetails details;
-    const ProfileStore* profile = nullptr;     // cooling: the segments
-    const SizingRequest* sizing = nullptr;     // a sizing: its request …
-    const SizingResult* sizingResult = nullptr;  // … and its grid
-    std::string date;              // e.g. "2026-12-16"
+    const ProfileStore* profile = nullptr;        // cooling: the segments
+    const SizingRequest* sizing = nullptr;        // a sizing: its request …
+    const SizingResult* sizingResult = nullptr;   // … and its grid
+    std::string date;                             // e.g. "2026-12-16"
     common::casefile::RecordFields recordFields;  // the title block's 工程名称, 设计, 校核
-    std::string caseName;          // the case file's name for the running header; may be empty
+    std::string caseName;                         // the case file's name for the running header; may be empty
 };
 
 // Rows of a profile table in a record: every row up to this many, beyond that the
@@ -31,6 +30,5 @@ struct RecordData {
 inline constexpr std::size_t kRecordProfileRows = 42;
 
 std::string buildRecord(const RecordData& data);
-
 
 }  // namespace tolvane1

@@ -21,12 +21,12 @@ enum class CalculationKind { EqualTemperature, CoolingPipe };
 
 struct SizingRequest {
     CalculationKind calculation = CalculationKind::CoolingPipe;
-    std::string layer = "txtb2";      // txtb1 or txtb2
-    std::string criterion = "txtt03"; // txtt03, txtt3, txtt3p, txtQ_rate or txtQ_lv
-    double limit = 0;                 // the criterion value must be at or below it
-    std::string step = "0.001";       // m, a plain decimal text
-    std::string max = "0.5";          // m, the grid's upper end, a plain decimal text
-    InputTexts inputs;                // the layer's own text is replaced at each point
+    std::string layer = "txtb2";       // txtb1 or txtb2
+    std::string criterion = "txtt03";  // txtt03, txtt3, txtt3p, txtQ_rate or txtQ_lv
+    double limit = 0;                  // the criterion value must be at or below it
+    std::string step = "0.001";        // m, a plain decimal text
+    std::string max = "0.5";           // m, the grid's upper end, a plain decimal text
+    InputTexts inputs;                 // the layer's own text is replaced at each point
 };
 
 // The criteria a sizing may use; the second list says which of them the
@@ -35,9 +35,9 @@ inline constexpr std::string_view kSizingCriteria[] = {"txtt03", "txtt3", "txtt3
 bool criterionWritten(CalculationKind calculation, std::string_view criterion);
 
 struct SizingPoint {
-    std::string thickness;          // the text handed to the calculation, e.g. "0.037"
-    double value = 0;               // the criterion's computed value (when no fault)
-    std::optional<Fault> fault;     // the point's calculation stopped
+    std::string thickness;       // the text handed to the calculation, e.g. "0.037"
+    double value = 0;            // the criterion's computed value (when no fault)
+    std::optional<Fault> fault;  // the point's calculation stopped
 };
 
 // The point's thickness in m, read with '.' whatever the process locale (a window's
@@ -60,15 +60,14 @@ struct SizingRefusal {
 std::variant<std::vector<std::string>, SizingRefusal> sizingGrid(const SizingRequest& request);
 
 struct SizingControl {
-    unsigned jobs = 0;                           // 0: every core
-    const std::atomic<bool>* cancel = nullptr;   // set from any thread to stop
+    unsigned jobs = 0;                          // 0: every core
+    const std::atomic<bool>* cancel = nullptr;  // set from any thread to stop
     // Called on the calling thread after each grid point, in grid order.
     std::function<void(std::size_t done, std::size_t total, const SizingPoint&)> progress;
 };
 
 // Runs the whole grid (the curve of the criterion is wanted beside the answer).
-std::variant<SizingResult, SizingRefusal> runSizing(const SizingRequest& request,
-                                                    const SizingControl& control = {});
+std::variant<SizingResult, SizingRefusal> runSizing(const SizingRequest& request, const SizingControl& control = {});
 
 // "未找到满足条件的保温层厚度：…" for a run without answer.
 std::string noThicknessMessage(const SizingRequest& request);
