@@ -1,19 +1,5 @@
 // ExchangerDialog's context menu: case files, the calculation record, the
 // runners-up window, copying the results; and the look of the edit fields.
-#include "common/record_html.h"
-#include "exchanger_dialog.h"
-
-#include "dialog_layout.h"
-#include "runners_up_window.h"
-
-#include "common/examples.h"
-#include "common/record_export.h"
-#include "common/record_fields_dialog.h"
-#include "common/save_file.h"
-#include "common/whole_file.h"
-#include "second/fields.h"
-#include "second/record.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -28,6 +14,18 @@
 #include <QPalette>
 #include <QRadioButton>
 
+#include "common/examples.h"
+#include "common/record_export.h"
+#include "common/record_fields_dialog.h"
+#include "common/record_html.h"
+#include "common/save_file.h"
+#include "common/whole_file.h"
+#include "dialog_layout.h"
+#include "exchanger_dialog.h"
+#include "runners_up_window.h"
+#include "second/fields.h"
+#include "second/record.h"
+
 namespace second_app {
 namespace {
 
@@ -36,414 +34,366 @@ const QColor kWarningBackground(255, 214, 153);
 // A result that no click of the current inputs wrote.
 const QColor kOutdatedText(0x80, 0x80, 0x80);
 
-QString fromUtf8(const std::string &s) {
-  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+}  // namespace
+
+ExchangerDialog::FileChooser ExchangerDialog::defaultFileChooser(QWidget* parent)
+{
+    return [parent](FileKind kind, const QString& suggested) -> QString {
+        const QString cases = QStringLiteral("算例 (*.scase);;所有文件 (*)");
+        switch (kind) {
+        case FileKind::OpenCase:
+            return QFileDialog::getOpenFileName(parent, QStringLiteral("打开算例"), suggested, cases);
+        case FileKind::OpenExample:
+            return QFileDialog::getOpenFileName(parent, QStringLiteral("打开示例"), suggested, cases);
+        case FileKind::SaveCase:
+            return QFileDialog::getSaveFileName(parent, QStringLiteral("保存算例"), suggested, cases);
+        case FileKind::ExportRecord: {
+            QString filter;
+            QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("导出计算书"), suggested,
+                                                        QStringLiteral("网页 (*.html);;PDF (*.pdf)"), &filter);
+            // The chosen type decides when the name carries no suffix of its own.
+            if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+                path += filter.contains(QStringLiteral("pdf")) ? QStringLiteral(".pdf") : QStringLiteral(".html");
+            return path;
+        }
+        }
+        return {};
+    };
 }
 
-} // namespace
+void ExchangerDialog::setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
 
-ExchangerDialog::FileChooser
-ExchangerDialog::defaultFileChooser(QWidget *parent) {
-  return [parent](FileKind kind, const QString &suggested) -> QString {
-    const QString cases = QStringLiteral("算例 (*.scase);;所有文件 (*)");
-    switch (kind) {
-    case FileKind::OpenCase:
-      return QFileDialog::getOpenFileName(parent, QStringLiteral("打开算例"),
-                                          suggested, cases);
-    case FileKind::OpenExample:
-      return QFileDialog::getOpenFileName(parent, QStringLiteral("打开示例"),
-                                          suggested, cases);
-    case FileKind::SaveCase:
-      return QFileDialog::getSaveFileName(parent, QStringLiteral("保存算例"),
-                                          suggested, cases);
-    case FileKind::ExportRecord: {
-      QString filter;
-      QString path = QFileDialog::getSaveFileName(
-          parent, QStringLiteral("导出计算书"), suggested,
-          QStringLiteral("网页 (*.html);;PDF (*.pdf)"), &filter);
-      // The chosen type decides when the name carries no suffix of its own.
-      if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += filter.contains(QStringLiteral("pdf"))
-                    ? QStringLiteral(".pdf")
-                    : QStringLiteral(".html");
-      return path;
+void ExchangerDialog::setUnsavedQuestion(UnsavedQuestion ask) { m_askUnsaved = std::move(ask); }
+
+QAction* ExchangerDialog::addMenuAction(const char* name, const char* text, void (ExchangerDialog::*slot)(),
+                                        const QKeySequence& shortcut)
+{
+    auto* action = new QAction(QString::fromUtf8(text), this);
+    action->setObjectName(QString::fromUtf8(name));
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);  // from any control of the dialog
+        addAction(action);
     }
-    }
-    return {};
-  };
+    connect(action, &QAction::triggered, this, slot);
+    m_systemMenu->addAction(action);
+    return action;
 }
 
-void ExchangerDialog::setFileChooser(FileChooser chooser) {
-  m_fileChooser = std::move(chooser);
-}
-
-void ExchangerDialog::setUnsavedQuestion(UnsavedQuestion ask) {
-  m_askUnsaved = std::move(ask);
-}
-
-QAction *ExchangerDialog::addMenuAction(const char *name, const char *text,
-                                        void (ExchangerDialog::*slot)(),
-                                        const QKeySequence &shortcut) {
-  auto *action = new QAction(QString::fromUtf8(text), this);
-  action->setObjectName(QString::fromUtf8(name));
-  if (!shortcut.isEmpty()) {
-    action->setShortcut(shortcut);
-    action->setShortcutContext(
-        Qt::WindowShortcut); // from any control of the dialog
-    addAction(action);
-  }
-  connect(action, &QAction::triggered, this, slot);
-  m_systemMenu->addAction(action);
-  return action;
-}
-
-void ExchangerDialog::createMenu() {
-  m_systemMenu = new QMenu(this);
-  m_systemMenu->setObjectName(QStringLiteral("systemMenu"));
-  m_systemMenu->setSeparatorsCollapsible(false);
-  addMenuAction("openCase", "打开算例...", &ExchangerDialog::openCase,
-                QKeySequence(Qt::CTRL | Qt::Key_O));
-  addMenuAction("openExample", "打开示例...", &ExchangerDialog::openExample);
-  addMenuAction("saveCase", "保存算例", &ExchangerDialog::saveCase,
-                QKeySequence(Qt::CTRL | Qt::Key_S));
-  addMenuAction("saveCaseAs", "另存为...", &ExchangerDialog::saveCaseAs);
-  m_systemMenu->addSeparator();
-  addMenuAction("exportRecord", "导出计算书...",
-                &ExchangerDialog::exportRecord);
-  addMenuAction("recordFields", "工程信息...",
-                &ExchangerDialog::editRecordFields);
-  addMenuAction("runnersUp", "备选方案", &ExchangerDialog::showRunnersUp);
-  addMenuAction("copyAllResults", "复制全部结果",
-                &ExchangerDialog::copyAllResults);
-  m_systemMenu->addSeparator();
-  QAction *about = m_systemMenu->addAction(QString::fromUtf8(kAboutMenuText));
-  about->setObjectName(QStringLiteral("about"));
-  connect(about, &QAction::triggered, this, &ExchangerDialog::showAbout);
+void ExchangerDialog::createMenu()
+{
+    m_systemMenu = new QMenu(this);
+    m_systemMenu->setObjectName(QStringLiteral("systemMenu"));
+    m_systemMenu->setSeparatorsCollapsible(false);
+    addMenuAction("openCase", "打开算例...", &ExchangerDialog::openCase, QKeySequence(Qt::CTRL | Qt::Key_O));
+    addMenuAction("openExample", "打开示例...", &ExchangerDialog::openExample);
+    addMenuAction("saveCase", "保存算例", &ExchangerDialog::saveCase, QKeySequence(Qt::CTRL | Qt::Key_S));
+    addMenuAction("saveCaseAs", "另存为...", &ExchangerDialog::saveCaseAs);
+    m_systemMenu->addSeparator();
+    addMenuAction("exportRecord", "导出计算书...", &ExchangerDialog::exportRecord);
+    addMenuAction("recordFields", "工程信息...", &ExchangerDialog::editRecordFields);
+    addMenuAction("runnersUp", "备选方案", &ExchangerDialog::showRunnersUp);
+    addMenuAction("copyAllResults", "复制全部结果", &ExchangerDialog::copyAllResults);
+    m_systemMenu->addSeparator();
+    QAction* about = m_systemMenu->addAction(QString::fromUtf8(kAboutMenuText));
+    about->setObjectName(QStringLiteral("about"));
+    connect(about, &QAction::triggered, this, &ExchangerDialog::showAbout);
 }
 
 // ------------------------------------------------------------------ cases
 
-second::Case ExchangerDialog::currentCase() const {
-  return {fieldTexts(), selectedMode(), selectedArrangement(), m_recordFields};
+second::Case ExchangerDialog::currentCase() const
+{
+    return {fieldTexts(), selectedMode(), selectedArrangement(), m_recordFields};
 }
 
-void ExchangerDialog::setArrangement(second::Arrangement arrangement) {
-  m_arrangement->setExclusive(false); // so that neither can be checked
-  for (const second::ArrangementButton &b : second::kArrangementButtons)
-    m_arrangement->button(b.id)->setChecked(b.arrangement == arrangement);
-  m_arrangement->setExclusive(true);
+void ExchangerDialog::setArrangement(second::Arrangement arrangement)
+{
+    m_arrangement->setExclusive(false);  // so that neither can be checked
+    for (const second::ArrangementButton& b : second::kArrangementButtons)
+        m_arrangement->button(b.id)->setChecked(b.arrangement == arrangement);
+    m_arrangement->setExclusive(true);
 }
 
-void ExchangerDialog::applyCase(const second::Case &c) {
-  m_applying = true;
-  for (const auto &[id, edit] : m_fields) {
-    const auto it = c.fields.find(id);
-    edit->setText(it == c.fields.end() ? QString() : fromUtf8(it->second));
-    edit->setCursorPosition(0);
-  }
-  setArrangement(c.arrangement);
-  m_recordFields = c.record;
-  switch (c.mode) {
-  case second::Mode::Design:
-    m_mode->setCurrentIndex(0);
-    setLocks(designLocks().lock, designLocks().unlock);
-    break;
-  case second::Mode::Rating:
-    m_mode->setCurrentIndex(1);
-    setLocks(ratingLocks().lock, ratingLocks().unlock);
-    break;
-  case second::Mode::None:
-    m_mode->setEditText(QString()); // no item selected
-    break;
-  }
-  m_applying = false;
-  // The texts are the case's now: no click's results, nothing unsaved.
-  m_lastClick.reset();
-  m_lastWritten.clear();
-  m_resultNotes.clear();
-  m_cleanCase = currentCase();
-  refreshAllFieldLooks();
+void ExchangerDialog::applyCase(const second::Case& c)
+{
+    m_applying = true;
+    for (const auto& [id, edit] : m_fields) {
+        const auto it = c.fields.find(id);
+        edit->setText(it == c.fields.end() ? QString() : fromUtf8(it->second));
+        edit->setCursorPosition(0);
+    }
+    setArrangement(c.arrangement);
+    m_recordFields = c.record;
+    switch (c.mode) {
+    case second::Mode::Design:
+        m_mode->setCurrentIndex(0);
+        setLocks(designLocks().lock, designLocks().unlock);
+        break;
+    case second::Mode::Rating:
+        m_mode->setCurrentIndex(1);
+        setLocks(ratingLocks().lock, ratingLocks().unlock);
+        break;
+    case second::Mode::None:
+        m_mode->setEditText(QString());  // no item selected
+        break;
+    }
+    m_applying = false;
+    // The texts are the case's now: no click's results, nothing unsaved.
+    m_lastClick.reset();
+    m_lastWritten.clear();
+    m_resultNotes.clear();
+    m_cleanCase = currentCase();
+    refreshAllFieldLooks();
 }
 
-bool ExchangerDialog::hasUnsavedChanges() const {
-  const second::Case now = currentCase();
-  if (now.mode != m_cleanCase.mode ||
-      now.arrangement != m_cleanCase.arrangement ||
-      now.record != m_cleanCase.record)
+bool ExchangerDialog::hasUnsavedChanges() const
+{
+    const second::Case now = currentCase();
+    if (now.mode != m_cleanCase.mode || now.arrangement != m_cleanCase.arrangement || now.record != m_cleanCase.record)
+        return true;
+    auto text = [](const second::FieldTexts& fields, int id) {
+        const auto it = fields.find(id);
+        return it == fields.end() ? std::string() : it->second;
+    };
+    for (const second::FieldInfo& f : second::kFields)
+        if (text(now.fields, f.id) != text(m_cleanCase.fields, f.id))
+            return true;
+    return false;
+}
+
+bool ExchangerDialog::settleUnsavedChanges()
+{
+    return common::settleUnsavedChanges(
+        m_casePath, m_askUnsaved, [this] { return hasUnsavedChanges(); }, [this] { saveCase(); });
+}
+
+void ExchangerDialog::updateCaption()
+{
+    const QString caption = QString::fromUtf8(kDialogCaption);
+    const bool changed = hasUnsavedChanges();
+    if (m_casePath.isEmpty() && !changed) {
+        setWindowTitle(caption);
+        return;
+    }
+    const QString name = m_casePath.isEmpty() ? QStringLiteral("未命名") : QFileInfo(m_casePath).fileName();
+    setWindowTitle(name + (changed ? QStringLiteral(" *") : QString()) + QStringLiteral(" - ") + caption);
+}
+
+bool ExchangerDialog::openCaseFile(const QString& path)
+{
+    // Read with a bound: a device or an endless file is refused, not read until memory ends.
+    std::string content, reason;
+    if (!common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes, content, reason)) {
+        m_messageSink(QStringLiteral("无法打开算例“%1”：%2")
+                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(reason.c_str())));
+        return false;
+    }
+    const auto parsed = second::parseCase(content);
+    if (const auto* e = std::get_if<common::casefile::ReadError>(&parsed)) {
+        // Nothing of the dialog changes.
+        m_messageSink(QStringLiteral("算例“%1”有错误，未打开。\n%2")
+                          .arg(QDir::toNativeSeparators(path), fromUtf8(common::casefile::describe(*e))));
+        return false;
+    }
+    applyCase(std::get<second::Case>(parsed));
+    // The last click's report belongs to other inputs: no record or runners-up of it now.
+    m_lastReport.reset();
+    if (m_runnersUp && m_runnersUp->isVisible())
+        m_runnersUp->showReport(nullptr);
+    m_casePath = path;
+    updateCaption();
     return true;
-  auto text = [](const second::FieldTexts &fields, int id) {
-    const auto it = fields.find(id);
-    return it == fields.end() ? std::string() : it->second;
-  };
-  for (const second::FieldInfo &f : second::kFields)
-    if (text(now.fields, f.id) != text(m_cleanCase.fields, f.id))
-      return true;
-  return false;
 }
 
-bool ExchangerDialog::settleUnsavedChanges() {
-  if (!hasUnsavedChanges())
+bool ExchangerDialog::saveCaseFile(const QString& path)
+{
+    const auto formatted = second::formatCase(currentCase());
+    if (const auto* e = std::get_if<second::CaseWriteError>(&formatted)) {
+        m_messageSink(QStringLiteral("算例未保存：%1").arg(fromUtf8(e->message)));
+        return false;
+    }
+    const std::string& content = std::get<std::string>(formatted);
+    QString error;
+    if (!common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size())), &error)) {
+        m_messageSink(QStringLiteral("无法保存算例“%1”：%2").arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    m_casePath = path;
+    m_cleanCase = currentCase();
+    updateCaption();
     return true;
-  const QString what = m_casePath.isEmpty() ? QStringLiteral("未命名")
-                                            : QFileInfo(m_casePath).fileName();
-  switch (m_askUnsaved ? m_askUnsaved(what) : common::UnsavedChoice::Discard) {
-  case common::UnsavedChoice::Save:
-    saveCase();
-    return !hasUnsavedChanges(); // not saved (no name given, or a failure
-                                 // shown): stay
-  case common::UnsavedChoice::Discard:
-    return true;
-  case common::UnsavedChoice::Cancel:
-    break;
-  }
-  return false;
 }
 
-void ExchangerDialog::updateCaption() {
-  const QString caption = QString::fromUtf8(kDialogCaption);
-  const bool changed = hasUnsavedChanges();
-  if (m_casePath.isEmpty() && !changed) {
-    setWindowTitle(caption);
-    return;
-  }
-  const QString name = m_casePath.isEmpty() ? QStringLiteral("未命名")
-                                            : QFileInfo(m_casePath).fileName();
-  setWindowTitle(name + (changed ? QStringLiteral(" *") : QString()) +
-                 QStringLiteral(" - ") + caption);
+void ExchangerDialog::openCase()
+{
+    if (!settleUnsavedChanges())
+        return;
+    const QString path = m_fileChooser(FileKind::OpenCase, m_casePath);
+    if (!path.isEmpty())
+        openCaseFile(path);
 }
 
-bool ExchangerDialog::openCaseFile(const QString &path) {
-  // Read with a bound: a device or an endless file is refused, not read until
-  // memory ends.
-  std::string content, reason;
-  if (!common::readFileBounded(QFile::encodeName(path).toStdString(),
-                               common::kMaxCaseFileBytes, content, reason)) {
-    m_messageSink(QStringLiteral("无法打开算例“%1”：%2")
-                      .arg(QDir::toNativeSeparators(path),
-                           QString::fromLocal8Bit(reason.c_str())));
-    return false;
-  }
-  const auto parsed = second::parseCase(content);
-  if (const auto *e = std::get_if<common::casefile::ReadError>(&parsed)) {
-    // Nothing of the dialog changes.
-    m_messageSink(QStringLiteral("算例“%1”有错误，未打开。\n%2")
-                      .arg(QDir::toNativeSeparators(path),
-                           fromUtf8(common::casefile::describe(*e))));
-    return false;
-  }
-  applyCase(std::get<second::Case>(parsed));
-  // The last click's report belongs to other inputs: no record or runners-up of
-  // it now.
-  m_lastReport.reset();
-  if (m_runnersUp && m_runnersUp->isVisible())
-    m_runnersUp->showReport(nullptr);
-  m_casePath = path;
-  updateCaption();
-  return true;
+void ExchangerDialog::openExample()
+{
+    if (!settleUnsavedChanges())
+        return;
+    const QString path = m_fileChooser(FileKind::OpenExample, common::examplesFolder());
+    if (path.isEmpty() || !openCaseFile(path))
+        return;
+    // An example is a start, not the user's file: 保存 asks for a name of its own.
+    m_casePath.clear();
+    updateCaption();
 }
 
-bool ExchangerDialog::saveCaseFile(const QString &path) {
-  const auto formatted = second::formatCase(currentCase());
-  if (const auto *e = std::get_if<second::CaseWriteError>(&formatted)) {
-    m_messageSink(QStringLiteral("算例未保存：%1").arg(fromUtf8(e->message)));
-    return false;
-  }
-  const std::string &content = std::get<std::string>(formatted);
-  QString error;
-  if (!common::saveFile(
-          path, QByteArrayView(content.data(), qsizetype(content.size())),
-          &error)) {
-    m_messageSink(QStringLiteral("无法保存算例“%1”：%2")
-                      .arg(QDir::toNativeSeparators(path), error));
-    return false;
-  }
-  m_casePath = path;
-  m_cleanCase = currentCase();
-  updateCaption();
-  return true;
+void ExchangerDialog::saveCase()
+{
+    if (m_casePath.isEmpty())
+        saveCaseAs();
+    else
+        saveCaseFile(m_casePath);
 }
 
-void ExchangerDialog::openCase() {
-  if (!settleUnsavedChanges())
-    return;
-  const QString path = m_fileChooser(FileKind::OpenCase, m_casePath);
-  if (!path.isEmpty())
-    openCaseFile(path);
-}
-
-void ExchangerDialog::openExample() {
-  if (!settleUnsavedChanges())
-    return;
-  const QString path =
-      m_fileChooser(FileKind::OpenExample, common::examplesFolder());
-  if (path.isEmpty() || !openCaseFile(path))
-    return;
-  // An example is a start, not the user's file: 保存 asks for a name of its
-  // own.
-  m_casePath.clear();
-  updateCaption();
-}
-
-void ExchangerDialog::saveCase() {
-  if (m_casePath.isEmpty())
-    saveCaseAs();
-  else
-    saveCaseFile(m_casePath);
-}
-
-void ExchangerDialog::saveCaseAs() {
-  QString path = m_fileChooser(
-      FileKind::SaveCase,
-      m_casePath.isEmpty() ? QStringLiteral("算例.scase") : m_casePath);
-  if (path.isEmpty())
-    return;
-  if (QFileInfo(path).suffix().isEmpty())
-    path += QString::fromUtf8(second::kCaseSuffix.data(),
-                              qsizetype(second::kCaseSuffix.size()));
-  saveCaseFile(path);
+void ExchangerDialog::saveCaseAs()
+{
+    QString path = m_fileChooser(FileKind::SaveCase, m_casePath.isEmpty() ? QStringLiteral("算例.scase") : m_casePath);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QString::fromUtf8(second::kCaseSuffix.data(), qsizetype(second::kCaseSuffix.size()));
+    saveCaseFile(path);
 }
 
 // ----------------------------------------------------------------- record
 
-bool ExchangerDialog::exportRecordFile(const QString &path) {
-  if (!m_lastReport) {
-    m_messageSink(
-        QStringLiteral("还没有计算结果：请先点击“计算”，再导出计算书。"));
-    return false;
-  }
-  second::RecordContext context;
-  context.fields = m_recordFields;
-  if (!m_casePath.isEmpty())
-    context.caseName = QFileInfo(m_casePath).fileName().toStdString();
-  // Result fields the last click did not write still show an earlier click's
-  // text (a rating leaves a design's losses, volume and compactness).
-  const auto read = second::fieldsRead(m_lastReport->mode);
-  for (const int id : second::fieldsWritten())
-    if (std::find(read.begin(), read.end(), id) == read.end())
-      context.earlierResults.emplace_back(id, field(id)->text().toStdString());
-  const std::string html = second::recordHtml(
-      *m_lastReport, common::record::localDateText(), context);
-  m_recordExport = common::exportRecordInBackground(
-      this, html, path, [this, path](bool ok, const QString &error) {
+bool ExchangerDialog::exportRecordFile(const QString& path)
+{
+    if (!m_lastReport) {
+        m_messageSink(QStringLiteral("还没有计算结果：请先点击“计算”，再导出计算书。"));
+        return false;
+    }
+    second::RecordContext context;
+    context.fields = m_recordFields;
+    if (!m_casePath.isEmpty())
+        context.caseName = QFileInfo(m_casePath).fileName().toStdString();
+    // Result fields the last click did not write still show an earlier click's text
+    // (a rating leaves a design's losses, volume and compactness).
+    const auto read = second::fieldsRead(m_lastReport->mode);
+    for (const int id : second::fieldsWritten())
+        if (std::find(read.begin(), read.end(), id) == read.end())
+            context.earlierResults.emplace_back(id, field(id)->text().toStdString());
+    const std::string html = second::recordHtml(*m_lastReport, common::record::localDateText(), context);
+    m_recordExport = common::exportRecordInBackground(this, html, path, [this, path](bool ok, const QString& error) {
         if (!ok)
-          m_messageSink(QStringLiteral("无法导出计算书“%1”：%2")
-                            .arg(QDir::toNativeSeparators(path), error));
-      });
-  return true;
+            m_messageSink(QStringLiteral("无法导出计算书“%1”：%2").arg(QDir::toNativeSeparators(path), error));
+    });
+    return true;
 }
 
-void ExchangerDialog::waitForRecordExport() {
-  m_recordExport.waitForFinished();
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
+void ExchangerDialog::waitForRecordExport()
+{
+    m_recordExport.waitForFinished();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
-void ExchangerDialog::editRecordFields() {
-  const auto edited = m_recordFieldsEditor
-                          ? m_recordFieldsEditor(m_recordFields)
-                          : common::askRecordFields(this, m_recordFields);
-  if (edited) {
-    m_recordFields = *edited;
-    updateCaption(); // the title block is saved with the case: an edit is
-                     // unsaved until then
-  }
+void ExchangerDialog::editRecordFields()
+{
+    const auto edited =
+        m_recordFieldsEditor ? m_recordFieldsEditor(m_recordFields) : common::askRecordFields(this, m_recordFields);
+    if (edited) {
+        m_recordFields = *edited;
+        updateCaption();  // the title block is saved with the case: an edit is unsaved until then
+    }
 }
 
-void ExchangerDialog::exportRecord() {
-  const QString base = m_casePath.isEmpty()
-                           ? QStringLiteral("计算书")
-                           : QFileInfo(m_casePath).completeBaseName() +
-                                 QStringLiteral("-计算书");
-  const QString path =
-      m_fileChooser(FileKind::ExportRecord, base + QStringLiteral(".html"));
-  if (!path.isEmpty())
-    exportRecordFile(path);
+void ExchangerDialog::exportRecord()
+{
+    const QString base = m_casePath.isEmpty() ? QStringLiteral("计算书")
+                                              : QFileInfo(m_casePath).completeBaseName() + QStringLiteral("-计算书");
+    const QString path = m_fileChooser(FileKind::ExportRecord, base + QStringLiteral(".html"));
+    if (!path.isEmpty())
+        exportRecordFile(path);
 }
 
 // ------------------------------------------------------------- runners-up
 
-void ExchangerDialog::showRunnersUp() {
-  if (!m_runnersUp)
-    m_runnersUp = new RunnersUpWindow(
-        this, [this](double di, double do_) { applyRunnerUp(di, do_); });
-  m_runnersUp->showReport(m_lastReport ? &*m_lastReport : nullptr);
-  m_runnersUp->show();
-  m_runnersUp->raise();
+void ExchangerDialog::showRunnersUp()
+{
+    if (!m_runnersUp)
+        m_runnersUp = new RunnersUpWindow(this, [this](double di, double do_) { applyRunnerUp(di, do_); });
+    m_runnersUp->showReport(m_lastReport ? &*m_lastReport : nullptr);
+    m_runnersUp->show();
+    m_runnersUp->raise();
 }
 
-void ExchangerDialog::applyRunnerUp(double di, double do_) {
-  field(1020)->setText(fromUtf8(second::writeField(di)));
-  field(1021)->setText(fromUtf8(second::writeField(do_)));
-  m_mode->setCurrentIndex(1); // 校核
-  setLocks(ratingLocks().lock, ratingLocks().unlock);
-  m_keepRunnersUpList = true; // the design's list stays to try another row
-  calculate();
-  m_keepRunnersUpList = false;
+void ExchangerDialog::applyRunnerUp(double di, double do_)
+{
+    field(1020)->setText(fromUtf8(second::writeField(di)));
+    field(1021)->setText(fromUtf8(second::writeField(do_)));
+    m_mode->setCurrentIndex(1);  // 校核
+    setLocks(ratingLocks().lock, ratingLocks().unlock);
+    m_keepRunnersUpList = true;  // the design's list stays to try another row
+    calculate();
+    m_keepRunnersUpList = false;
 }
 
 // ---------------------------------------------------------------- results
 
-QString ExchangerDialog::allResultsText() const {
-  QString text;
-  for (const second::FieldInfo &f : second::kFields) {
-    const QString note = resultNote(f.id);
-    text += QStringLiteral("%1\t%2\t%3")
-                .arg(f.id)
-                .arg(QString::fromUtf8(f.caption), m_fields.at(f.id)->text()) +
-            (note.isEmpty() ? QString() : QStringLiteral("\t") + note) +
-            QStringLiteral("\n");
-  }
-  return text;
+QString ExchangerDialog::allResultsText() const
+{
+    QString text;
+    for (const second::FieldInfo& f : second::kFields) {
+        const QString note = resultNote(f.id);
+        text += QStringLiteral("%1\t%2\t%3").arg(f.id).arg(QString::fromUtf8(f.caption), m_fields.at(f.id)->text()) +
+                (note.isEmpty() ? QString() : QStringLiteral("\t") + note) + QStringLiteral("\n");
+    }
+    return text;
 }
 
-void ExchangerDialog::copyAllResults() {
-  QApplication::clipboard()->setText(allResultsText());
-}
+void ExchangerDialog::copyAllResults() { QApplication::clipboard()->setText(allResultsText()); }
 
 // ------------------------------------------------------------- field look
 
-void ExchangerDialog::refreshFieldLook(int id) {
-  QLineEdit *edit = field(id);
-  if (!edit)
-    return;
-  const auto read = second::fieldsRead(selectedMode());
-  const bool readByMode = std::find(read.begin(), read.end(), id) != read.end();
-  const second::FieldReading reading =
-      second::readingOf(edit->text().toStdString());
-  const bool warn = readByMode && !reading.wholeNumber;
-  const QString note = resultNote(id);
+void ExchangerDialog::refreshFieldLook(int id)
+{
+    QLineEdit* edit = field(id);
+    if (!edit)
+        return;
+    const auto read = second::fieldsRead(selectedMode());
+    const bool readByMode = std::find(read.begin(), read.end(), id) != read.end();
+    const second::FieldReading reading = second::readingOf(edit->text().toStdString());
+    const bool warn = readByMode && !reading.wholeNumber;
+    const QString note = resultNote(id);
 
-  QPalette palette = edit->palette();
-  const QPalette standard = QApplication::palette(edit);
-  palette.setColor(QPalette::Base, warn ? kWarningBackground
-                                   : edit->isReadOnly()
-                                       ? standard.color(QPalette::Window)
-                                       : standard.color(QPalette::Base));
-  // A result no click of the current inputs wrote reads grey.
-  palette.setColor(QPalette::Text, note.isEmpty()
-                                       ? standard.color(QPalette::Text)
-                                       : kOutdatedText);
-  edit->setPalette(palette);
-  edit->setProperty("notWhollyNumber", warn);
+    QPalette palette = edit->palette();
+    const QPalette standard = QApplication::palette(edit);
+    palette.setColor(QPalette::Base, warn                 ? kWarningBackground
+                                     : edit->isReadOnly() ? standard.color(QPalette::Window)
+                                                          : standard.color(QPalette::Base));
+    // A result no click of the current inputs wrote reads grey.
+    palette.setColor(QPalette::Text, note.isEmpty() ? standard.color(QPalette::Text) : kOutdatedText);
+    edit->setPalette(palette);
+    edit->setProperty("notWhollyNumber", warn);
 
-  // Room for text: the field less its frame and the line edit's own margins.
-  const int room = edit->contentsRect().width() - 2 * 2 -
-                   edit->textMargins().left() - edit->textMargins().right();
-  const bool cut = edit->fontMetrics().horizontalAdvance(edit->text()) > room;
-  if (warn)
-    edit->setToolTip(
-        reading.cut ? fromUtf8(second::readingNote(reading))
-                    : QStringLiteral("按 %1 计算")
-                          .arg(fromUtf8(second::writeField(reading.value))));
-  else if (!note.isEmpty())
-    edit->setToolTip(note);
-  else
-    edit->setToolTip(cut ? edit->text() : QString());
+    // Room for text: the field less its frame and the line edit's own margins.
+    const int room = edit->contentsRect().width() - 2 * 2 - edit->textMargins().left() - edit->textMargins().right();
+    const bool cut = edit->fontMetrics().horizontalAdvance(edit->text()) > room;
+    if (warn)
+        edit->setToolTip(reading.cut ? fromUtf8(second::readingNote(reading))
+                                     : QStringLiteral("按 %1 计算").arg(fromUtf8(second::writeField(reading.value))));
+    else if (!note.isEmpty())
+        edit->setToolTip(note);
+    else
+        edit->setToolTip(cut ? edit->text() : QString());
 }
 
-void ExchangerDialog::refreshAllFieldLooks() {
-  for (const auto &[id, edit] : m_fields)
-    refreshFieldLook(id);
+void ExchangerDialog::refreshAllFieldLooks()
+{
+    for (const auto& [id, edit] : m_fields)
+        refreshFieldLook(id);
 }
 
-} // namespace second_app
+}  // namespace second_app

@@ -1,7 +1,9 @@
 #pragma once
-// Message boxes of both windows: the whole text shown, wrapped where it is
-// long, in a box at least as wide as its title needs; and the question asked
-// before unsaved inputs would be lost.
+// Message boxes of both windows: the whole text shown, wrapped where it is long,
+// in a box at least as wide as its title needs; and the question asked before
+// unsaved inputs would be lost.
+
+#include <functional>
 
 #include <QMessageBox>
 #include <QString>
@@ -13,19 +15,29 @@ namespace common {
 // Prepares a box built by the caller: plain text (a path with '<' stays as
 // typed), and room for the title kept beside the text instead of taken from it,
 // so that the box still sizes its label to the text and wraps a long one.
-void fitMessageBox(QMessageBox &box);
+void fitMessageBox(QMessageBox& box);
 
 // Shows a modal box with an OK button, prepared by fitMessageBox.
-void showMessageBox(QWidget *parent, QMessageBox::Icon icon,
-                    const QString &title, const QString &text);
+void showMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
 
-// The answer to "save the changes first?": 保存, 不保存 or 取消 (also Esc and
-// the box's close button).
+// The answer to "save the changes first?": 保存, 不保存 or 取消 (also Esc and the
+// box's close button).
 enum class UnsavedChoice { Save, Discard, Cancel };
 
 // Asks it in a modal box titled `title`; `what` names the case ("未命名" or its
 // file name).
-UnsavedChoice askUnsavedChanges(QWidget *parent, const QString &title,
-                                const QString &what);
+UnsavedChoice askUnsavedChanges(QWidget* parent, const QString& title, const QString& what);
 
-} // namespace common
+// What a window asks before unsaved changes would be lost; `what` names the case.
+using UnsavedQuestion = std::function<UnsavedChoice(const QString& what)>;
+
+// Settles a window's unsaved changes before they would be lost (opening another
+// case, closing): true when the window may go on — nothing unsaved, saved, or not
+// to be saved. `casePath` names the case in the question ("未命名" when empty);
+// `save` saves it as 保存 does and `unsaved` tells whether changes are still unsaved
+// afterwards (no name given, or a failure shown: the window stays). Without a
+// question the changes are dropped.
+bool settleUnsavedChanges(const QString& casePath, const UnsavedQuestion& ask, const std::function<bool()>& unsaved,
+                          const std::function<void()>& save);
+
+}  // namespace common
