@@ -13,7 +13,7 @@
 #include "fuzz_input.h"
 #include "second/case_file.h"
 #include "second/fields.h"
-#include "tolvane1/case.h"
+#include "tolvane1/case_file.h"
 #include "tolvane1/fields.h"
 
 namespace casefile = common::casefile;
@@ -79,19 +79,18 @@ void checkProgram(std::string_view content, const Program& p)
 void checkTolvane1(std::string_view content)
 {
     const auto read = tolvane1::readCase(content);
-    if (const auto* e = std::get_if<casefile::ReadError>(&read)) {
-        fuzz::check(e->line >= 1, "a Tolvane1 case error names a line");
+    if (!read) {
+        fuzz::check(read.error().line >= 1, "a Tolvane1 case error names a line");
         return;
     }
-    const tolvane1::InputTexts& in = std::get<tolvane1::InputTexts>(read);
-    const auto written = tolvane1::writeCase(in);
-    fuzz::check(std::holds_alternative<std::string>(written), "a Tolvane1 case that was read can be written");
-    const auto again = tolvane1::readCase(std::get<std::string>(written));
-    fuzz::check(std::holds_alternative<tolvane1::InputTexts>(again), "a written Tolvane1 case reads again");
-    const tolvane1::InputTexts& back = std::get<tolvane1::InputTexts>(again);
+    const auto written = tolvane1::writeCase(*read);
+    fuzz::check(written.ok(), "a Tolvane1 case that was read can be written");
+    const auto again = tolvane1::readCase(*written);
+    fuzz::check(again.ok(), "a written Tolvane1 case reads again");
     for (const tolvane1::InputFieldInfo& f : tolvane1::kInputFields)
-        fuzz::check(back.*(f.text) == in.*(f.text), "a Tolvane1 case reads back to the same texts",
+        fuzz::check(again->fields.*(f.text) == read->fields.*(f.text), "a Tolvane1 case reads back to the same texts",
                     std::string(f.name));
+    fuzz::check(again->record == read->record, "a Tolvane1 case reads back to the same record texts");
 }
 
 void checkSecond(std::string_view content)

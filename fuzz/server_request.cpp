@@ -39,11 +39,9 @@ void checkPipe(const std::variant<PipeCall, ApiError>& decoded)
     if (const auto* e = std::get_if<ApiError>(&decoded))
         return checkRefusal(*e);
     const PipeCall& call = std::get<PipeCall>(decoded);
-    fuzz::check(std::holds_alternative<tolvane1::InputTexts>(tolvane1::readInputs(call.inputs)),
-                "accepted inputs are known names");
+    fuzz::check(tolvane1::readFields(call.inputs).ok(), "accepted inputs are known names");
     if (call.sizing)
-        fuzz::check(std::holds_alternative<std::vector<std::string>>(tolvane1::sizingGrid(pipeSizingRequest(call))),
-                    "an accepted sizing has its grid");
+        fuzz::check(tolvane1::sizingGrid(pipeSizingRequest(call)).ok(), "an accepted sizing has its grid");
 }
 
 void checkExchanger(const std::variant<ExchangerCall, ApiError>& decoded)
@@ -64,7 +62,7 @@ void checkEverydayInputs(std::string_view body)
         return;
     const Json json = Json::parse(body.begin(), body.end(), nullptr, false);
     fuzz::check(json.is_object() && json.size() <= 1, "an everyday body is an object of one member at most");
-    std::vector<tolvane1::InputSetting> whole;
+    std::vector<tolvane1::FieldSetting> whole;
     if (json.contains("inputs"))
         for (auto it = json["inputs"].begin(); it != json["inputs"].end(); ++it)
             whole.emplace_back(it.key(), it.value().get<std::string>());

@@ -74,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Request request;
     request.kind = CalculationKind::EqualTemperature;
     for (std::size_t i = 0; i < kInputFields.size(); ++i)
-        request.inputs.emplace_back(kInputFields[i].name, lines.text(i));
+        request.fields.emplace_back(kInputFields[i].name, lines.text(i));
 
-    checkOutcome(std::get<Outcome>(runRequest(request)), "equal temperature");
+    checkOutcome(runRequest(request).value(), "equal temperature");
 
     long long seen = 0;
     bool cancelled = false;
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         cancelled = done >= kSegmentLimit || stats.passes >= kPassLimit;
         return !cancelled;
     };
-    const Outcome cooling = std::get<Outcome>(runRequest(request));
+    const Outcome cooling = runRequest(request).value();
     checkOutcome(cooling, "cooling pipe");
     if (cancelled) {
         fuzz::check(cooling.fault && cooling.fault->kind == FaultKind::Cancelled, "cancelled when asked");

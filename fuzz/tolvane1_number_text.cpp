@@ -27,7 +27,7 @@ bool plainAscii(const std::string& t)
     return true;
 }
 
-void checkAgainstStrtod(const std::string& text, const NumberRead& r)
+void checkAgainstStrtod(const std::string& text, const common::Result<double, FaultKind>& r)
 {
     if (!plainAscii(text))
         return;
@@ -38,14 +38,14 @@ void checkAgainstStrtod(const std::string& text, const NumberRead& r)
     const double v = std::strtod(text.c_str(), &end);
     const bool whole = n > 0 && end == text.c_str() + n;
     if (!whole) {
-        fuzz::check(!r.ok && r.fault == FaultKind::TypeMismatch, "a text strtod refuses is a mismatch", text);
+        fuzz::check(!r && r.error() == FaultKind::TypeMismatch, "a text strtod refuses is a mismatch", text);
         return;
     }
     if (std::isinf(v)) {
-        fuzz::check(!r.ok && r.fault == FaultKind::Overflow, "too large a number overflows", text);
+        fuzz::check(!r && r.error() == FaultKind::Overflow, "too large a number overflows", text);
         return;
     }
-    fuzz::check(r.ok && fuzz::sameBits(r.value, v), "the value strtod gives", text);
+    fuzz::check(r && fuzz::sameBits(*r, v), "the value strtod gives", text);
 }
 
 void checkWritten(double v)
@@ -54,18 +54,18 @@ void checkWritten(double v)
         const std::string t = formatNumber(v, decimals);
         if (t == ".")
             continue;  // zero
-        const NumberRead back = readDoubleText(t);
-        fuzz::check(back.ok, "a result text reads back", t);
+        const auto back = readDoubleText(t);
+        fuzz::check(back.ok(), "a result text reads back", t);
         const double slack = 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9) + std::fabs(v) * 0x1p-52;
-        fuzz::check(std::fabs(back.value - v) <= slack, "a result text is the rounded value", t);
+        fuzz::check(back && std::fabs(*back - v) <= slack, "a result text is the rounded value", t);
     }
-    const NumberRead exact = readDoubleText(common::roundTripText(v));
-    fuzz::check(exact.ok && fuzz::sameBits(exact.value, v), "the round-trip text reads back", common::roundTripText(v));
+    const auto exact = readDoubleText(common::roundTripText(v));
+    fuzz::check(exact && fuzz::sameBits(*exact, v), "the round-trip text reads back", common::roundTripText(v));
     const float f = static_cast<float>(v);
     if (std::isfinite(f)) {
-        const NumberRead single = readSingleText(common::roundTripText(f));
-        fuzz::check(single.ok && fuzz::sameBits(static_cast<float>(single.value), f),
-                    "the single round-trip text reads back", common::roundTripText(f));
+        const auto single = readSingleText(common::roundTripText(f));
+        fuzz::check(single && fuzz::sameBits(static_cast<float>(*single), f), "the single round-trip text reads back",
+                    common::roundTripText(f));
     }
 }
 
@@ -74,19 +74,19 @@ void checkWritten(double v)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const NumberRead d = readDoubleText(text);
-    const NumberRead s = readSingleText(text);
+    const auto d = readDoubleText(text);
+    const auto s = readSingleText(text);
 
-    if (d.ok) {
-        fuzz::check(std::isfinite(d.value), "a read value is finite", text);
-        const float f = static_cast<float>(d.value);
+    if (d) {
+        fuzz::check(std::isfinite(*d), "a read value is finite", text);
+        const float f = static_cast<float>(*d);
         if (std::isinf(f))
-            fuzz::check(!s.ok && s.fault == FaultKind::Overflow, "a single too large overflows", text);
+            fuzz::check(!s && s.error() == FaultKind::Overflow, "a single too large overflows", text);
         else
-            fuzz::check(s.ok && fuzz::sameBits(s.value, static_cast<double>(f)), "single = double rounded", text);
-        checkWritten(d.value);
+            fuzz::check(s && fuzz::sameBits(*s, static_cast<double>(f)), "single = double rounded", text);
+        checkWritten(*d);
     } else {
-        fuzz::check(!s.ok && s.fault == d.fault, "single and double refuse alike", text);
+        fuzz::check(!s && s.error() == d.error(), "single and double refuse alike", text);
     }
     checkAgainstStrtod(text, d);
 

@@ -130,10 +130,10 @@ std::variant<std::optional<PipeSizing>, ApiError> sizingOf(Members& members, boo
     if (le == std::string::npos)
         return badRequest(code::kBadSizing, "判据 " + *criterion + " 不是 字段<=限值 的形式");
     sizing.criterion = criterion->substr(0, le);
-    const tolvane1::NumberRead limit = tolvane1::readDoubleText(std::string_view(*criterion).substr(le + 2));
-    if (!limit.ok)
+    const auto limit = tolvane1::readDoubleText(std::string_view(*criterion).substr(le + 2));
+    if (!limit)
         return badRequest(code::kBadSizing, "判据 " + *criterion + " 的限值不是数");
-    sizing.limit = limit.value;
+    sizing.limit = *limit;
     if (step)
         sizing.step = *step;
     if (max)
@@ -145,8 +145,8 @@ std::variant<std::optional<PipeSizing>, ApiError> sizingOf(Members& members, boo
 std::optional<ApiError> sizingRefusal(const PipeCall& call)
 {
     const auto grid = tolvane1::sizingGrid(pipeSizingRequest(call));
-    if (const auto* refusal = std::get_if<tolvane1::SizingRefusal>(&grid))
-        return badRequest(code::kBadSizing, refusal->message);
+    if (!grid)
+        return badRequest(code::kBadSizing, grid.error().message);
     return std::nullopt;
 }
 
@@ -160,7 +160,7 @@ namespace {
 // ends the parse, which then counts as "not of that shape".
 class EverydayInputs : public nlohmann::json_sax<Json> {
 public:
-    std::vector<tolvane1::InputSetting> inputs;
+    std::vector<tolvane1::FieldSetting> inputs;
 
     bool start_object(std::size_t) override
     {
@@ -186,7 +186,7 @@ public:
         }
         if (!pipeInputName(name))
             return false;
-        for (const tolvane1::InputSetting& given : inputs)
+        for (const tolvane1::FieldSetting& given : inputs)
             if (given.first == name)
                 return false;
         inputs.emplace_back(std::move(name), std::string());
@@ -218,7 +218,7 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<tolvane1::InputSetting>> everydayPipeInputs(std::string_view body)
+std::optional<std::vector<tolvane1::FieldSetting>> everydayPipeInputs(std::string_view body)
 {
     EverydayInputs events;
     if (!Json::sax_parse(body.begin(), body.end(), &events))
@@ -296,11 +296,10 @@ std::variant<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane1:
     return call;
 }
 
-tolvane1::InputTexts pipeInputs(const PipeCall& call)
+tolvane1::FieldTexts pipeInputs(const PipeCall& call)
 {
-    auto read = tolvane1::readInputs(call.inputs);
-    const auto* in = std::get_if<tolvane1::InputTexts>(&read);
-    return in ? *in : tolvane1::InputTexts{};
+    auto read = tolvane1::readFields(call.inputs);
+    return read ? std::move(*read) : tolvane1::FieldTexts{};
 }
 
 tolvane1::SizingRequest pipeSizingRequest(const PipeCall& call)

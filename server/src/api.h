@@ -63,7 +63,7 @@ struct PipeSizing {
 
 struct PipeCall {
     tolvane1::CalculationKind kind = tolvane1::CalculationKind::CoolingPipe;
-    std::vector<tolvane1::InputSetting> inputs;
+    std::vector<tolvane1::FieldSetting> inputs;
     std::optional<PipeSizing> sizing;  // a sizing, or a record of one
     std::string field;                 // the one field asked for (text endpoints)
 };
@@ -77,7 +77,7 @@ std::variant<PipeCall, ApiError> decodePipeRecord(std::string_view body);
 // NAME=TEXT inputs and field=RESULT.
 std::variant<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane1::CalculationKind kind);
 
-tolvane1::InputTexts pipeInputs(const PipeCall& call);  // the names were checked in decoding
+tolvane1::FieldTexts pipeInputs(const PipeCall& call);  // the names were checked in decoding
 tolvane1::SizingRequest pipeSizingRequest(const PipeCall& call);
 
 // {"writes": [[NAME, TEXT], …], "error": null | {"kind", "message"}}
@@ -92,7 +92,7 @@ std::string pipeOutcomeText(const tolvane1::Outcome& outcome);
 // building the tree; nothing for a body of any other shape, which is then decoded whole
 // (and refused there, if it must be). Where it answers, the inputs are those the whole
 // decoding gives.
-std::optional<std::vector<tolvane1::InputSetting>> everydayPipeInputs(std::string_view body);
+std::optional<std::vector<tolvane1::FieldSetting>> everydayPipeInputs(std::string_view body);
 // The text of `field` as last written; nothing when the calculation wrote none.
 std::optional<std::string> writtenText(const tolvane1::Outcome& outcome, std::string_view field);
 // "KIND: MESSAGE" on one line, as the batch tool prints it after "error=".

@@ -108,7 +108,7 @@ second::Report runClick(const ExchangerCall& call, const std::atomic<bool>& canc
 tolvane1::Outcome runPipe(const PipeCall& call, tolvane1::RequestOptions options)
 {
     auto reply = tolvane1::runRequest(tolvane1::Request{call.kind, call.inputs, std::move(options)});
-    return std::get<tolvane1::Outcome>(reply);  // the names were checked in decoding
+    return std::move(reply).value();  // the names were checked in decoding
 }
 
 Reply pipeCalculation(const PipeCall& call, const std::atomic<bool>& cancel)
@@ -153,8 +153,8 @@ SizingRun runPipeSizing(const PipeCall& call, const std::atomic<bool>& cancel, t
     run.request = pipeSizingRequest(call);
     // One worker, one thread: the pool bounds the server's load.
     auto ran = tolvane1::runSizing(run.request, tolvane1::SizingControl{1, &cancel, {}});
-    if (auto* result = std::get_if<tolvane1::SizingResult>(&ran))
-        run.result = std::move(*result);
+    if (ran)
+        run.result = std::move(ran).value();
     if (run.result.answer && !cancel.load()) {
         run.answer = run.result.points[*run.result.answer].thickness;
         PipeCall at = call;

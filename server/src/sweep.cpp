@@ -197,8 +197,8 @@ std::optional<std::string> Sweep::rowOf(const std::vector<std::string>& fields, 
             };
         for (std::size_t i = 0; i < header_.size(); ++i)
             if (i != *modeColumn_)
-                request.inputs.emplace_back(header_[i], fields[i]);
-        const tolvane1::Outcome o = std::get<tolvane1::Outcome>(tolvane1::runRequest(request));
+                request.fields.emplace_back(header_[i], fields[i]);
+        const tolvane1::Outcome o = tolvane1::runRequest(request).value();
         std::map<std::string, std::string, std::less<>> results;
         for (const tolvane1::FieldWrite& w : o.writes)
             results[w.field] = w.text;

@@ -37,7 +37,7 @@ TEST(ReplyText, PipeOutcomeIsTheLibrarysJson)
 
 TEST(ReplyText, EverydayBodyOrTheWholeDecoding)
 {
-    using Inputs = std::vector<tolvane1::InputSetting>;
+    using Inputs = std::vector<tolvane1::FieldSetting>;
     // Read from the events.
     EXPECT_EQ(everydayPipeInputs(R"({"inputs":{"txtL1":"100","Combo1":"\u4fdd\u6e29"}})"),
               (Inputs{{"txtL1", "100"}, {"Combo1", "保温"}}));

@@ -52,7 +52,7 @@ const char* const kDesign =
     R"j({"inputs":{"1001":"80","1002":"50","1003":"20000","1004":"20","1005":"40","1022":"3000","1023":"100",)j"
     R"j("1026":"5","1028":"45"}})j";
 
-const std::vector<tolvane1::InputSetting> kEveryday = {{"Txttin", "300"},
+const std::vector<tolvane1::FieldSetting> kEveryday = {{"Txttin", "300"},
                                                        {"txtTw", "20"},
                                                        {"txtu", "10"},
                                                        {"txtw", "3"},

@@ -39,7 +39,7 @@
 #include "form1_layout.h"
 #include "profile_window.h"
 #include "sizing_dialog.h"
-#include "tolvane1/case.h"
+#include "tolvane1/case_file.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/record.h"
 
@@ -369,9 +369,9 @@ void Form1::buildMenu()
     add(help, "actionAbout", QStringLiteral("关于(&A)"), &Form1::showAbout);
 }
 
-InputTexts Form1::inputTexts() const
+FieldTexts Form1::inputTexts() const
 {
-    InputTexts in;
+    FieldTexts in;
     for (const InputFieldInfo& f : kInputFields) {
         const QString name = QString::fromUtf8(f.name.data(), int(f.name.size()));
         if (const QLineEdit* field = fields_.value(name))
@@ -382,7 +382,7 @@ InputTexts Form1::inputTexts() const
     return in;
 }
 
-void Form1::setInputTexts(const InputTexts& in)
+void Form1::setInputTexts(const FieldTexts& in)
 {
     for (const InputFieldInfo& f : kInputFields) {
         const QString name = QString::fromUtf8(f.name.data(), int(f.name.size()));
@@ -397,7 +397,7 @@ bool Form1::inputsChanged() const
 {
     if (recordFields_ != savedRecordFields_)
         return true;
-    const InputTexts now = inputTexts();
+    const FieldTexts now = inputTexts();
     for (const InputFieldInfo& f : kInputFields)
         if (now.*(f.text) != savedInputs_.*(f.text))
             return true;
@@ -421,7 +421,7 @@ void Form1::inputEdited()
     updateTitle();
     if (!last_)
         return;
-    const InputTexts now = inputTexts();
+    const FieldTexts now = inputTexts();
     bool same = true;
     for (const InputFieldInfo& f : kInputFields)
         same = same && now.*(f.text) == last_->inputs.*(f.text);
@@ -469,17 +469,17 @@ bool Form1::openCase(const QString& path)
         showMessage(QStringLiteral("无法打开算例“%1”：%2").arg(path, QString::fromLocal8Bit(reason.c_str())));
         return false;
     }
-    common::casefile::RecordFields record;
-    const auto read = readCase(bytes, &record);
-    if (const auto* error = std::get_if<common::casefile::ReadError>(&read)) {
+    const auto read = readCase(bytes);
+    if (!read) {
         // The fields stay as they were.
-        showMessage(QStringLiteral("算例“%1”有误，未打开。\n%2")
-                        .arg(QFileInfo(path).fileName(), QString::fromStdString(common::casefile::describe(*error))));
+        showMessage(
+            QStringLiteral("算例“%1”有误，未打开。\n%2")
+                .arg(QFileInfo(path).fileName(), QString::fromStdString(common::casefile::describe(read.error()))));
         return false;
     }
-    setInputTexts(std::get<InputTexts>(read));
-    savedInputs_ = std::get<InputTexts>(read);
-    recordFields_ = savedRecordFields_ = record;
+    setInputTexts(read->fields);
+    savedInputs_ = read->fields;
+    recordFields_ = savedRecordFields_ = read->record;
     casePath_ = path;
     updateTitle();
     return true;
@@ -487,16 +487,13 @@ bool Form1::openCase(const QString& path)
 
 bool Form1::saveCaseAs(const QString& path)
 {
-    const InputTexts in = inputTexts();
-    const auto written = writeCase(in, recordFields_);
-    if (const auto* bad = std::get_if<UnstorableText>(&written)) {
-        const InputFieldInfo* f = findInputField(bad->field);
-        const std::string_view name = f ? f->caption : std::string_view(bad->field);
-        showMessage(QStringLiteral("“%1”的文本含有换行或无效字符，不能保存。")
-                        .arg(QString::fromUtf8(name.data(), int(name.size()))));
+    const FieldTexts in = inputTexts();
+    const auto written = writeCase(Case{in, recordFields_});
+    if (!written) {
+        showMessage(QString::fromStdString(written.error().message));
         return false;
     }
-    const std::string& content = std::get<std::string>(written);
+    const std::string& content = *written;
     QString error;
     if (!common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size())), &error)) {
         showMessage(QStringLiteral("无法保存算例“%1”：%2").arg(path, error));

@@ -31,7 +31,7 @@ class SizingDialog;
 // Form1: the program's one window.
 //
 // How data flows: a click on a calculation button reads the nine input fields
-// and the two list texts into InputTexts, hands them to one calculation of the
+// and the two list texts into FieldTexts, hands them to one calculation of the
 // core (the cooling-pipe calculation on a worker thread, the window taking no
 // input meanwhile), applies the returned field writes in their order (field name
 // -> the edit field of that objectName) and passes the fault message, if any, to
@@ -71,13 +71,13 @@ public:
     // The two calculations the buttons run; the core's by default. Each fills the
     // details the record tells. The cooling-pipe calculation runs on a worker thread:
     // its hooks are called there.
-    std::function<Outcome(const InputTexts&, CalculationDetails*)> equalTemperature = [](const InputTexts& in,
+    std::function<Outcome(const FieldTexts&, CalculationDetails*)> equalTemperature = [](const FieldTexts& in,
                                                                                          CalculationDetails* details) {
-        return runInputs(CalculationKind::EqualTemperature, in, RequestOptions{{}, {}, nullptr, details});
+        return runFields(CalculationKind::EqualTemperature, in, RequestOptions{{}, {}, nullptr, details});
     };
-    std::function<Outcome(const InputTexts&, const RequestOptions&)> coolingPipe = [](const InputTexts& in,
+    std::function<Outcome(const FieldTexts&, const RequestOptions&)> coolingPipe = [](const FieldTexts& in,
                                                                                       const RequestOptions& options) {
-        return runInputs(CalculationKind::CoolingPipe, in, options);
+        return runFields(CalculationKind::CoolingPipe, in, options);
     };
 
     // A cooling calculation still running after this long shows a progress
@@ -85,9 +85,9 @@ public:
     std::chrono::milliseconds progressDelay{500};
 
     // The texts a calculation reads, as the widgets hold them now.
-    InputTexts inputTexts() const;
+    FieldTexts inputTexts() const;
     // Types the texts into the fields (the lists' text parts included).
-    void setInputTexts(const InputTexts& in);
+    void setInputTexts(const FieldTexts& in);
 
     // The client area: the form as laid out, below the menu bar.
     QWidget* clientArea() const { return client_; }
@@ -154,7 +154,7 @@ private:
 
     struct LastRun {
         CalculationKind calculation = CalculationKind::CoolingPipe;
-        InputTexts inputs;
+        FieldTexts inputs;
         Outcome outcome;
         CalculationDetails details;
         std::shared_ptr<ProfileStore> profile;
@@ -173,7 +173,7 @@ private:
     QComboBox* innerMaterial_ = nullptr;       // Combo1
     QComboBox* outerMaterial_ = nullptr;       // Combo2
     QString casePath_;
-    InputTexts savedInputs_;  // as last opened or saved; all empty for a new window
+    FieldTexts savedInputs_;  // as last opened or saved; all empty for a new window
     common::casefile::RecordFields recordFields_, savedRecordFields_;
     QFuture<QString> recordExport_;
     bool busy_ = false;  // a calculation runs: the window takes no input

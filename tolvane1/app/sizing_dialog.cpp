@@ -30,7 +30,7 @@ struct SizingDialog::Run {
     std::atomic<bool> cancel{false};
     std::atomic<std::size_t> done{0};
     std::atomic<std::size_t> total{0};
-    QFutureWatcher<std::variant<SizingResult, SizingRefusal>> watcher;
+    QFutureWatcher<common::Result<SizingResult, SizingRefusal>> watcher;
 };
 
 namespace {
@@ -149,8 +149,8 @@ SizingRequest SizingDialog::request() const
     r.calculation = static_cast<CalculationKind>(calculation_->currentData().toInt());
     r.layer = layer_->currentData().toString().toStdString();
     r.criterion = criterion_->currentData().toString().toStdString();
-    const NumberRead limit = readDoubleText(limit_->text().toStdString());
-    r.limit = limit.ok ? limit.value : std::numeric_limits<double>::quiet_NaN();
+    const auto limit = readDoubleText(limit_->text().toStdString());
+    r.limit = limit ? *limit : std::numeric_limits<double>::quiet_NaN();
     r.step = step_->text().trimmed().toStdString();
     r.max = max_->text().trimmed().toStdString();
     if (inputs)
@@ -177,8 +177,8 @@ void SizingDialog::start()
         return;
     }
     const auto grid = sizingGrid(lastRequest_);
-    if (const auto* refusal = std::get_if<SizingRefusal>(&grid)) {
-        answer_->setText(QString::fromStdString(refusal->message));
+    if (!grid) {
+        answer_->setText(QString::fromStdString(grid.error().message));
         return;
     }
     run_ = std::make_shared<Run>();
@@ -214,11 +214,11 @@ void SizingDialog::finish()
     running_ = false;
     start_->setEnabled(true);
     cancel_->setEnabled(false);
-    if (const auto* refusal = std::get_if<SizingRefusal>(&outcome)) {
-        answer_->setText(QString::fromStdString(refusal->message));
+    if (!outcome) {
+        answer_->setText(QString::fromStdString(outcome.error().message));
         return;
     }
-    result_ = std::get<SizingResult>(outcome);
+    result_ = *outcome;
     showResult();
 }
 

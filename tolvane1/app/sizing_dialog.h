@@ -32,7 +32,7 @@ public:
     ~SizingDialog() override;
 
     // The main window's inputs now, and the 应用 action.
-    std::function<InputTexts()> inputs;
+    std::function<FieldTexts()> inputs;
     std::function<void(const QString& layer, const QString& thickness, CalculationKind)> apply;
     unsigned jobs = 0;  // threads; 0 for every core
 

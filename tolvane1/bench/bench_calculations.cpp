@@ -29,7 +29,7 @@ using namespace tolvane1;
 
 // 300 °C air at 10 m/s through 100 m of 0.2 m pipe (5 mm steel), 50 mm silicate under
 // 30 mm asbestos (580), 20 °C and 3 m/s wind outside: 200 segments.
-InputTexts everydayCase()
+FieldTexts everydayCase()
 {
     return {"300", "20", "10", "3", "100", "0.2", "0.005", "0.05", "0.03", "保温材料硅酸铝", "保温材料石棉(580)"};
 }
@@ -37,16 +37,16 @@ InputTexts everydayCase()
 // The same pipe, 20 m long, in 1000 °C surroundings: the air is colder than its
 // surroundings, so every segment's march runs all 88889 passes (40 segments), with
 // a single layer step in each while the budgets last.
-InputTexts warmAmbientCase()
+FieldTexts warmAmbientCase()
 {
-    InputTexts in = everydayCase();
+    FieldTexts in = everydayCase();
     in.txtTw = "1000";
     in.txtL1 = "20";
     return in;
 }
 
 template <typename Run>
-void runCase(benchmark::State& state, const InputTexts& in, Run run)
+void runCase(benchmark::State& state, const FieldTexts& in, Run run)
 {
     MarchStatistics stats;
     for (auto _ : state) {
@@ -63,13 +63,13 @@ void runCase(benchmark::State& state, const InputTexts& in, Run run)
                                                              benchmark::Counter::kIsIterationInvariantRate);
 }
 
-Outcome equal(const InputTexts& in, MarchStatistics* stats)
+Outcome equal(const FieldTexts& in, MarchStatistics* stats)
 {
-    return runInputs(CalculationKind::EqualTemperature, in, RequestOptions{{}, {}, stats, nullptr});
+    return runFields(CalculationKind::EqualTemperature, in, RequestOptions{{}, {}, stats, nullptr});
 }
-Outcome cooling(const InputTexts& in, MarchStatistics* stats)
+Outcome cooling(const FieldTexts& in, MarchStatistics* stats)
 {
-    return runInputs(CalculationKind::CoolingPipe, in, RequestOptions{{}, {}, stats, nullptr});
+    return runFields(CalculationKind::CoolingPipe, in, RequestOptions{{}, {}, stats, nullptr});
 }
 
 void BM_EqualTemperature_Everyday(benchmark::State& s) { runCase(s, everydayCase(), equal); }
@@ -93,7 +93,7 @@ void BM_CoolingSizing_Realistic(benchmark::State& state)
     std::size_t points = 0;
     for (auto _ : state) {
         const auto result = runSizing(request, SizingControl{jobs, nullptr, {}});
-        const auto* done = std::get_if<SizingResult>(&result);
+        const SizingResult* done = result ? &*result : nullptr;
         if (!done || !done->answer) {
             state.SkipWithError("no answer");
             break;
@@ -110,7 +110,7 @@ BENCHMARK(BM_EqualTemperature_Everyday)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EqualTemperature_WarmAmbient)->Unit(benchmark::kMillisecond);
 
 // The cooling-pipe calculation with the march in one variant.
-void coolingInVariant(benchmark::State& state, MarchVariant variant, const InputTexts& in)
+void coolingInVariant(benchmark::State& state, MarchVariant variant, const FieldTexts& in)
 {
     const MarchVariant before = marchVariantInUse();
     useMarchVariant(variant);
@@ -217,7 +217,7 @@ private:
 int main(int argc, char** argv)
 {
     for (const char* pipe : {"Everyday100m", "WarmAmbient20m"}) {
-        const InputTexts in = std::string(pipe) == "Everyday100m" ? everydayCase() : warmAmbientCase();
+        const FieldTexts in = std::string(pipe) == "Everyday100m" ? everydayCase() : warmAmbientCase();
         for (MarchVariant v : availableMarchVariants()) {
             const std::string name = std::string("BM_CoolingPipe_") + marchVariantName(v) + "_" + pipe;
             benchmark::RegisterBenchmark(name.c_str(), coolingInVariant, v, in)->Unit(benchmark::kMillisecond);

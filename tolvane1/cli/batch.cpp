@@ -11,7 +11,7 @@
 #include "common/streams.h"
 #include "common/version.h"
 #include "common/whole_file.h"
-#include "tolvane1/case.h"
+#include "tolvane1/case_file.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/number_text.h"
 #include "tolvane1/profile.h"
@@ -130,9 +130,9 @@ const char* const kUsage =
 constexpr std::string_view kTool = "tolvane1-calc";
 
 // The case's texts as a request names them, in the window's order.
-std::vector<InputSetting> namedInputs(const InputTexts& in)
+std::vector<FieldSetting> namedFields(const FieldTexts& in)
 {
-    std::vector<InputSetting> named;
+    std::vector<FieldSetting> named;
     named.reserve(kInputFields.size());
     for (const InputFieldInfo& f : kInputFields)
         named.emplace_back(std::string(f.name), in.*(f.text));
@@ -141,9 +141,9 @@ std::vector<InputSetting> namedInputs(const InputTexts& in)
 
 // Every name comes from the window's field table, so the request cannot name an
 // unknown field.
-Outcome runCase(CalculationKind kind, const InputTexts& in, RequestOptions options)
+Outcome runCase(CalculationKind kind, const FieldTexts& in, RequestOptions options)
 {
-    return std::get<Outcome>(runRequest(Request{kind, namedInputs(in), std::move(options)}));
+    return runRequest(Request{kind, namedFields(in), std::move(options)}).value();
 }
 
 // Writes the record whole or not at all, as PDF or HTML by the name's suffix; a file
@@ -291,10 +291,10 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
                 if (le == std::string::npos)
                     return UsageError{"the criterion " + quoted(arg) + " is not FIELD<=LIMIT"};
                 command.size->criterion = arg.substr(0, le);
-                const NumberRead limit = readDoubleText(std::string_view(arg).substr(le + 2));
-                if (!limit.ok)
+                const auto limit = readDoubleText(std::string_view(arg).substr(le + 2));
+                if (!limit)
                     return UsageError{"the limit of " + quoted(arg) + " is not a number"};
-                command.size->limit = limit.value;
+                command.size->limit = *limit;
             }
             --sizePositionals;
             continue;
@@ -398,7 +398,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                                                    {"--record", command.recordPath, true}}))
         return common::batch::usageError(err, kTool, *clash);
 
-    InputTexts inputs;
+    FieldTexts inputs;
     common::casefile::RecordFields recordFields;
     if (!command.casePath.empty()) {
         std::string content, message;
@@ -406,10 +406,12 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         if (!common::batch::readCaseFile(command.casePath, content, message, tooLarge))
             return tooLarge ? common::batch::usageError(err, kTool, message)
                             : common::batch::failure(err, kTool, message);
-        auto read = readCase(content, &recordFields);
-        if (const auto* e = std::get_if<common::casefile::ReadError>(&read))
-            return common::batch::usageError(err, kTool, command.casePath + ": " + common::casefile::describe(*e));
-        inputs = std::get<InputTexts>(read);
+        auto read = readCase(content);
+        if (!read)
+            return common::batch::usageError(err, kTool,
+                                             command.casePath + ": " + common::casefile::describe(read.error()));
+        inputs = std::move(read->fields);
+        recordFields = std::move(read->record);
     }
     for (const Setting& s : command.settings)
         *inputText(inputs, s.first) = s.second;
@@ -420,7 +422,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     return runOne(command, inputs, out, err, recordFields);
 }
 
-int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err,
+int runOne(const Command& command, const FieldTexts& inputs, std::ostream& out, std::ostream& err,
            const common::casefile::RecordFields& recordFields)
 {
     const CalculationKind kind = *command.calculation;
@@ -477,7 +479,7 @@ int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, 
     return outcome.fault ? 1 : 0;
 }
 
-int runSize(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err,
+int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out, std::ostream& err,
             const common::casefile::RecordFields& recordFields)
 {
     SizingRequest request;
@@ -498,9 +500,9 @@ int runSize(const Command& command, const InputTexts& inputs, std::ostream& out,
     };
     auto ran = runSizing(request, control);
     progressLine.clear();
-    if (const auto* refusal = std::get_if<SizingRefusal>(&ran))
-        return common::batch::usageError(err, kTool, refusal->message);
-    const SizingResult& result = std::get<SizingResult>(ran);
+    if (!ran)
+        return common::batch::usageError(err, kTool, ran.error().message);
+    const SizingResult& result = *ran;
     for (const SizingPoint& p : result.points)
         if (p.fault && !(result.cancelled && p.fault->kind == FaultKind::Cancelled))
             err << kTool << ": " << request.layer << "=" << p.thickness

@@ -69,11 +69,11 @@ std::string faultText(const Fault& fault);
 
 // The sizing of the command (`command.size` set): prints LAYER=TEXT and the field
 // lines at the answer, or error=no-thickness: MESSAGE. Returns the exit status.
-int runSize(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err,
+int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out, std::ostream& err,
             const common::casefile::RecordFields& recordFields = {});
 
 // One equal or cooling calculation of the command, with its --profile and --record.
-int runOne(const Command& command, const InputTexts& inputs, std::ostream& out, std::ostream& err,
+int runOne(const Command& command, const FieldTexts& inputs, std::ostream& out, std::ostream& err,
            const common::casefile::RecordFields& recordFields = {});
 
 // A --max-seconds budget watched through the cooling calculation's progress: the

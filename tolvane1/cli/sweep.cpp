@@ -84,15 +84,15 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::
         // The header and the settings were checked to name input fields only.
         Request request;
         request.kind = *calculationFromWord(c.fields[modeColumn]);
-        request.inputs = settings;
+        request.fields = settings;
         for (std::size_t i = 0; i < header.size(); ++i)
             if (i != modeColumn)
-                request.inputs.emplace_back(header[i], c.fields[i]);
+                request.fields.emplace_back(header[i], c.fields[i]);
 
         BudgetWatch watch(maxSeconds);
         if (maxSeconds)
             request.options.progress = [&](long long done, long long total) { return watch(done, total); };
-        const Outcome outcome = std::get<Outcome>(runRequest(request));
+        const Outcome outcome = runRequest(request).value();
 
         // A fresh window: a result field keeps the empty text unless this case wrote it.
         std::map<std::string, std::string, std::less<>> results;

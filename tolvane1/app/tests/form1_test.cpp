@@ -30,14 +30,14 @@
 #include "form1_layout.h"
 #include "profile_window.h"
 #include "sizing_dialog.h"
-#include "tolvane1/case.h"
+#include "tolvane1/case_file.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/number_text.h"
 #include "tolvane1/request.h"
 
 using tolvane1::CalculationDetails;
+using tolvane1::FieldTexts;
 using tolvane1::Form1;
-using tolvane1::InputTexts;
 using tolvane1::Outcome;
 
 namespace {
@@ -70,7 +70,7 @@ Case with(Case c, const QString& name, const QString& text)
     return c;
 }
 
-InputTexts toInputs(const Case& c)
+FieldTexts toInputs(const Case& c)
 {
     auto get = [&](const char* name) {
         auto it = c.find(QString::fromUtf8(name));
@@ -365,8 +365,8 @@ private slots:
 
         const Outcome expected =
             button == "cmdCommand1"
-                ? tolvane1::runInputs(tolvane1::CalculationKind::CoolingPipe, toInputs(inputs))
-                : tolvane1::runInputs(tolvane1::CalculationKind::EqualTemperature, toInputs(inputs));
+                ? tolvane1::runFields(tolvane1::CalculationKind::CoolingPipe, toInputs(inputs))
+                : tolvane1::runFields(tolvane1::CalculationKind::EqualTemperature, toInputs(inputs));
         std::map<QString, QString> shown;
         for (const QString& name : kResultFields)
             shown[name] = "old";
@@ -442,7 +442,7 @@ private slots:
 
     void faultStopsAndWindowStaysOpen()
     {
-        form->equalTemperature = [](const InputTexts&, CalculationDetails*) {
+        form->equalTemperature = [](const FieldTexts&, CalculationDetails*) {
             Outcome o;
             o.writes = {{"txtR1_ping", ".0563"}, {"txtR2_ping", ""}};
             o.fault = tolvane1::Fault{tolvane1::FaultKind::Overflow, "", "计算中出现溢出", {}};
@@ -481,7 +481,7 @@ private slots:
         const std::unique_ptr<QTranslator> chinese(common::installQtChineseTranslation());
         QVERIFY2(chinese, "qtbase_zh_CN.qm is missing (Debian package qt6-translations-l10n)");
 
-        form->equalTemperature = [](const InputTexts&, CalculationDetails*) {
+        form->equalTemperature = [](const FieldTexts&, CalculationDetails*) {
             Outcome o;
             o.fault = tolvane1::Fault{tolvane1::FaultKind::Overflow, "", "计算中出现溢出", ""};
             return o;
@@ -538,12 +538,12 @@ private slots:
     void typedMaterial()
     {
         QFETCH(QString, typed);
-        std::vector<InputTexts> seen;
-        form->coolingPipe = [&](const InputTexts& in, const tolvane1::RequestOptions&) {
+        std::vector<FieldTexts> seen;
+        form->coolingPipe = [&](const FieldTexts& in, const tolvane1::RequestOptions&) {
             seen.push_back(in);
             return Outcome{};
         };
-        form->equalTemperature = [&](const InputTexts& in, CalculationDetails*) {
+        form->equalTemperature = [&](const FieldTexts& in, CalculationDetails*) {
             seen.push_back(in);
             return Outcome{};
         };
@@ -556,7 +556,7 @@ private slots:
         QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
         QTest::mouseClick(child("cmdCommand3"), Qt::LeftButton);
         QCOMPARE(int(seen.size()), 2);
-        for (const InputTexts& in : seen) {
+        for (const FieldTexts& in : seen) {
             QCOMPARE(QString::fromStdString(in.Combo1), typed);
             QCOMPARE(QString::fromStdString(in.Combo2), typed);
         }
@@ -571,7 +571,7 @@ private slots:
         form->progressDelay = std::chrono::milliseconds(100);
         std::atomic<bool> otherThread{false};
         QThread* uiThread = QThread::currentThread();
-        form->coolingPipe = [&](const InputTexts&, const tolvane1::RequestOptions& hooks) {
+        form->coolingPipe = [&](const FieldTexts&, const tolvane1::RequestOptions& hooks) {
             otherThread = QThread::currentThread() != uiThread;
             hooks.progress(1, 4);
             QThread::msleep(400);
@@ -587,8 +587,8 @@ private slots:
         QCOMPARE(field("txtt_out")->text(), "20.5");
 
         // The realistic case stays below the delay and shows nothing.
-        form->coolingPipe = [](const InputTexts& in, const tolvane1::RequestOptions& hooks) {
-            return tolvane1::runInputs(tolvane1::CalculationKind::CoolingPipe, in, hooks);
+        form->coolingPipe = [](const FieldTexts& in, const tolvane1::RequestOptions& hooks) {
+            return tolvane1::runFields(tolvane1::CalculationKind::CoolingPipe, in, hooks);
         };
         form->progressDelay = std::chrono::milliseconds(500);
         progressSeen.clear();
@@ -746,7 +746,7 @@ private slots:
     void enterPressesTheFocusedButton()
     {
         int equal = 0;
-        form->equalTemperature = [&](const InputTexts&, CalculationDetails*) {
+        form->equalTemperature = [&](const FieldTexts&, CalculationDetails*) {
             ++equal;
             return Outcome{};
         };
@@ -794,9 +794,9 @@ private slots:
     void equalTemperatureRecordTellsTheClicksRun()
     {
         int runs = 0;
-        form->equalTemperature = [&](const InputTexts& in, CalculationDetails* details) {
+        form->equalTemperature = [&](const FieldTexts& in, CalculationDetails* details) {
             ++runs;
-            const Outcome o = tolvane1::runInputs(tolvane1::CalculationKind::EqualTemperature, in,
+            const Outcome o = tolvane1::runFields(tolvane1::CalculationKind::EqualTemperature, in,
                                                   tolvane1::RequestOptions{{}, {}, nullptr, details});
             details->Re = 12345.5f;  // only this run's details carry it
             return o;
@@ -937,7 +937,7 @@ private slots:
             }
         });
         closer.start();
-        form->coolingPipe = [](const InputTexts&, const tolvane1::RequestOptions&) {
+        form->coolingPipe = [](const FieldTexts&, const tolvane1::RequestOptions&) {
             Outcome o;
             o.fault = tolvane1::Fault{tolvane1::FaultKind::Cancelled, "", "计算已取消", {}};
             return o;

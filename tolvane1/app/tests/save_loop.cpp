@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     window.messageSink = [](const QString&, const QString& message) {
         std::fprintf(stderr, "%s\n", message.toUtf8().constData());
     };
-    tolvane1::InputTexts in = window.inputTexts();
+    tolvane1::FieldTexts in = window.inputTexts();
     in.Combo2 = std::string(std::size_t(std::atol(argv[3])), argv[2][0]);
     window.setInputTexts(in);
     std::puts("ready");

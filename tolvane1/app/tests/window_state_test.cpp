@@ -29,13 +29,13 @@
 #include "message_box_fit.h"
 #include "profile_window.h"
 #include "sizing_dialog.h"
-#include "tolvane1/case.h"
+#include "tolvane1/case_file.h"
 #include "tolvane1/request.h"
 #include "unsaved_choice_rows.h"
 
 using common::UnsavedChoice;
+using tolvane1::FieldTexts;
 using tolvane1::Form1;
-using tolvane1::InputTexts;
 
 namespace {
 
@@ -267,10 +267,10 @@ private slots:
         }
 
         std::atomic<bool> release{false};
-        form->coolingPipe = [&release](const InputTexts& in, const tolvane1::RequestOptions& hooks) {
+        form->coolingPipe = [&release](const FieldTexts& in, const tolvane1::RequestOptions& hooks) {
             while (!release.load())
                 QThread::msleep(5);
-            return tolvane1::runInputs(tolvane1::CalculationKind::CoolingPipe, in, hooks);
+            return tolvane1::runFields(tolvane1::CalculationKind::CoolingPipe, in, hooks);
         };
         bool enabledDuringRun = true;
         QString thicknessAfterClick;

@@ -12,7 +12,7 @@
 #include "common/version.h"
 #include "files.h"
 #include "run_tool.h"
-#include "tolvane1/case.h"
+#include "tolvane1/case_file.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/request.h"
@@ -180,9 +180,9 @@ TEST(BatchSweep, HeaderEchoesInputsThenResultsThenError)
 
 // --- the real program -------------------------------------------------------
 
-InputTexts realisticPipe()
+FieldTexts realisticPipe()
 {
-    InputTexts in;
+    FieldTexts in;
     in.Txttin = "300";
     in.txtTw = "20";
     in.txtu = "10";
@@ -197,7 +197,7 @@ InputTexts realisticPipe()
     return in;
 }
 
-Args argumentsFor(const std::string& word, InputTexts in)
+Args argumentsFor(const std::string& word, FieldTexts in)
 {
     Args args{word};
     for (auto name : batch::kInputNames)
@@ -210,7 +210,7 @@ Args argumentsFor(const std::string& word, InputTexts in)
 struct PipeCase {
     const char* name;
     Calculation calculation;
-    void (*edit)(InputTexts&);
+    void (*edit)(FieldTexts&);
     const char* lines;
     int exitCode;
 };
@@ -228,40 +228,40 @@ TEST(BatchProgram, PrintsTheWritesAndStopOfTheCalculation)
                                              "txtt01=251.63\nTxtt02=252.61\ntxtt03=84.27\ntxtQ_lv=11.763\n") +
                                          kEqualCleared;
     const std::vector<PipeCase> cases = {
-        {"equal, realistic", Calculation::EqualTemperature, [](InputTexts&) {}, equalRealistic.c_str(), 0},
-        {"cooling, 20 segments", Calculation::CoolingPipe, [](InputTexts&) {},
+        {"equal, realistic", Calculation::EqualTemperature, [](FieldTexts&) {}, equalRealistic.c_str(), 0},
+        {"cooling, 20 segments", Calculation::CoolingPipe, [](FieldTexts&) {},
          "txtR1_ping=.07688\ntxtR2_ping=.20005\ntxtQ1=1264.44\ntxtQ_lv=2.084\ntxtQ_rate=122.76\n"
          "txtt_out=287.47\ntxtt01=281.18\nTxtt02=74.39\ntxtt03=37.91\ntxtt1=271.44\ntxtt2=71.66\n"
          "txtt3=37.19\ntxtt1p=276.31\ntxtt2p=73.02\ntxtt3p=37.55\n",
          0},
         // No segment: the outlet is the inlet, every other figure stays zero.
-        {"cooling, below one segment", Calculation::CoolingPipe, [](InputTexts& in) { in.txtL1 = "0.3"; },
+        {"cooling, below one segment", Calculation::CoolingPipe, [](FieldTexts& in) { in.txtL1 = "0.3"; },
          "txtR1_ping=.021\ntxtR2_ping=.09825\ntxtQ1=.\ntxtQ_lv=.\ntxtQ_rate=.\ntxtt_out=300.\n"
          "txtt01=.\nTxtt02=.\ntxtt03=.\ntxtt1=.\ntxtt2=.\ntxtt3=.\ntxtt1p=.\ntxtt2p=.\ntxtt3p=.\n",
          0},
         {"equal, single outer layer, full-width digits", Calculation::EqualTemperature,
-         [](InputTexts& in) {
+         [](FieldTexts& in) {
              in.txtb1 = "０";
              in.Txttin = "３００．５";
              in.Combo2 = "";
          },
          equalSingleLayer.c_str(), 0},
-        {"equal, empty inlet temperature", Calculation::EqualTemperature, [](InputTexts& in) { in.Txttin = ""; },
+        {"equal, empty inlet temperature", Calculation::EqualTemperature, [](FieldTexts& in) { in.Txttin = ""; },
          "error=type-mismatch: 类型不匹配：热空气进口温度（℃）\n", 1},
-        {"equal, zero length", Calculation::EqualTemperature, [](InputTexts& in) { in.txtL1 = std::string("0"); },
+        {"equal, zero length", Calculation::EqualTemperature, [](FieldTexts& in) { in.txtL1 = std::string("0"); },
          "txtR1_ping=.07756\ntxtR2_ping=.20011\ntxtQ1=.\n"
          "error=invalid-operation: 计算中出现无效的运算：单位管长散热损失 Q/L，管道的长度为 0\n",
          1},
-        {"cooling, inlet at 0 degrees", Calculation::CoolingPipe, [](InputTexts& in) { in.Txttin = std::string("0"); },
+        {"cooling, inlet at 0 degrees", Calculation::CoolingPipe, [](FieldTexts& in) { in.Txttin = std::string("0"); },
          "txtR1_ping=.02603\ntxtR2_ping=.16073\ntxtQ1=-35.6\nerror=division-by-zero: 计算中出现除数为零："
          "散热损失率 Q/H，热空气进口温度为 0，管内热空气流速为 10，管道内直径为 0.2\n",
          1},
-        {"cooling, velocity not a number", Calculation::CoolingPipe, [](InputTexts& in) { in.txtu = "ten"; },
+        {"cooling, velocity not a number", Calculation::CoolingPipe, [](FieldTexts& in) { in.txtu = "ten"; },
          "error=type-mismatch: 类型不匹配：管内热空气流速（m/s）\n", 1},
     };
     for (const PipeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        InputTexts in = realisticPipe();
+        FieldTexts in = realisticPipe();
         c.edit(in);
         const char* word = c.calculation == Calculation::CoolingPipe ? "cooling" : "equal";
         const ToolRun run = runTool(kTool, argumentsFor(word, in));
@@ -349,7 +349,7 @@ TEST(BatchProgram, SweepWritesOneRecordPerCase)
 
 namespace {
 
-Args withPipe(Args args, InputTexts in)
+Args withPipe(Args args, FieldTexts in)
 {
     for (auto name : batch::kInputNames)
         args.push_back(std::string(name) + "=" + *inputText(in, name));
@@ -359,14 +359,14 @@ Args withPipe(Args args, InputTexts in)
 TEST(BatchProgram, ProfileFileLeavesStandardOutputAlone)
 {
     ScratchDir scratch;
-    const InputTexts in = realisticPipe();
+    const FieldTexts in = realisticPipe();
     const ToolRun plain = runTool(kTool, argumentsFor("cooling", in));
     const ToolRun withProfile = runTool(kTool, withPipe({"cooling", "--profile", scratch.path("p.csv")}, in));
     EXPECT_EQ(withProfile.out, plain.out);
     EXPECT_EQ(withProfile.exitCode, 0);
 
     std::vector<SegmentRow> rows;
-    runInputs(CalculationKind::CoolingPipe, in, RequestOptions{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
+    runFields(CalculationKind::CoolingPipe, in, RequestOptions{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
     EXPECT_EQ(readFile(scratch.path("p.csv")), profileCsv(rows));
 
     const ToolRun unwritable = runTool(kTool, withPipe({"cooling", "--profile", scratch.path("no/p.csv")}, in));
@@ -377,7 +377,7 @@ TEST(BatchProgram, ProfileFileLeavesStandardOutputAlone)
 TEST(BatchProgram, SizeAnswersRefusesAndFindsNothing)
 {
     // 20 mm of silicate: how much asbestos keeps the inlet surface at 40 °C?
-    InputTexts in = realisticPipe();
+    FieldTexts in = realisticPipe();
     in.txtb1 = "0.02";
     SizingRequest request;
     request.calculation = CalculationKind::EqualTemperature;
@@ -386,15 +386,15 @@ TEST(BatchProgram, SizeAnswersRefusesAndFindsNothing)
     request.limit = 40;
     request.step = "0.005";
     request.inputs = in;
-    const SizingResult expected = std::get<SizingResult>(runSizing(request));
+    const SizingResult expected = runSizing(request).value();
     ASSERT_TRUE(expected.answer);
     const std::string thickness = expected.points[*expected.answer].thickness;
-    InputTexts atAnswer = in;
+    FieldTexts atAnswer = in;
     atAnswer.txtb2 = thickness;
 
     const ToolRun run = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.005"}, in));
     EXPECT_EQ(run.out, "txtb2=" + thickness + "\n" +
-                           batch::outcomeLines(runInputs(CalculationKind::EqualTemperature, atAnswer)));
+                           batch::outcomeLines(runFields(CalculationKind::EqualTemperature, atAnswer)));
     EXPECT_EQ(run.exitCode, 0);
 
     const ToolRun none = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=1", "--step", "0.05"}, in));
@@ -406,7 +406,7 @@ TEST(BatchProgram, SizeAnswersRefusesAndFindsNothing)
     EXPECT_EQ(refused.out, "");
 
     // A bare pipe at b2 = 0 stops; the point is listed on standard error.
-    InputTexts single = in;
+    FieldTexts single = in;
     single.txtb1 = "0";
     const ToolRun listed = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.01"}, single));
     EXPECT_NE(listed.err.find("txtb2=0.00 stopped: division-by-zero: "), std::string::npos) << listed.err;
@@ -415,15 +415,15 @@ TEST(BatchProgram, SizeAnswersRefusesAndFindsNothing)
 TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
 {
     ScratchDir scratch;
-    InputTexts in = realisticPipe();
+    FieldTexts in = realisticPipe();
     {
-        std::ofstream(scratch.path("a.t1case"), std::ios::binary) << std::get<std::string>(writeCase(in));
+        std::ofstream(scratch.path("a.t1case"), std::ios::binary) << writeCase(Case{in, {}}).value();
     }
-    InputTexts shorter = in;
+    FieldTexts shorter = in;
     shorter.txtL1 = "5";
     const ToolRun run =
         runTool(kTool, {"cooling", "--case", scratch.path("a.t1case"), "txtL1=5", "--record", scratch.path("r.html")});
-    EXPECT_EQ(run.out, batch::outcomeLines(runInputs(CalculationKind::CoolingPipe, shorter)));
+    EXPECT_EQ(run.out, batch::outcomeLines(runFields(CalculationKind::CoolingPipe, shorter)));
     EXPECT_EQ(run.exitCode, 0);
     const std::string html = readFile(scratch.path("r.html"));
     EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
@@ -431,7 +431,7 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
 
     // A record of a stopped run and of a sizing.
     const ToolRun stopped = runTool(kTool, withPipe({"equal", "--record", scratch.path("s.html")}, [&] {
-                                        InputTexts z = in;
+                                        FieldTexts z = in;
                                         z.txtL1 = "0";
                                         return z;
                                     }()));
@@ -456,15 +456,15 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
 
     // In command-line order: the case file overrides what came before it.
     const ToolRun before = runTool(kTool, {"cooling", "txtL1=5", "--case", scratch.path("a.t1case")});
-    EXPECT_EQ(before.out, batch::outcomeLines(runInputs(CalculationKind::CoolingPipe, in)));
+    EXPECT_EQ(before.out, batch::outcomeLines(runFields(CalculationKind::CoolingPipe, in)));
 }
 
 // --max-seconds stops what runs longer, through the cooling calculation's progress:
 // the single case, each case of a sweep (which goes on with the next), the sizing.
 TEST(BatchProgram, BudgetStopsLongWork)
 {
-    const InputTexts in = realisticPipe();
-    InputTexts endless = in;
+    const FieldTexts in = realisticPipe();
+    FieldTexts endless = in;
     endless.txtL1 = "1e9";  // two thousand million segments: about an hour
     struct Case {
         const char* name;

@@ -39,18 +39,18 @@ struct InputFault {
 
 float readSingle(const std::string& text, std::string_view field)
 {
-    const NumberRead r = readSingleText(text);
-    if (!r.ok)
-        throw InputFault{r.fault, field};
-    return static_cast<float>(r.value);
+    const auto read = readSingleText(text);
+    if (!read)
+        throw InputFault{read.error(), field};
+    return static_cast<float>(*read);
 }
 
 double readDouble(const std::string& text, std::string_view field)
 {
-    const NumberRead r = readDoubleText(text);
-    if (!r.ok)
-        throw InputFault{r.fault, field};
-    return r.value;
+    const auto read = readDoubleText(text);
+    if (!read)
+        throw InputFault{read.error(), field};
+    return *read;
 }
 
 // The velocity stays text and is converted where a formula uses it; the text does not
@@ -76,7 +76,7 @@ private:
 // The inputs in their reading order: Txttin, txtTw, txtu (text), txtw, txtL1, txtd1,
 // txtb, txtb1, txtb2, then the material lists.
 struct Inputs {
-    explicit Inputs(const InputTexts& in)
+    explicit Inputs(const FieldTexts& in)
         : tin(readSingle(in.Txttin, field::Txttin)),
           ta(readSingle(in.txtTw, field::txtTw)),
           u(in.txtu),
@@ -141,7 +141,7 @@ constexpr StepInfo kSteps[] = {
 };
 
 // "单位管长散热损失 Q/L，管道的长度为 0"
-std::string stepDetail(Step step, const InputTexts& texts)
+std::string stepDetail(Step step, const FieldTexts& texts)
 {
     for (const StepInfo& s : kSteps) {
         if (s.step != step || s.text.empty())
@@ -175,7 +175,7 @@ private:
 };
 
 template <typename Body>
-Outcome runGuarded(const InputTexts& texts, Body&& body)
+Outcome runGuarded(const FieldTexts& texts, Body&& body)
 {
     Outcome out;
     Step step = Step::Start;
@@ -215,7 +215,7 @@ void noteInletAir(CalculationDetails* details, int outerCode, const AirPropertie
     details->Pr = atInlet.Pr;
 }
 
-void equalTemperature(const InputTexts& texts, std::vector<FieldWrite>& writes, Step& step, MarchStatistics* stats,
+void equalTemperature(const FieldTexts& texts, std::vector<FieldWrite>& writes, Step& step, MarchStatistics* stats,
                       CalculationDetails* details)
 {
     using namespace checked;
@@ -286,7 +286,7 @@ long long segmentCount(float xEnd)
     return n >= kMax ? static_cast<long long>(kMax) : static_cast<long long>(n);
 }
 
-void coolingPipe(const InputTexts& texts, std::vector<FieldWrite>& writes, Step& step, const RequestOptions& options)
+void coolingPipe(const FieldTexts& texts, std::vector<FieldWrite>& writes, Step& step, const RequestOptions& options)
 {
     using namespace checked;
     Writer out(writes);
@@ -443,7 +443,7 @@ std::string fullMessage(const Fault& fault)
     return fault.detail.empty() ? fault.message : fault.message + "：" + fault.detail;
 }
 
-Outcome runInputs(CalculationKind kind, const InputTexts& in, const RequestOptions& options)
+Outcome runFields(CalculationKind kind, const FieldTexts& in, const RequestOptions& options)
 {
     if (kind == CalculationKind::EqualTemperature)
         return runGuarded(in, [&](std::vector<FieldWrite>& writes, Step& step) {

@@ -20,7 +20,7 @@ const FieldInfo* findResultField(std::string_view name)
     return nullptr;
 }
 
-std::string* inputText(InputTexts& in, std::string_view name)
+std::string* inputText(FieldTexts& in, std::string_view name)
 {
     const InputFieldInfo* f = findInputField(name);
     return f ? &(in.*(f->text)) : nullptr;

@@ -58,12 +58,12 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-NumberRead readDoubleText(std::string_view text)
+common::Result<double, FaultKind> readDoubleText(std::string_view text)
 {
-    NumberRead r;
+    constexpr FaultKind mismatch = FaultKind::TypeMismatch;
     std::string s;
     if (!foldToAscii(text, s))
-        return r;
+        return mismatch;
 
     std::size_t i = 0, n = s.size();
     while (i < n && isBlank(s[i]))
@@ -102,7 +102,7 @@ NumberRead readDoubleText(std::string_view text)
         }
     }
     if (!anyDigit)
-        return r;
+        return mismatch;
 
     long long exponent = 0;
     if (i < n && (s[i] == 'e' || s[i] == 'E')) {
@@ -113,7 +113,7 @@ NumberRead readDoubleText(std::string_view text)
             ++i;
         }
         if (i >= n || !isDigit(s[i]))
-            return r;
+            return mismatch;
         for (; i < n && isDigit(s[i]); ++i) {
             if (exponent < 1'000'000'000LL)
                 exponent = exponent * 10 + (s[i] - '0');
@@ -122,14 +122,10 @@ NumberRead readDoubleText(std::string_view text)
             exponent = -exponent;
     }
     if (i != n)
-        return r;  // trailing characters: a second point, letters, inner blanks, ...
+        return mismatch;  // trailing characters: a second point, letters, inner blanks, ...
 
-    r.ok = true;
-    r.fault = FaultKind::TypeMismatch;
-    if (!nonzero) {
-        r.value = negative ? -0.0 : 0.0;
-        return r;
-    }
+    if (!nonzero)
+        return negative ? -0.0 : 0.0;
 
     double v = 0.0;
     const char* first = s.data() + numberStart;
@@ -139,33 +135,24 @@ NumberRead readDoubleText(std::string_view text)
         // Out of range means an infinite or a zero result. The decimal exponent of
         // the leading digit tells which: value = 0.d... x 10^magnitude.
         const long long magnitude = (intDigits > 0 ? intDigits : -leadingFracZeros) + exponent;
-        if (magnitude > 0) {
-            r.ok = false;
-            r.fault = FaultKind::Overflow;
-            return r;
-        }
+        if (magnitude > 0)
+            return FaultKind::Overflow;
         v = 0.0;
     } else if (res.ec != std::errc() || res.ptr != last) {
-        r.ok = false;  // cannot happen after the grammar check; refuse rather than guess
-        return r;
+        return mismatch;  // cannot happen after the grammar check; refuse rather than guess
     }
-    r.value = negative ? -v : v;
-    return r;
+    return negative ? -v : v;
 }
 
-NumberRead readSingleText(std::string_view text)
+common::Result<double, FaultKind> readSingleText(std::string_view text)
 {
-    NumberRead r = readDoubleText(text);
-    if (!r.ok)
-        return r;
-    const float f = static_cast<float>(r.value);
-    if (std::isinf(f)) {
-        r.ok = false;
-        r.fault = FaultKind::Overflow;
-        return r;
-    }
-    r.value = static_cast<double>(f);
-    return r;
+    const auto read = readDoubleText(text);
+    if (!read)
+        return read;
+    const float f = static_cast<float>(*read);
+    if (std::isinf(f))
+        return FaultKind::Overflow;
+    return static_cast<double>(f);
 }
 
 std::string formatNumber(double value, int decimals)

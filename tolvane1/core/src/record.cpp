@@ -34,10 +34,10 @@ std::string valueRead(std::string_view name, const std::string& text)
     if (name == field::Combo2)
         return "外层材料代号 " + std::to_string(outerMaterialCode(text));
     const bool isDouble = name == field::txtL1 || name == field::txtu;
-    const NumberRead r = isDouble ? readDoubleText(text) : readSingleText(text);
-    if (!r.ok)
-        return r.fault == FaultKind::Overflow ? "溢出" : "不是数值";
-    return isDouble ? roundTripText(r.value) : roundTripText(static_cast<float>(r.value));
+    const auto read = isDouble ? readDoubleText(text) : readSingleText(text);
+    if (!read)
+        return read.error() == FaultKind::Overflow ? "溢出" : "不是数值";
+    return isDouble ? roundTripText(*read) : roundTripText(static_cast<float>(*read));
 }
 
 std::string outerLawText(int code)

@@ -4,24 +4,24 @@
 
 namespace tolvane1 {
 
-std::variant<InputTexts, UnknownInput> readInputs(const std::vector<InputSetting>& inputs)
+common::Result<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting>& settings)
 {
-    InputTexts in;
-    for (const InputSetting& s : inputs) {
+    FieldTexts in;
+    for (const FieldSetting& s : settings) {
         std::string* text = inputText(in, s.first);
         if (!text)
-            return UnknownInput{s.first};
+            return UnknownField{s.first};
         *text = s.second;
     }
     return in;
 }
 
-std::variant<Outcome, UnknownInput> runRequest(const Request& request)
+common::Result<Outcome, UnknownField> runRequest(const Request& request)
 {
-    auto read = readInputs(request.inputs);
-    if (const auto* unknown = std::get_if<UnknownInput>(&read))
-        return *unknown;
-    return runInputs(request.kind, std::get<InputTexts>(read), request.options);
+    auto read = readFields(request.fields);
+    if (!read)
+        return std::move(read).error();
+    return runFields(request.kind, *read, request.options);
 }
 
 std::optional<CalculationKind> calculationFromName(std::string_view word)

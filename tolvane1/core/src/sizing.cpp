@@ -82,7 +82,7 @@ bool criterionWritten(CalculationKind calculation, std::string_view criterion)
     return criterion != field::txtt3 && criterion != field::txtt3p;
 }
 
-std::variant<std::vector<std::string>, SizingRefusal> sizingGrid(const SizingRequest& r)
+common::Result<std::vector<std::string>, SizingRefusal> sizingGrid(const SizingRequest& r)
 {
     if (r.layer != field::txtb1 && r.layer != field::txtb2)
         return SizingRefusal{"“" + r.layer + "”不是保温层厚度（应为 txtb1 或 txtb2）"};
@@ -112,14 +112,18 @@ std::variant<std::vector<std::string>, SizingRefusal> sizingGrid(const SizingReq
     return grid;
 }
 
-double thicknessValue(const SizingPoint& point) { return readDoubleText(point.thickness).value; }
+double thicknessValue(const SizingPoint& point)
+{
+    const auto read = readDoubleText(point.thickness);
+    return read ? *read : 0.0;
+}
 
-std::variant<SizingResult, SizingRefusal> runSizing(const SizingRequest& request, const SizingControl& control)
+common::Result<SizingResult, SizingRefusal> runSizing(const SizingRequest& request, const SizingControl& control)
 {
     auto grid = sizingGrid(request);
-    if (auto* refusal = std::get_if<SizingRefusal>(&grid))
-        return *refusal;
-    const std::vector<std::string>& texts = std::get<std::vector<std::string>>(grid);
+    if (!grid)
+        return std::move(grid).error();
+    const std::vector<std::string>& texts = *grid;
 
     const std::atomic<bool>* cancel = control.cancel;
     auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
@@ -143,10 +147,10 @@ std::variant<SizingResult, SizingRefusal> runSizing(const SizingRequest& request
                 point.fault = Fault{FaultKind::Cancelled, {}, faultMessage(FaultKind::Cancelled), {}};
                 return point;
             }
-            InputTexts in = request.inputs;
+            FieldTexts in = request.inputs;
             *inputText(in, request.layer) = point.thickness;
             const Outcome o =
-                runInputs(request.calculation, in, RequestOptions{stopWhenCancelled, {}, nullptr, nullptr});
+                runFields(request.calculation, in, RequestOptions{stopWhenCancelled, {}, nullptr, nullptr});
             if (o.fault) {
                 point.fault = o.fault;
                 return point;

@@ -51,7 +51,7 @@ TEST(EqualTemperature, RealisticCase)
     // H = 10 * 3141.59 * 0.2² * 0.615 * 1.047 * 300 / 4 = 60687 W, so the rate is 42.65 %.
     // The outside film carries 13.02 * π * 0.37 * (37.91 - 20) = 271 W/m, within the
     // march's 1 K tolerance of the 258.8 W/m through the layers.
-    const Outcome o = runInputs(CalculationKind::EqualTemperature, realisticCase());
+    const Outcome o = runFields(CalculationKind::EqualTemperature, realisticCase());
     ASSERT_FALSE(o.fault);
     const Writes expected = {
         {"txtR1_ping", ".07756"},
@@ -79,7 +79,7 @@ TEST(CoolingPipe, RealisticCase)
     // cp = 1.0264; Q = 10 * 3141.59 * 0.04 / 4 * (1.047 * 0.615 * 300 - 1.0264 * 0.7435
     // * 200.71) = 314.159 * (193.17 - 153.17) = 12.5 kW, per metre Q/100, rate Q/60687.
     // The inlet end repeats the equal-temperature figures (same march at 300 °C).
-    const Outcome o = runInputs(CalculationKind::CoolingPipe, realisticCase());
+    const Outcome o = runFields(CalculationKind::CoolingPipe, realisticCase());
     ASSERT_FALSE(o.fault);
     const Writes expected = {
         {"txtR1_ping", ".07192"}, {"txtR2_ping", ".19964"}, {"txtQ1", "12483.55"}, {"txtQ_lv", "20.571"},
@@ -92,25 +92,25 @@ TEST(CoolingPipe, RealisticCase)
 
 enum class Mode { Equal, Cooling };
 
-Outcome run(Mode mode, const InputTexts& in)
+Outcome run(Mode mode, const FieldTexts& in)
 {
-    return mode == Mode::Equal ? runInputs(CalculationKind::EqualTemperature, in)
-                               : runInputs(CalculationKind::CoolingPipe, in);
+    return mode == Mode::Equal ? runFields(CalculationKind::EqualTemperature, in)
+                               : runFields(CalculationKind::CoolingPipe, in);
 }
 
 struct StopCase {
     const char* name;
     Mode mode;
-    std::vector<std::pair<std::string InputTexts::*, const char*>> edits;
+    std::vector<std::pair<std::string FieldTexts::*, const char*>> edits;
     FaultKind kind;
     const char* field;  // input field of the fault, "" for a step of the calculation
     const char* message;
     std::size_t writesBefore;  // fields written before the stop, in the calculation's order
 };
 
-InputTexts edited(const StopCase& c)
+FieldTexts edited(const StopCase& c)
 {
-    InputTexts in = realisticCase();
+    FieldTexts in = realisticCase();
     for (const auto& [member, text] : c.edits)
         in.*member = text;
     return in;
@@ -119,47 +119,47 @@ InputTexts edited(const StopCase& c)
 // clang-format off
 const StopCase kStopCases[] = {
     // Input faults: at the field, in reading order, before anything is written.
-    {"empty inlet", Mode::Equal, {{&InputTexts::Txttin, ""}}, FaultKind::TypeMismatch, "Txttin",
+    {"empty inlet", Mode::Equal, {{&FieldTexts::Txttin, ""}}, FaultKind::TypeMismatch, "Txttin",
      "类型不匹配：热空气进口温度（℃）", 0},
-    {"inlet too big for a single", Mode::Cooling, {{&InputTexts::Txttin, "1e39"}}, FaultKind::Overflow, "Txttin",
+    {"inlet too big for a single", Mode::Cooling, {{&FieldTexts::Txttin, "1e39"}}, FaultKind::Overflow, "Txttin",
      "溢出：热空气进口温度（℃）", 0},
-    {"length too big for a double", Mode::Equal, {{&InputTexts::txtL1, "1e400"}}, FaultKind::Overflow, "txtL1",
+    {"length too big for a double", Mode::Equal, {{&FieldTexts::txtL1, "1e400"}}, FaultKind::Overflow, "txtL1",
      "溢出：管道的长度（m）", 0},
-    {"wind read before velocity", Mode::Equal, {{&InputTexts::txtu, "fast"}, {&InputTexts::txtw, "x"}},
+    {"wind read before velocity", Mode::Equal, {{&FieldTexts::txtu, "fast"}, {&FieldTexts::txtw, "x"}},
      FaultKind::TypeMismatch, "txtw", "类型不匹配：外界环境风速度（m/s）", 0},
-    {"outer thickness", Mode::Cooling, {{&InputTexts::txtb2, "3cm"}}, FaultKind::TypeMismatch, "txtb2",
+    {"outer thickness", Mode::Cooling, {{&FieldTexts::txtb2, "3cm"}}, FaultKind::TypeMismatch, "txtb2",
      "类型不匹配：外保温层厚度（m）", 0},
-    {"velocity at the Reynolds number", Mode::Equal, {{&InputTexts::txtu, ""}}, FaultKind::TypeMismatch, "txtu",
+    {"velocity at the Reynolds number", Mode::Equal, {{&FieldTexts::txtu, ""}}, FaultKind::TypeMismatch, "txtu",
      "类型不匹配：管内热空气流速（m/s）", 0},
-    {"velocity at the first segment", Mode::Cooling, {{&InputTexts::txtu, "1,5"}}, FaultKind::TypeMismatch, "txtu",
+    {"velocity at the first segment", Mode::Cooling, {{&FieldTexts::txtu, "1,5"}}, FaultKind::TypeMismatch, "txtu",
      "类型不匹配：管内热空气流速（m/s）", 0},
-    {"velocity at Q when no segment runs", Mode::Cooling, {{&InputTexts::txtu, "-"}, {&InputTexts::txtL1, "0.3"}},
+    {"velocity at Q when no segment runs", Mode::Cooling, {{&FieldTexts::txtu, "-"}, {&FieldTexts::txtL1, "0.3"}},
      FaultKind::TypeMismatch, "txtu", "类型不匹配：管内热空气流速（m/s）", 2},
-    {"velocity overflow", Mode::Equal, {{&InputTexts::txtu, "1e999"}}, FaultKind::Overflow, "txtu",
+    {"velocity overflow", Mode::Equal, {{&FieldTexts::txtu, "1e999"}}, FaultKind::Overflow, "txtu",
      "溢出：管内热空气流速（m/s）", 0},
     // Arithmetic faults of the model.
-    {"no air flow", Mode::Equal, {{&InputTexts::txtu, "0"}}, FaultKind::DivisionByZero, "", "计算中出现除数为零", 0},
-    {"no bore", Mode::Cooling, {{&InputTexts::txtd1, "0"}}, FaultKind::InvalidOperation, "", "计算中出现无效的运算", 0},
-    {"negative wind", Mode::Equal, {{&InputTexts::txtw, "-1"}}, FaultKind::InvalidOperation, "",
+    {"no air flow", Mode::Equal, {{&FieldTexts::txtu, "0"}}, FaultKind::DivisionByZero, "", "计算中出现除数为零", 0},
+    {"no bore", Mode::Cooling, {{&FieldTexts::txtd1, "0"}}, FaultKind::InvalidOperation, "", "计算中出现无效的运算", 0},
+    {"negative wind", Mode::Equal, {{&FieldTexts::txtw, "-1"}}, FaultKind::InvalidOperation, "",
      "计算中出现无效的运算", 0},
-    {"negative velocity", Mode::Cooling, {{&InputTexts::txtu, "-10"}}, FaultKind::InvalidOperation, "",
+    {"negative velocity", Mode::Cooling, {{&FieldTexts::txtu, "-10"}}, FaultKind::InvalidOperation, "",
      "计算中出现无效的运算", 0},
-    {"Reynolds number beyond a single", Mode::Equal, {{&InputTexts::txtu, "1e300"}}, FaultKind::Overflow, "",
+    {"Reynolds number beyond a single", Mode::Equal, {{&FieldTexts::txtu, "1e300"}}, FaultKind::Overflow, "",
      "计算中出现溢出", 0},
-    {"length beyond a single in the segment walk", Mode::Cooling, {{&InputTexts::txtL1, "1e39"}}, FaultKind::Overflow,
+    {"length beyond a single in the segment walk", Mode::Cooling, {{&FieldTexts::txtL1, "1e39"}}, FaultKind::Overflow,
      "", "计算中出现溢出", 0},
-    {"bare pipe: no layer resistance", Mode::Equal, {{&InputTexts::txtb1, "0"}, {&InputTexts::txtb2, "0"}},
+    {"bare pipe: no layer resistance", Mode::Equal, {{&FieldTexts::txtb1, "0"}, {&FieldTexts::txtb2, "0"}},
      FaultKind::DivisionByZero, "", "计算中出现除数为零", 0},
     // Stops while writing: the fields before the failing one keep their new texts.
-    {"zero length (equal)", Mode::Equal, {{&InputTexts::txtL1, "0"}}, FaultKind::InvalidOperation, "",
+    {"zero length (equal)", Mode::Equal, {{&FieldTexts::txtL1, "0"}}, FaultKind::InvalidOperation, "",
      "计算中出现无效的运算", 3},
-    {"zero inlet (equal)", Mode::Equal, {{&InputTexts::Txttin, "0"}}, FaultKind::DivisionByZero, "",
+    {"zero inlet (equal)", Mode::Equal, {{&FieldTexts::Txttin, "0"}}, FaultKind::DivisionByZero, "",
      "计算中出现除数为零", 7},
-    {"zero length (cooling)", Mode::Cooling, {{&InputTexts::txtL1, "0"}}, FaultKind::InvalidOperation, "",
+    {"zero length (cooling)", Mode::Cooling, {{&FieldTexts::txtL1, "0"}}, FaultKind::InvalidOperation, "",
      "计算中出现无效的运算", 4},
-    {"zero inlet (cooling)", Mode::Cooling, {{&InputTexts::Txttin, "0"}, {&InputTexts::txtL1, "2"}},
+    {"zero inlet (cooling)", Mode::Cooling, {{&FieldTexts::Txttin, "0"}, {&FieldTexts::txtL1, "2"}},
      FaultKind::DivisionByZero, "", "计算中出现除数为零", 3},
-    {"zero inlet and length (cooling)", Mode::Cooling, {{&InputTexts::Txttin, "0"}, {&InputTexts::txtL1, "0"}},
+    {"zero inlet and length (cooling)", Mode::Cooling, {{&FieldTexts::Txttin, "0"}, {&FieldTexts::txtL1, "0"}},
      FaultKind::InvalidOperation, "", "计算中出现无效的运算", 3},
 };
 // clang-format on
@@ -181,10 +181,10 @@ TEST(CalculationStops, WritesBeforeAStopCarryTheirValues)
 {
     // L = 0 in the equal-temperature calculation: conductivities and a zero loss, then
     // Q / L = 0 / 0.
-    InputTexts in = realisticCase();
+    FieldTexts in = realisticCase();
     in.txtL1 = "0";
-    const Outcome o = runInputs(CalculationKind::EqualTemperature, in);
-    const Outcome full = runInputs(CalculationKind::EqualTemperature, realisticCase());
+    const Outcome o = runFields(CalculationKind::EqualTemperature, in);
+    const Outcome full = runFields(CalculationKind::EqualTemperature, realisticCase());
     EXPECT_EQ(textOf(o, "txtR1_ping"), textOf(full, "txtR1_ping"));
     EXPECT_EQ(textOf(o, "txtR2_ping"), textOf(full, "txtR2_ping"));
     EXPECT_EQ(textOf(o, "txtQ1"), ".");
@@ -194,24 +194,24 @@ TEST(CalculationInputs, SpellingsAndOddValuesThatRun)
 {
     // Full-width digits and blanks, a length too big for a single (double in this
     // calculation), a wind of -0, a typed outer material that matches no entry.
-    InputTexts in = realisticCase();
+    FieldTexts in = realisticCase();
     in.Txttin = "３００";
     in.txtu = " 10 ";
     in.txtw = "-0";
     in.txtL1 = "1e39";
     in.Combo1 = "";
-    EXPECT_FALSE(runInputs(CalculationKind::EqualTemperature, in).fault);
+    EXPECT_FALSE(runFields(CalculationKind::EqualTemperature, in).fault);
     in.Combo2 = "保温材料石棉(580) ";
-    const Outcome typed = runInputs(CalculationKind::EqualTemperature, in);
+    const Outcome typed = runFields(CalculationKind::EqualTemperature, in);
     in.Combo2 = "保温材料石棉(470)";
-    const Outcome third = runInputs(CalculationKind::EqualTemperature, in);
+    const Outcome third = runFields(CalculationKind::EqualTemperature, in);
     EXPECT_EQ(writesOf(typed), writesOf(third));
 
     // A negative wind is never looked at when no segment runs.
-    InputTexts shortPipe = realisticCase();
+    FieldTexts shortPipe = realisticCase();
     shortPipe.txtw = "-1";
     shortPipe.txtL1 = "0.4";
-    EXPECT_FALSE(runInputs(CalculationKind::CoolingPipe, shortPipe).fault);
+    EXPECT_FALSE(runFields(CalculationKind::CoolingPipe, shortPipe).fault);
 }
 
 TEST(CoolingPipe, ShorterThanOneSegment)
@@ -225,10 +225,10 @@ TEST(CoolingPipe, ShorterThanOneSegment)
     } codes[] = {{"保温材料石棉(700)", ".11625"}, {"保温材料石棉(580)", ".09825"}, {"", ".077"}};
     for (const auto& c : codes) {
         SCOPED_TRACE(c.combo2);
-        InputTexts in = realisticCase();
+        FieldTexts in = realisticCase();
         in.txtL1 = "0.3";
         in.Combo2 = c.combo2;
-        const Outcome o = runInputs(CalculationKind::CoolingPipe, in);
+        const Outcome o = runFields(CalculationKind::CoolingPipe, in);
         ASSERT_FALSE(o.fault);
         const Writes expected = {
             {"txtR1_ping", ".021"}, {"txtR2_ping", c.r2}, {"txtQ1", "."},  {"txtQ_lv", "."}, {"txtQ_rate", "."},
@@ -243,10 +243,10 @@ TEST(CoolingPipe, OneSegmentAgreesWithTheEqualTemperatureCalculation)
 {
     // L = 0.7 m: one march at the inlet temperature, the same march the equal-temperature
     // calculation runs, so the conductivities and the inlet-end temperatures agree.
-    InputTexts in = realisticCase();
+    FieldTexts in = realisticCase();
     in.txtL1 = "0.7";
-    const Outcome cooling = runInputs(CalculationKind::CoolingPipe, in);
-    const Outcome equal = runInputs(CalculationKind::EqualTemperature, in);
+    const Outcome cooling = runFields(CalculationKind::CoolingPipe, in);
+    const Outcome equal = runFields(CalculationKind::EqualTemperature, in);
     ASSERT_FALSE(cooling.fault);
     ASSERT_FALSE(equal.fault);
     for (const char* field : {"txtR1_ping", "txtR2_ping", "txtt01", "Txtt02", "txtt03"})
@@ -256,10 +256,10 @@ TEST(CoolingPipe, OneSegmentAgreesWithTheEqualTemperatureCalculation)
 TEST(CoolingPipe, SegmentsAndProgress)
 {
     // 10.3 m walks 20 segments (10 m); the loss per metre still divides by 10.3 m.
-    InputTexts in = realisticCase();
+    FieldTexts in = realisticCase();
     in.txtL1 = "10.3";
     std::vector<std::pair<long long, long long>> calls;
-    const Outcome o = runInputs(CalculationKind::CoolingPipe, in,
+    const Outcome o = runFields(CalculationKind::CoolingPipe, in,
                                 RequestOptions{[&](long long done, long long total) {
                                                    calls.emplace_back(done, total);
                                                    return true;
@@ -275,7 +275,7 @@ TEST(CoolingPipe, SegmentsAndProgress)
 TEST(CoolingPipe, CancelStopsWithoutWriting)
 {
     int calls = 0;
-    const Outcome o = runInputs(CalculationKind::CoolingPipe, realisticCase(),
+    const Outcome o = runFields(CalculationKind::CoolingPipe, realisticCase(),
                                 RequestOptions{[&](long long done, long long total) {
                                                    ++calls;
                                                    EXPECT_EQ(total, 200);
@@ -293,11 +293,11 @@ TEST(CoolingPipe, CancelStopsWithoutWriting)
 
 TEST(CoolingPipe, BarePipeRuns)
 {
-    InputTexts in = realisticCase();
+    FieldTexts in = realisticCase();
     in.txtb1 = "0";
     in.txtb2 = "0";
     in.txtL1 = "10";
-    const Outcome o = runInputs(CalculationKind::CoolingPipe, in);
+    const Outcome o = runFields(CalculationKind::CoolingPipe, in);
     ASSERT_FALSE(o.fault);
     EXPECT_EQ(fieldsOf(o), kCoolingOrder);
     EXPECT_FALSE(textOf(o, "txtR1_ping").empty());
@@ -308,17 +308,17 @@ TEST(CoolingPipe, BarePipeRuns)
 
 TEST(CoolingPipe, AmbientAtOrAboveTheAir)
 {
-    InputTexts in = realisticCase();
+    FieldTexts in = realisticCase();
     in.txtL1 = "1";
     in.txtTw = "300";
-    const Outcome same = runInputs(CalculationKind::CoolingPipe, in);
+    const Outcome same = runFields(CalculationKind::CoolingPipe, in);
     ASSERT_FALSE(same.fault);
     EXPECT_EQ(textOf(same, "txtt_out"), "300.");
     EXPECT_EQ(textOf(same, "txtQ1"), ".");
 
     // Warmer outside: the air warms, Q is negative (every march runs all its passes).
     in.txtTw = "400";
-    const Outcome warm = runInputs(CalculationKind::CoolingPipe, in);
+    const Outcome warm = runFields(CalculationKind::CoolingPipe, in);
     ASSERT_FALSE(warm.fault);
     EXPECT_GT(valueOf(warm, "txtt_out"), 300.0);
     EXPECT_LT(valueOf(warm, "txtt_out"), 400.0);
@@ -328,8 +328,8 @@ TEST(CoolingPipe, AmbientAtOrAboveTheAir)
 // Properties of the realistic case and its neighbours.
 TEST(HeatLossProperties, TemperaturesFallFromTheAirToTheOutside)
 {
-    const Outcome equal = runInputs(CalculationKind::EqualTemperature, realisticCase());
-    const Outcome cooling = runInputs(CalculationKind::CoolingPipe, realisticCase());
+    const Outcome equal = runFields(CalculationKind::EqualTemperature, realisticCase());
+    const Outcome cooling = runFields(CalculationKind::CoolingPipe, realisticCase());
     for (const Outcome* o : {&equal, &cooling}) {
         EXPECT_GT(300.0, valueOf(*o, "txtt01"));
         EXPECT_GT(valueOf(*o, "txtt01"), valueOf(*o, "Txtt02"));
@@ -352,11 +352,11 @@ TEST(HeatLossProperties, MoreOuterInsulationNeverLosesMore)
     double previousEqual = 1e300, previousCooling = 1e300;
     for (const char* b2 : {"0", "0.01", "0.02", "0.03", "0.05", "0.08", "0.12", "0.2"}) {
         SCOPED_TRACE(b2);
-        InputTexts in = realisticCase();
+        FieldTexts in = realisticCase();
         in.txtb2 = b2;
         in.txtL1 = "20";
-        const Outcome equal = runInputs(CalculationKind::EqualTemperature, in);
-        const Outcome cooling = runInputs(CalculationKind::CoolingPipe, in);
+        const Outcome equal = runFields(CalculationKind::EqualTemperature, in);
+        const Outcome cooling = runFields(CalculationKind::CoolingPipe, in);
         ASSERT_FALSE(equal.fault);
         ASSERT_FALSE(cooling.fault);
         EXPECT_LE(valueOf(equal, "txtQ1"), previousEqual);

@@ -116,12 +116,12 @@ TEST(ReadDoubleText, AcceptsThePlainGrammarOnly)
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << '"');
-        const NumberRead r = readDoubleText(c.text);
-        EXPECT_EQ(r.ok, c.ok);
-        if (c.ok) {
-            EXPECT_EQ(r.value, c.value);
+        const auto r = readDoubleText(c.text);
+        EXPECT_EQ(r.ok(), c.ok);
+        if (r) {
+            EXPECT_EQ(*r, c.value);
         } else {
-            EXPECT_EQ(r.fault, FaultKind::TypeMismatch);
+            EXPECT_EQ(r.error(), FaultKind::TypeMismatch);
         }
     }
 }
@@ -137,11 +137,11 @@ TEST(FormatNumber, WritesHugeIntegerPartsInFull)
 
 TEST(ReadDoubleText, NegativeZeroKeepsItsSign)
 {
-    const NumberRead r = readDoubleText("-0");
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.value, 0.0);
-    EXPECT_TRUE(std::signbit(r.value));
-    EXPECT_TRUE(std::signbit(readDoubleText("-1e-400").value));
+    const auto r = readDoubleText("-0");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r, 0.0);
+    EXPECT_TRUE(std::signbit(*r));
+    EXPECT_TRUE(std::signbit(readDoubleText("-1e-400").value()));
 }
 
 TEST(ReadNumberText, OverflowOnlyWhenTheStoredValueIsInfinite)
@@ -159,25 +159,25 @@ TEST(ReadNumberText, OverflowOnlyWhenTheStoredValueIsInfinite)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const NumberRead d = readDoubleText(c.text);
-        EXPECT_EQ(d.ok, c.doubleOk);
-        if (!d.ok) {
-            EXPECT_EQ(d.fault, FaultKind::Overflow);
+        const auto d = readDoubleText(c.text);
+        EXPECT_EQ(d.ok(), c.doubleOk);
+        if (!d) {
+            EXPECT_EQ(d.error(), FaultKind::Overflow);
         }
-        const NumberRead s = readSingleText(c.text);
-        EXPECT_EQ(s.ok, c.singleOk);
-        if (!s.ok) {
-            EXPECT_EQ(s.fault, FaultKind::Overflow);
+        const auto s = readSingleText(c.text);
+        EXPECT_EQ(s.ok(), c.singleOk);
+        if (!s) {
+            EXPECT_EQ(s.error(), FaultKind::Overflow);
         }
     }
 }
 
 TEST(ReadSingleText, RoundsTheDoubleToTheNearestFloat)
 {
-    EXPECT_EQ(readSingleText("0.1").value, static_cast<double>(0.1f));
-    EXPECT_EQ(readSingleText("１．５").value, 1.5);
-    EXPECT_EQ(readSingleText("1e-50").value, 0.0);
-    EXPECT_EQ(readSingleText("abc").fault, FaultKind::TypeMismatch);
+    EXPECT_EQ(readSingleText("0.1").value(), static_cast<double>(0.1f));
+    EXPECT_EQ(readSingleText("１．５").value(), 1.5);
+    EXPECT_EQ(readSingleText("1e-50").value(), 0.0);
+    EXPECT_EQ(readSingleText("abc").error(), FaultKind::TypeMismatch);
 }
 
 }  // namespace

@@ -21,14 +21,14 @@ namespace {
 // Result texts are "-"?digits"."digits with '.' whatever the locale: read them so.
 double valueOf(const Outcome& o, const std::string& field)
 {
-    const NumberRead r = readDoubleText(textOf(o, field));
-    EXPECT_TRUE(r.ok) << field;
-    return r.value;
+    const auto r = readDoubleText(textOf(o, field));
+    EXPECT_TRUE(r.ok()) << field;
+    return r ? *r : 0.0;
 }
 
 // A small pipe that cools its air quickly: 50 mm bore, 3 mm steel, 20 mm silicate
 // under 10 mm of asbestos (580), air at 1 m/s, wind 3 m/s.
-InputTexts smallPipe(const char* tin, const char* ta, const char* length)
+FieldTexts smallPipe(const char* tin, const char* ta, const char* length)
 {
     return {tin, ta, "1", "3", length, "0.05", "0.003", "0.02", "0.01", "保温材料硅酸铝", "保温材料石棉(580)"};
 }
@@ -51,15 +51,15 @@ TEST(DecimalCommaLocale, CalculationsReadAndWriteAsInTheCLocale)
 {
     // The window's toolkit sets the C library locale from the environment; a German or
     // Russian desktop writes 1,5. Field texts keep '.', results are written with '.'.
-    const std::vector<InputTexts> cases = {
+    const std::vector<FieldTexts> cases = {
         {"300", "20", "10", "3", "100", "0.2", "0.005", "0.05", "0.03", "保温材料硅酸铝", "保温材料石棉(580)"},
         {"３００．５", " 2e1 ", "1E1", "3.", "10.3", ".2", "5e-3", "０", "0.03", "", ""},
         {"300", "20", "10", "3", "1,5", "0.2", "0.005", "0.05", "0.03", "", ""},  // a comma is no number
     };
     std::vector<Outcome> equalInC, coolingInC;
-    for (const InputTexts& in : cases) {
-        equalInC.push_back(runInputs(CalculationKind::EqualTemperature, in));
-        coolingInC.push_back(runInputs(CalculationKind::CoolingPipe, in));
+    for (const FieldTexts& in : cases) {
+        equalInC.push_back(runFields(CalculationKind::EqualTemperature, in));
+        coolingInC.push_back(runFields(CalculationKind::CoolingPipe, in));
     }
     ASSERT_FALSE(equalInC[0].fault);
     ASSERT_FALSE(coolingInC[1].fault);
@@ -71,18 +71,18 @@ TEST(DecimalCommaLocale, CalculationsReadAndWriteAsInTheCLocale)
     ASSERT_EQ(std::atof("1,5"), 1.5);  // the locale is in force
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        expectSameOutcome(runInputs(CalculationKind::EqualTemperature, cases[i]), equalInC[i]);
-        expectSameOutcome(runInputs(CalculationKind::CoolingPipe, cases[i]), coolingInC[i]);
+        expectSameOutcome(runFields(CalculationKind::EqualTemperature, cases[i]), equalInC[i]);
+        expectSameOutcome(runFields(CalculationKind::CoolingPipe, cases[i]), coolingInC[i]);
     }
     EXPECT_EQ(formatNumber(-1234.5678, kPattern3), "-1234.568");
-    EXPECT_EQ(readSingleText("0.05").value, static_cast<double>(0.05f));
+    EXPECT_EQ(readSingleText("0.05").value(), static_cast<double>(0.05f));
 }
 
 TEST(CoolingPipe, AirCoolsBelowTheAirTable)
 {
     // Air at -40 °C in -70 °C surroundings falls below the table's -50 °C row part-way
     // along; its properties continue the -40…-50 °C line and the calculation goes on.
-    const Outcome o = runInputs(CalculationKind::CoolingPipe, smallPipe("-40", "-70", "20"));
+    const Outcome o = runFields(CalculationKind::CoolingPipe, smallPipe("-40", "-70", "20"));
     ASSERT_FALSE(o.fault) << o.fault->message;
     const double tOut = valueOf(o, "txtt_out");
     EXPECT_LT(tOut, -50.0);
@@ -113,7 +113,7 @@ TEST(CoolingPipe, LongPipeOutletApproachesTheAmbient)
     Outcome last;
     for (const char* length : {"10", "30", "60", "100"}) {
         SCOPED_TRACE(length);
-        last = runInputs(CalculationKind::CoolingPipe, smallPipe("200", "20", length));
+        last = runFields(CalculationKind::CoolingPipe, smallPipe("200", "20", length));
         ASSERT_FALSE(last.fault) << last.fault->message;
         const double tOut = valueOf(last, "txtt_out");
         EXPECT_LE(tOut, previous);

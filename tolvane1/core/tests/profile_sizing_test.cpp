@@ -16,7 +16,7 @@
 #include "comma_locale.h"
 #include "common/round_trip.h"
 #include "files.h"
-#include "tolvane1/case.h"
+#include "tolvane1/case_file.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/heat_loss.h"
 #include "tolvane1/number_text.h"
@@ -28,7 +28,7 @@
 namespace tolvane1 {
 namespace {
 
-InputTexts with(InputTexts in, std::string_view name, const char* text)
+FieldTexts with(FieldTexts in, std::string_view name, const char* text)
 {
     *inputText(in, name) = text;
     return in;
@@ -40,12 +40,12 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 struct ProfileCase {
     const char* name;
-    InputTexts in;
+    FieldTexts in;
 };
 
 std::vector<ProfileCase> profileCases()
 {
-    const InputTexts r = realisticCase();
+    const FieldTexts r = realisticCase();
     return {
         {"realistic 100 m", r},
         {"shorter than a segment", with(r, field::txtL1, "0.3")},
@@ -65,12 +65,12 @@ TEST(Profile, CollectingChangesNoResult)
 {
     for (const ProfileCase& c : profileCases()) {
         SCOPED_TRACE(c.name);
-        const Outcome plain = runInputs(CalculationKind::CoolingPipe, c.in);
+        const Outcome plain = runFields(CalculationKind::CoolingPipe, c.in);
         std::vector<SegmentRow> rows;
         CalculationDetails details;
         MarchStatistics stats;
         const Outcome watched =
-            runInputs(CalculationKind::CoolingPipe, c.in,
+            runFields(CalculationKind::CoolingPipe, c.in,
                       RequestOptions{[](long long, long long) { return true; },
                                      [&](const SegmentRow& row) { rows.push_back(row); }, &stats, &details});
         ASSERT_EQ(plain.writes.size(), watched.writes.size());
@@ -91,9 +91,9 @@ TEST(Profile, RowsAgreeWithTheResultFields)
 {
     for (const char* length : {"0.7", "10.3", "100"}) {
         SCOPED_TRACE(length);
-        const InputTexts in = with(realisticCase(), field::txtL1, length);
+        const FieldTexts in = with(realisticCase(), field::txtL1, length);
         std::vector<SegmentRow> rows;
-        const Outcome o = runInputs(CalculationKind::CoolingPipe, in,
+        const Outcome o = runFields(CalculationKind::CoolingPipe, in,
                                     RequestOptions{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
         ASSERT_FALSE(o.fault);
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(std::floor(2 * std::atof(length))));
@@ -118,7 +118,7 @@ TEST(Profile, RowsAgreeWithTheResultFields)
 TEST(Profile, CsvHasTheMarkHeadingsAndRoundTripNumbers)
 {
     std::vector<SegmentRow> rows;
-    runInputs(CalculationKind::CoolingPipe, with(realisticCase(), field::txtL1, "1"),
+    runFields(CalculationKind::CoolingPipe, with(realisticCase(), field::txtL1, "1"),
               RequestOptions{{}, [&](const SegmentRow& r) { rows.push_back(r); }});
     ASSERT_EQ(rows.size(), 2u);
     const std::string csv = profileCsv(rows);
@@ -187,10 +187,10 @@ TEST(FaultDetail, NamesTheStepAndItsInputs)
     struct Case {
         const char* name;
         bool cooling;
-        InputTexts in;
+        FieldTexts in;
         const char* full;
     };
-    const InputTexts r = realisticCase();
+    const FieldTexts r = realisticCase();
     const Case cases[] = {
         {"zero length", false, with(r, field::txtL1, "0"),
          "计算中出现无效的运算：单位管长散热损失 Q/L，管道的长度为 0"},
@@ -205,8 +205,8 @@ TEST(FaultDetail, NamesTheStepAndItsInputs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome o = c.cooling ? runInputs(CalculationKind::CoolingPipe, c.in)
-                                    : runInputs(CalculationKind::EqualTemperature, c.in);
+        const Outcome o = c.cooling ? runFields(CalculationKind::CoolingPipe, c.in)
+                                    : runFields(CalculationKind::EqualTemperature, c.in);
         ASSERT_TRUE(o.fault);
         EXPECT_EQ(fullMessage(*o.fault), c.full);
         EXPECT_EQ(fullMessage(*o.fault).rfind(o.fault->message, 0), 0u);  // today's text first
@@ -234,23 +234,22 @@ TEST(Sizing, GridTextsCarryTheStepsDecimals)
     r.step = "0.005";
     r.max = "0.02";
     auto grid = sizingGrid(r);
-    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(grid));
-    EXPECT_EQ(std::get<std::vector<std::string>>(grid),
-              (std::vector<std::string>{"0.000", "0.005", "0.010", "0.015", "0.020"}));
+    ASSERT_TRUE(grid.ok());
+    EXPECT_EQ(*grid, (std::vector<std::string>{"0.000", "0.005", "0.010", "0.015", "0.020"}));
     r.step = "0.001";
     r.max = "0.5";
     grid = sizingGrid(r);
-    const auto& texts = std::get<std::vector<std::string>>(grid);
+    const auto& texts = *grid;
     ASSERT_EQ(texts.size(), 501u);
     EXPECT_EQ(texts[37], "0.037");
     EXPECT_EQ(texts.back(), "0.500");
     r.step = "0.03";
     r.max = "0.1";  // 0.09 is the last point below the end
-    EXPECT_EQ(std::get<std::vector<std::string>>(sizingGrid(r)).back(), "0.09");
+    EXPECT_EQ(sizingGrid(r).value().back(), "0.09");
     // k·step past 64 bits: 18448 · 999999999999999 units of 1e-14 is exact, not wrapped.
     r.step = "9.99999999999999";
     r.max = "200000";
-    const auto wide = std::get<std::vector<std::string>>(sizingGrid(r));
+    const auto wide = sizingGrid(r).value();
     ASSERT_EQ(wide.size(), 20001u);
     EXPECT_EQ(wide[18448], "184479.99999999981552");
     EXPECT_EQ(wide.back(), "199999.99999999980000");
@@ -278,13 +277,13 @@ TEST(Sizing, RefusesBeforeRunning)
         c.edit(r);
         int ran = 0;
         const auto result = runSizing(r, {1, nullptr, [&](std::size_t, std::size_t, const SizingPoint&) { ++ran; }});
-        ASSERT_TRUE(std::holds_alternative<SizingRefusal>(result));
-        EXPECT_FALSE(std::get<SizingRefusal>(result).message.empty());
+        ASSERT_FALSE(result.ok());
+        EXPECT_FALSE(result.error().message.empty());
         EXPECT_EQ(ran, 0);
     }
     SizingRequest cooling = equalSizing("txtt3", 50);
     cooling.calculation = CalculationKind::CoolingPipe;
-    EXPECT_TRUE(std::holds_alternative<std::vector<std::string>>(sizingGrid(cooling)));
+    EXPECT_TRUE(sizingGrid(cooling).ok());
 }
 
 TEST(Sizing, FindsTheThinnestLayerAndListsFaults)
@@ -294,8 +293,8 @@ TEST(Sizing, FindsTheThinnestLayerAndListsFaults)
     r.inputs.txtb1 = "0";
     r.step = "0.002";
     r.max = "0.2";
-    const auto one = std::get<SizingResult>(runSizing(r, threads(1)));
-    const auto all = std::get<SizingResult>(runSizing(r, threads(4)));
+    const auto one = runSizing(r, threads(1)).value();
+    const auto all = runSizing(r, threads(4)).value();
     ASSERT_TRUE(one.answer);
     EXPECT_EQ(one.answer, all.answer);
     ASSERT_EQ(one.points.size(), all.points.size());
@@ -308,7 +307,7 @@ TEST(Sizing, FindsTheThinnestLayerAndListsFaults)
     EXPECT_LE(answer.value, 50.0);
     // The answer typed in reproduces the value; the grid point before it fails the limit.
     const Outcome typed =
-        runInputs(CalculationKind::EqualTemperature, with(r.inputs, field::txtb2, answer.thickness.c_str()));
+        runFields(CalculationKind::EqualTemperature, with(r.inputs, field::txtb2, answer.thickness.c_str()));
     EXPECT_EQ(textOf(typed, field::txtt03), formatNumber(answer.value, kPattern2));
     const SizingPoint& before = one.points[*one.answer - 1];
     EXPECT_TRUE(before.fault || before.value > 50.0);
@@ -318,7 +317,7 @@ TEST(Sizing, NoThicknessAndCancel)
 {
     SizingRequest r = equalSizing("txtQ_rate", 1);  // 1 W/m is out of reach
     r.step = "0.05";
-    const auto none = std::get<SizingResult>(runSizing(r, threads(2)));
+    const auto none = runSizing(r, threads(2)).value();
     EXPECT_FALSE(none.answer);
     EXPECT_FALSE(none.cancelled);
     EXPECT_EQ(none.points.size(), 11u);
@@ -330,12 +329,13 @@ TEST(Sizing, NoThicknessAndCancel)
     c.step = "0.001";
     std::atomic<bool> cancel{false};
     std::size_t seen = 0;
-    const auto stopped =
-        std::get<SizingResult>(runSizing(c, {2, &cancel, [&](std::size_t done, std::size_t, const SizingPoint&) {
-                                                 seen = done;
-                                                 if (done == 3)
-                                                     cancel = true;
-                                             }}));
+    const auto stopped = runSizing(c, {2, &cancel,
+                                       [&](std::size_t done, std::size_t, const SizingPoint&) {
+                                           seen = done;
+                                           if (done == 3)
+                                               cancel = true;
+                                       }})
+                             .value();
     EXPECT_TRUE(stopped.cancelled);
     EXPECT_FALSE(stopped.answer);
     EXPECT_EQ(seen, 3u);
@@ -346,32 +346,36 @@ TEST(Sizing, NoThicknessAndCancel)
 
 TEST(CaseFile, RoundTripKeepsTextsByteForByte)
 {
-    InputTexts in = realisticCase();
+    FieldTexts in = realisticCase();
     in.txtu = "  10 ";
     in.Combo2 = "保温材料石棉(580) ";
     in.txtb = "";
-    const auto written = writeCase(in);
-    ASSERT_TRUE(std::holds_alternative<std::string>(written));
-    const std::string& file = std::get<std::string>(written);
+    const auto written = writeCase(Case{in, {}});
+    ASSERT_TRUE(written.ok());
+    const std::string& file = *written;
     EXPECT_EQ(file.rfind("# Tolvane1 case 1\nTxttin=300\n", 0), 0u);
     const auto read = readCase(file);
-    ASSERT_TRUE(std::holds_alternative<InputTexts>(read));
+    ASSERT_TRUE(read.ok());
     for (const InputFieldInfo& f : kInputFields)
-        EXPECT_EQ(std::get<InputTexts>(read).*(f.text), in.*(f.text)) << f.name;
+        EXPECT_EQ(read->fields.*(f.text), in.*(f.text)) << f.name;
 
     // No record.* line unless one is set; set ones come back byte for byte.
     EXPECT_EQ(file.find("record."), std::string::npos);
     const common::casefile::RecordFields record{" 一号线 = 改造 ", "", "王工"};
-    const std::string withRecord = std::get<std::string>(writeCase(in, record));
+    const std::string withRecord = writeCase(Case{in, record}).value();
     EXPECT_EQ(withRecord, file + "record.project= 一号线 = 改造 \nrecord.checker=王工\n");
-    common::casefile::RecordFields back;
-    ASSERT_TRUE(std::holds_alternative<InputTexts>(readCase(withRecord, &back)));
-    EXPECT_EQ(back, record);
-    ASSERT_TRUE(std::holds_alternative<UnstorableText>(writeCase(in, {"a\nb", "", ""})));
+    const auto back = readCase(withRecord);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->record, record);
+    const auto badRecord = writeCase(Case{in, {"a\nb", "", ""}});
+    ASSERT_FALSE(badRecord.ok());
+    EXPECT_EQ(badRecord.error().message, "“record.project”的文本含有换行或无效字符，不能保存。");
 
     in.txtL1 = "1\n2";
-    ASSERT_TRUE(std::holds_alternative<UnstorableText>(writeCase(in)));
-    EXPECT_EQ(std::get<UnstorableText>(writeCase(in)).field, "txtL1");
+    const auto badInput = writeCase(Case{in, {}});
+    ASSERT_FALSE(badInput.ok());
+    EXPECT_EQ(badInput.error().field, "txtL1");
+    EXPECT_EQ(badInput.error().message, "“管道的长度”的文本含有换行或无效字符，不能保存。");
 }
 
 TEST(CaseFile, BadFilesNameTheirLine)
@@ -392,13 +396,15 @@ TEST(CaseFile, BadFilesNameTheirLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto read = readCase(c.content);
-        ASSERT_TRUE(std::holds_alternative<common::casefile::ReadError>(read));
-        EXPECT_EQ(std::get<common::casefile::ReadError>(read).line, c.line);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().line, c.line);
     }
     // Later settings over a file: only the file's names change.
-    const auto over = readCaseOver("# Tolvane1 case 1\ntxtu=5\n", realisticCase());
-    EXPECT_EQ(std::get<InputTexts>(over).txtu, "5");
-    EXPECT_EQ(std::get<InputTexts>(over).Txttin, "300");
+    const auto over = readCaseOver("# Tolvane1 case 1\ntxtu=5\n", Case{realisticCase(), {"工程", "", ""}});
+    ASSERT_TRUE(over.ok());
+    EXPECT_EQ(over->fields.txtu, "5");
+    EXPECT_EQ(over->fields.Txttin, "300");
+    EXPECT_EQ(over->record.project, "工程");
 }
 
 // --- the record ----------------------------------------------------------------
@@ -422,7 +428,7 @@ TEST(Record, CoolingRecordShowsTheFieldsAndTheProfile)
     RecordData d;
     d.inputs = realisticCase();
     d.inputs.Combo2 = "a<b & \"c\"";  // escaped in the page
-    d.outcome = runInputs(CalculationKind::CoolingPipe, d.inputs,
+    d.outcome = runFields(CalculationKind::CoolingPipe, d.inputs,
                           RequestOptions{{}, [&](const SegmentRow& r) { store.add(r); }, nullptr, &details});
     d.details = details;
     d.profile = &store;
@@ -452,7 +458,7 @@ TEST(Record, LongProfileIsThinnedAndAStoppedRunSaysWhy)
     RecordData d;
     d.inputs = with(with(realisticCase(), field::Txttin, "0"), field::txtTw, "-20");
     d.inputs.txtL1 = "1000";
-    d.outcome = runInputs(CalculationKind::CoolingPipe, d.inputs,
+    d.outcome = runFields(CalculationKind::CoolingPipe, d.inputs,
                           RequestOptions{{}, [&](const SegmentRow& r) { store.add(r); }});
     ASSERT_TRUE(d.outcome.fault);
     d.profile = &store;
@@ -476,12 +482,12 @@ TEST(Record, SizingRecordHasTheCurveAndTheAnswer)
     SizingRequest r = equalSizing("txtt03", 50);
     r.step = "0.01";
     r.max = "0.1";
-    const SizingResult res = std::get<SizingResult>(runSizing(r, threads(2)));
+    const SizingResult res = runSizing(r, threads(2)).value();
     ASSERT_TRUE(res.answer);
     RecordData d;
     d.calculation = r.calculation;
     d.inputs = with(r.inputs, field::txtb2, res.points[*res.answer].thickness.c_str());
-    d.outcome = runInputs(CalculationKind::EqualTemperature, d.inputs, RequestOptions{{}, {}, nullptr, &d.details});
+    d.outcome = runFields(CalculationKind::EqualTemperature, d.inputs, RequestOptions{{}, {}, nullptr, &d.details});
     d.sizing = &r;
     d.sizingResult = &res;
     d.date = "2026-12-16";

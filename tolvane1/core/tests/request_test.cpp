@@ -9,9 +9,9 @@
 namespace tolvane1 {
 namespace {
 
-std::vector<InputSetting> namedInputs(const InputTexts& in)
+std::vector<FieldSetting> namedFields(const FieldTexts& in)
 {
-    std::vector<InputSetting> named;
+    std::vector<FieldSetting> named;
     for (const InputFieldInfo& f : kInputFields)
         named.emplace_back(std::string(f.name), in.*(f.text));
     return named;
@@ -31,47 +31,48 @@ TEST(Request, NamedInputsGiveTheClickOfBothCalculations)
 {
     for (const CalculationKind kind : {CalculationKind::EqualTemperature, CalculationKind::CoolingPipe}) {
         SCOPED_TRACE(kind == CalculationKind::CoolingPipe ? "cooling" : "equal");
-        const auto reply = runRequest(Request{kind, namedInputs(realisticCase()), {}});
+        const auto reply = runRequest(Request{kind, namedFields(realisticCase()), {}});
         const Outcome click = kind == CalculationKind::CoolingPipe
-                                  ? runInputs(CalculationKind::CoolingPipe, realisticCase())
-                                  : runInputs(CalculationKind::EqualTemperature, realisticCase());
-        expectSameOutcome(std::get<Outcome>(reply), click);
+                                  ? runFields(CalculationKind::CoolingPipe, realisticCase())
+                                  : runFields(CalculationKind::EqualTemperature, realisticCase());
+        ASSERT_TRUE(reply.ok());
+        expectSameOutcome(*reply, click);
     }
 }
 
 TEST(Request, LaterNameOverridesAndMissingNamesAreEmpty)
 {
-    std::vector<InputSetting> inputs = namedInputs(realisticCase());
-    inputs.emplace_back("txtL1", "50");
-    InputTexts expected = realisticCase();
+    std::vector<FieldSetting> fields = namedFields(realisticCase());
+    fields.emplace_back("txtL1", "50");
+    FieldTexts expected = realisticCase();
     expected.txtL1 = "50";
-    expectSameOutcome(std::get<Outcome>(runRequest(Request{CalculationKind::CoolingPipe, inputs, {}})),
-                      runInputs(CalculationKind::CoolingPipe, expected));
+    expectSameOutcome(runRequest(Request{CalculationKind::CoolingPipe, fields, {}}).value(),
+                      runFields(CalculationKind::CoolingPipe, expected));
 
     // Nothing named: every field empty, as in a fresh window.
-    expectSameOutcome(std::get<Outcome>(runRequest(Request{CalculationKind::EqualTemperature, {}, {}})),
-                      runInputs(CalculationKind::EqualTemperature, InputTexts{}));
+    expectSameOutcome(runRequest(Request{CalculationKind::EqualTemperature, {}, {}}).value(),
+                      runFields(CalculationKind::EqualTemperature, FieldTexts{}));
 }
 
 TEST(Request, UnknownNameIsRefusedBeforeAnythingRuns)
 {
     bool ran = false;
-    Request request{CalculationKind::CoolingPipe, namedInputs(realisticCase()), {}};
-    request.inputs.emplace_back("txtQ1", "1");  // a result, not an input
+    Request request{CalculationKind::CoolingPipe, namedFields(realisticCase()), {}};
+    request.fields.emplace_back("txtQ1", "1");  // a result, not an input
     request.options.progress = [&](long long, long long) { return ran = true; };
     const auto reply = runRequest(request);
-    ASSERT_TRUE(std::holds_alternative<UnknownInput>(reply));
-    EXPECT_EQ(std::get<UnknownInput>(reply).name, "txtQ1");
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().name, "txtQ1");
     EXPECT_FALSE(ran);
 }
 
 TEST(Request, ProgressStopsTheCoolingRunAndSegmentsAreHandedOver)
 {
     long long rows = 0;
-    Request request{CalculationKind::CoolingPipe, namedInputs(realisticCase()), {}};
+    Request request{CalculationKind::CoolingPipe, namedFields(realisticCase()), {}};
     request.options.segment = [&](const SegmentRow&) { ++rows; };
     request.options.progress = [](long long done, long long) { return done < 10; };
-    const Outcome o = std::get<Outcome>(runRequest(request));
+    const Outcome o = runRequest(request).value();
     ASSERT_TRUE(o.fault);
     EXPECT_EQ(o.fault->kind, FaultKind::Cancelled);
     EXPECT_TRUE(o.writes.empty());

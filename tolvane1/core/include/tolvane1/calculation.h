@@ -13,7 +13,7 @@
 namespace tolvane1 {
 
 // The texts a calculation reads, exactly as the widgets hold them (UTF-8).
-struct InputTexts {
+struct FieldTexts {
     std::string Txttin;  // hot-air inlet temperature, °C
     std::string txtTw;   // ambient temperature, °C
     std::string txtu;    // air velocity in the pipe, m/s

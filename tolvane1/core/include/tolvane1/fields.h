@@ -51,22 +51,22 @@ struct FieldInfo {
 };
 
 struct InputFieldInfo : FieldInfo {
-    std::string InputTexts::*text;  // where InputTexts keeps the field's text
+    std::string FieldTexts::*text;  // where FieldTexts keeps the field's text
 };
 
 // The eleven inputs in the window's reading order (nine edit fields, two lists).
 inline constexpr std::array<InputFieldInfo, 11> kInputFields = {{
-    {{field::Txttin, "热空气进口温度", "℃"}, &InputTexts::Txttin},
-    {{field::txtTw, "外界环境温度", "℃"}, &InputTexts::txtTw},
-    {{field::txtu, "管内热空气流速", "m/s"}, &InputTexts::txtu},
-    {{field::txtw, "外界环境风速度", "m/s"}, &InputTexts::txtw},
-    {{field::txtL1, "管道的长度", "m"}, &InputTexts::txtL1},
-    {{field::txtd1, "管道内直径", "m"}, &InputTexts::txtd1},
-    {{field::txtb, "钢管壁厚度", "m"}, &InputTexts::txtb},
-    {{field::txtb1, "内保温层厚度", "m"}, &InputTexts::txtb1},
-    {{field::txtb2, "外保温层厚度", "m"}, &InputTexts::txtb2},
-    {{field::Combo1, "内保温层材料种类", ""}, &InputTexts::Combo1},
-    {{field::Combo2, "外保温层材料种类", ""}, &InputTexts::Combo2},
+    {{field::Txttin, "热空气进口温度", "℃"}, &FieldTexts::Txttin},
+    {{field::txtTw, "外界环境温度", "℃"}, &FieldTexts::txtTw},
+    {{field::txtu, "管内热空气流速", "m/s"}, &FieldTexts::txtu},
+    {{field::txtw, "外界环境风速度", "m/s"}, &FieldTexts::txtw},
+    {{field::txtL1, "管道的长度", "m"}, &FieldTexts::txtL1},
+    {{field::txtd1, "管道内直径", "m"}, &FieldTexts::txtd1},
+    {{field::txtb, "钢管壁厚度", "m"}, &FieldTexts::txtb},
+    {{field::txtb1, "内保温层厚度", "m"}, &FieldTexts::txtb1},
+    {{field::txtb2, "外保温层厚度", "m"}, &FieldTexts::txtb2},
+    {{field::Combo1, "内保温层材料种类", ""}, &FieldTexts::Combo1},
+    {{field::Combo2, "外保温层材料种类", ""}, &FieldTexts::Combo2},
 }};
 
 // The fifteen results in the order the cooling-pipe calculation writes them.
@@ -93,7 +93,7 @@ const InputFieldInfo* findInputField(std::string_view name);
 const FieldInfo* findResultField(std::string_view name);
 
 // The text of input field `name` in `in`; nullptr for a name that is no input.
-std::string* inputText(InputTexts& in, std::string_view name);
+std::string* inputText(FieldTexts& in, std::string_view name);
 
 // "热空气进口温度（℃）": caption with the unit in full-width parentheses (the caption
 // alone when the field has no unit).

@@ -5,28 +5,23 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
 #include "tolvane1/calculation.h"
 
 namespace tolvane1 {
-
-// The outcome of reading one field: ok with its value, or the fault
-// (FaultKind::TypeMismatch or FaultKind::Overflow).
-struct NumberRead {
-    bool ok = false;
-    FaultKind fault = FaultKind::TypeMismatch;
-    double value = 0.0;  // for a single-precision read: the float, widened exactly
-};
 
 // Accepted spelling: blanks (space, tab, U+3000), an optional sign, digits with an
 // optional point (at least one digit; "5." and ".5" are fine), an optional exponent
 // (e/E, optional sign, at least one digit), blanks. Full-width digits, point, plus,
 // minus and e/E count as their ASCII twins. Anything else, the empty text included,
 // is a type mismatch. The text becomes the nearest double; an infinite one is an
-// overflow, a tiny one reads as 0 or as a subnormal.
-NumberRead readDoubleText(std::string_view text);
+// overflow, a tiny one reads as 0 or as a subnormal. The fault is
+// FaultKind::TypeMismatch or FaultKind::Overflow.
+common::Result<double, FaultKind> readDoubleText(std::string_view text);
 
-// As readDoubleText, then rounded to the nearest float; an infinite float is an overflow.
-NumberRead readSingleText(std::string_view text);
+// As readDoubleText, then rounded to the nearest float (the value is that float,
+// widened exactly); an infinite float is an overflow.
+common::Result<double, FaultKind> readSingleText(std::string_view text);
 
 // The result text of a field: value rounded to `decimals` places (the exact binary
 // value, a tie away from zero), integer part in full without grouping and omitted

@@ -13,7 +13,7 @@ namespace tolvane1 {
 
 struct RecordData {
     CalculationKind calculation = CalculationKind::CoolingPipe;
-    InputTexts inputs;  // as typed
+    FieldTexts inputs;  // as typed
     Outcome outcome;    // the writes and the fault of the calculation recorded
     CalculationDetails details;
     const ProfileStore* profile = nullptr;        // cooling: the segments

@@ -1,6 +1,6 @@
 #pragma once
 // The one entry of the pipe calculator for every front (window, batch tool, server,
-// fuzz targets): a request names the calculation and gives its inputs as NAME → TEXT
+// fuzz targets): a request names the calculation and gives its fields as NAME → TEXT
 // pairs; the options carry the budget and the collectors. The outcome is the ordered
 // field writes and the fault that stopped the calculation, if any; what the
 // collectors asked for is handed to them as the calculation runs.
@@ -8,15 +8,15 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "common/result.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/sizing.h"
 
 namespace tolvane1 {
 
-using InputSetting = std::pair<std::string, std::string>;  // input field name, text
+using FieldSetting = std::pair<std::string, std::string>;  // input field name, text
 
 struct RequestOptions {
     // Called after each 0.5 m segment of the cooling-pipe calculation; returning false
@@ -31,23 +31,23 @@ struct Request {
     CalculationKind kind = CalculationKind::CoolingPipe;
     // A field not named holds the empty text, as in a freshly opened window; a name
     // given again overrides its earlier text, as typing into the field again does.
-    std::vector<InputSetting> inputs;
+    std::vector<FieldSetting> fields;
     RequestOptions options;
 };
 
-// A name among the inputs that is none of the eleven input fields.
-struct UnknownInput {
+// A name among the fields that is none of the eleven input fields.
+struct UnknownField {
     std::string name;
 };
 
 // The texts of the named fields; the first unknown name otherwise.
-std::variant<InputTexts, UnknownInput> readInputs(const std::vector<InputSetting>& inputs);
+common::Result<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting>& settings);
 
-std::variant<Outcome, UnknownInput> runRequest(const Request& request);
+common::Result<Outcome, UnknownField> runRequest(const Request& request);
 
 // The calculation on texts already in their fields (the window holds them so); every
 // other way of running a calculation comes through here.
-Outcome runInputs(CalculationKind kind, const InputTexts& in, const RequestOptions& options = {});
+Outcome runFields(CalculationKind kind, const FieldTexts& in, const RequestOptions& options = {});
 
 // "equal" and "cooling"; nothing for any other word.
 std::optional<CalculationKind> calculationFromName(std::string_view word);

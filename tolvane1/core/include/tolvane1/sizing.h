@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "common/result.h"
 #include "tolvane1/calculation.h"
 
 namespace tolvane1 {
@@ -26,7 +26,7 @@ struct SizingRequest {
     double limit = 0;                  // the criterion value must be at or below it
     std::string step = "0.001";        // m, a plain decimal text
     std::string max = "0.5";           // m, the grid's upper end, a plain decimal text
-    InputTexts inputs;                 // the layer's own text is replaced at each point
+    FieldTexts inputs;                 // the layer's own text is replaced at each point
 };
 
 // The criteria a sizing may use; the second list says which of them the
@@ -57,7 +57,7 @@ struct SizingRefusal {
 };
 
 // Checks the request before anything runs; the grid texts on success.
-std::variant<std::vector<std::string>, SizingRefusal> sizingGrid(const SizingRequest& request);
+common::Result<std::vector<std::string>, SizingRefusal> sizingGrid(const SizingRequest& request);
 
 struct SizingControl {
     unsigned jobs = 0;                          // 0: every core
@@ -67,7 +67,7 @@ struct SizingControl {
 };
 
 // Runs the whole grid (the curve of the criterion is wanted beside the answer).
-std::variant<SizingResult, SizingRefusal> runSizing(const SizingRequest& request, const SizingControl& control = {});
+common::Result<SizingResult, SizingRefusal> runSizing(const SizingRequest& request, const SizingControl& control = {});
 
 // "未找到满足条件的保温层厚度：…" for a run without answer.
 std::string noThicknessMessage(const SizingRequest& request);

@@ -1,0 +1,66 @@
+#include "tolvane1/case_file.h"
+
+#include <vector>
+
+#include "tolvane1/fields.h"
+
+namespace tolvane1 {
+
+namespace {
+
+std::vector<std::string_view> entryNames()
+{
+    std::vector<std::string_view> names;
+    for (const InputFieldInfo& f : kInputFields)
+        names.push_back(f.name);
+    for (std::string_view name : common::casefile::kRecordFieldNames)
+        names.push_back(name);
+    return names;
+}
+
+CaseWriteError unstorable(std::string_view name)
+{
+    const InputFieldInfo* f = findInputField(name);
+    const std::string_view shown = f ? f->caption : name;
+    return {std::string(name), "“" + std::string(shown) + "”的文本含有换行或无效字符，不能保存。"};
+}
+
+}  // namespace
+
+common::Result<Case, common::casefile::ReadError> readCaseOver(std::string_view content, Case base)
+{
+    auto parsed = common::casefile::parse(content, kCaseMarker, entryNames());
+    if (auto* error = std::get_if<common::casefile::ReadError>(&parsed))
+        return std::move(*error);
+    for (const common::casefile::Entry& e : std::get<std::vector<common::casefile::Entry>>(parsed)) {
+        if (std::string* text = common::casefile::recordField(base.record, e.name))
+            *text = e.text;
+        else
+            *inputText(base.fields, e.name) = e.text;
+    }
+    return base;
+}
+
+common::Result<Case, common::casefile::ReadError> readCase(std::string_view content)
+{
+    return readCaseOver(content, Case{});
+}
+
+common::Result<std::string, CaseWriteError> writeCase(const Case& c)
+{
+    std::vector<common::casefile::Entry> entries;
+    for (const InputFieldInfo& f : kInputFields) {
+        const std::string& text = c.fields.*(f.text);
+        if (!common::casefile::storable(text))
+            return unstorable(f.name);
+        entries.push_back({std::string(f.name), text});
+    }
+    for (std::string_view name : common::casefile::kRecordFieldNames) {
+        if (!common::casefile::storable(*common::casefile::recordField(c.record, name)))
+            return unstorable(name);
+    }
+    common::casefile::appendRecordEntries(entries, c.record);
+    return common::casefile::format(kCaseMarker, entries);
+}
+
+}  // namespace tolvane1
