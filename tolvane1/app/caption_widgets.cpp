@@ -11,7 +11,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
-namespace tolvane1 {
+namespace tolvane1::app {
 
 namespace {
 
@@ -99,4 +99,4 @@ void WrappingButton::paintEvent(QPaintEvent*)
     }
 }
 
-}  // namespace tolvane1
+}  // namespace tolvane1::app

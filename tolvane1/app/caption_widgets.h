@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace tolvane1 {
+namespace tolvane1::app {
 
 // A label narrower than two characters of its font: its caption reads from
 // top to bottom, one character per line. Each character gets a cell of
@@ -39,4 +39,4 @@ private:
     QRect captionRect() const;
 };
 
-}  // namespace tolvane1
+}  // namespace tolvane1::app

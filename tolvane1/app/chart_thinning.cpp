@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tolvane1 {
+namespace tolvane1::app {
 
 std::vector<ChartPoint> thinForChart(const std::vector<ChartPoint>& points, std::size_t columns)
 {
@@ -39,4 +39,4 @@ std::vector<ChartPoint> thinForChart(const std::vector<ChartPoint>& points, std:
     return out;
 }
 
-}  // namespace tolvane1
+}  // namespace tolvane1::app

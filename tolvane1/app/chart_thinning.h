@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace tolvane1 {
+namespace tolvane1::app {
 
 struct ChartPoint {
     double x, y;
@@ -15,4 +15,4 @@ struct ChartPoint {
 // points sorted by x; at most about 4·columns points come back (all when fewer).
 std::vector<ChartPoint> thinForChart(const std::vector<ChartPoint>& points, std::size_t columns);
 
-}  // namespace tolvane1
+}  // namespace tolvane1::app

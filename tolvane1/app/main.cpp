@@ -4,8 +4,8 @@
 #include "common/qt_translations.h"
 #include "common/svg_icon.h"
 #include "common/window_program.h"
-#include "form1.h"
-#include "form1_layout.h"
+#include "pipe_window.h"
+#include "pipe_window_layout.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ int main(int argc, char** argv)
     if (!arguments)
         return 2;
     common::installQtChineseTranslation();  // without it the standard buttons stay English
-    tolvane1::form1::installFonts();
+    tolvane1::app::installFonts();
     QApplication::setWindowIcon(common::svgIcon(QStringLiteral(":/icons/tolvane1.svg")));
 
-    tolvane1::Form1 window;
+    tolvane1::app::PipeWindow window;
     window.show();
     const common::WindowGrab grab(arguments->grabPath);
     const int status = app.exec();

@@ -17,9 +17,9 @@
 #include "common/message_box.h"
 #include "common/round_trip.h"
 #include "common/save_file.h"
-#include "form1_layout.h"
+#include "pipe_window_layout.h"
 
-namespace tolvane1 {
+namespace tolvane1::app {
 
 void ProfileModel::setStore(std::shared_ptr<const ProfileStore> store)
 {
@@ -83,7 +83,7 @@ QString totalsNote(double segmentSum, const QString& totalLoss)
 ProfileWindow::ProfileWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("profileWindow"));
-    setWindowTitle(QStringLiteral("沿程分布 - ") + QString::fromUtf8(form1::kCaption));
+    setWindowTitle(QStringLiteral("沿程分布 - ") + QString::fromUtf8(kCaption));
     resize(900, 640);
 
     auto* layout = new QVBoxLayout(this);
@@ -212,4 +212,4 @@ bool ProfileWindow::exportCsv(const QString& path)
     return true;
 }
 
-}  // namespace tolvane1
+}  // namespace tolvane1::app

@@ -18,7 +18,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 
-namespace tolvane1 {
+namespace tolvane1::app {
 
 class ProfileModel : public QAbstractTableModel {
     Q_OBJECT
@@ -67,4 +67,4 @@ private:
     QPushButton* export_;
 };
 
-}  // namespace tolvane1
+}  // namespace tolvane1::app

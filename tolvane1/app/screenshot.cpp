@@ -14,8 +14,8 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include "form1.h"
-#include "form1_layout.h"
+#include "pipe_window.h"
+#include "pipe_window_layout.h"
 #include "profile_window.h"
 #include "sizing_dialog.h"
 
@@ -44,13 +44,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    tolvane1::form1::installFonts();
+    tolvane1::app::installFonts();
 
-    tolvane1::Form1 window;
-    const tolvane1::Form1::MessageSink boxSink = window.messageSink;
-    window.messageSink = [](const QString&, const QString& message) {
+    tolvane1::app::PipeWindow window;
+    const tolvane1::app::PipeWindow::MessageSink boxSink = tolvane1::app::PipeWindow::defaultMessageSink(&window);
+    window.setMessageSink([](const QString&, const QString& message) {
         std::fprintf(stderr, "calculation stopped: %s\n", message.toUtf8().constData());
-    };
+    });
     const std::pair<const char*, const char*> inputs[] = {
         {"Txttin", "300"}, {"txtTw", "20"},   {"txtu", "10"},    {"txtw", "3"},     {"txtL1", "100"},
         {"txtd1", "0.2"},  {"txtb", "0.005"}, {"txtb1", "0.05"}, {"txtb2", "0.03"},
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
         return 1;
 
     window.showProfile();
-    tolvane1::ProfileWindow* profile = window.profileWindow();
+    tolvane1::app::ProfileWindow* profile = window.profileWindow();
     profile->resize(1000, 680);
     QApplication::processEvents();
     if (!save(*profile, pathOf(2, "tolvane1-profile.png")))
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     // How much asbestos over 20 mm of silicate keeps the inlet surface at 40 °C?
     window.findChild<QLineEdit*>(QStringLiteral("txtb1"))->setText(QStringLiteral("0.02"));
     window.showSizing();
-    tolvane1::SizingDialog* sizing = window.sizingDialog();
+    tolvane1::app::SizingDialog* sizing = window.sizingDialog();
     sizing->findChild<QComboBox*>(QStringLiteral("sizingCriterion"))->setCurrentIndex(0);  // txtt03
     sizing->findChild<QLineEdit*>(QStringLiteral("sizingLimit"))->setText(QStringLiteral("40"));
     sizing->findChild<QLineEdit*>(QStringLiteral("sizingStep"))->setText(QStringLiteral("0.002"));
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
 
     // A pipe without bore stops the calculation; its message box, whole.
     window.findChild<QLineEdit*>(QStringLiteral("txtd1"))->setText(QStringLiteral("0"));
-    window.messageSink = boxSink;
+    window.setMessageSink(boxSink);
     bool boxSaved = false;
     QTimer::singleShot(0, &window, [&] {
         if (QWidget* box = QApplication::activeModalWidget()) {

@@ -19,11 +19,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "common/round_trip.h"
-#include "form1_layout.h"
+#include "pipe_window_layout.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/number_text.h"
 
-namespace tolvane1 {
+namespace tolvane1::app {
 
 // One sizing in flight: the worker thread writes the counts, the dialog reads them.
 struct SizingDialog::Run {
@@ -42,7 +42,7 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())
 SizingDialog::SizingDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("sizingDialog"));
-    setWindowTitle(QStringLiteral("保温厚度反算 - ") + QString::fromUtf8(form1::kCaption));
+    setWindowTitle(QStringLiteral("保温厚度反算 - ") + QString::fromUtf8(kCaption));
     resize(760, 720);
 
     auto* form = new QFormLayout;
@@ -308,4 +308,4 @@ void SizingDialog::applyAnswer()
           QString::fromStdString(result_->points[*result_->answer].thickness), lastRequest_.calculation);
 }
 
-}  // namespace tolvane1
+}  // namespace tolvane1::app

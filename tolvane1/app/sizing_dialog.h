@@ -23,7 +23,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-namespace tolvane1 {
+namespace tolvane1::app {
 
 class SizingDialog : public QDialog {
     Q_OBJECT
@@ -83,4 +83,4 @@ private:
     QTimer* poll_;
 };
 
-}  // namespace tolvane1
+}  // namespace tolvane1::app

@@ -2,18 +2,18 @@
 // and client area have given it its final size.
 #include <QTest>
 
-#include "form1.h"
-#include "form1_layout.h"
+#include "pipe_window.h"
+#include "pipe_window_layout.h"
 #include "window_centring.h"
 
 class PlacementTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { tolvane1::form1::installFonts(); }
+    void initTestCase() { tolvane1::app::installFonts(); }
 
     void opensCentredOnItsScreen()
     {
-        tolvane1::Form1 window;
+        tolvane1::app::PipeWindow window;
         common::testing::verifyCentredOnScreen(window);
     }
 };

@@ -9,20 +9,19 @@
 
 #include <QApplication>
 
-#include "form1.h"
+#include "pipe_window.h"
 
 int main(int argc, char** argv)
 {
     if (argc != 5)
         return 2;
     QApplication app(argc, argv);
-    tolvane1::Form1 window;
-    window.messageSink = [](const QString&, const QString& message) {
-        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-    };
-    tolvane1::FieldTexts in = window.inputTexts();
+    tolvane1::app::PipeWindow window;
+    window.setMessageSink(
+        [](const QString&, const QString& message) { std::fprintf(stderr, "%s\n", message.toUtf8().constData()); });
+    tolvane1::FieldTexts in = window.fieldTexts();
     in.Combo2 = std::string(std::size_t(std::atol(argv[3])), argv[2][0]);
-    window.setInputTexts(in);
+    window.setFieldTexts(in);
     std::puts("ready");
     std::fflush(stdout);
     const int count = std::atoi(argv[4]);

@@ -24,9 +24,9 @@
 
 #include "common/examples.h"
 #include "common/qt_translations.h"
-#include "form1.h"
-#include "form1_layout.h"
 #include "message_box_fit.h"
+#include "pipe_window.h"
+#include "pipe_window_layout.h"
 #include "profile_window.h"
 #include "sizing_dialog.h"
 #include "tolvane1/case_file.h"
@@ -35,7 +35,7 @@
 
 using common::UnsavedChoice;
 using tolvane1::FieldTexts;
-using tolvane1::Form1;
+using tolvane1::app::PipeWindow;
 
 namespace {
 
@@ -72,13 +72,13 @@ QString roundTicksFault(const QValueAxis* axis)
 class WindowStateTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<PipeWindow> form;
     QStringList messages;
     QStringList asked;  // what the unsaved-inputs question named
     UnsavedChoice answer = UnsavedChoice::Cancel;
     QTemporaryDir dir;
-    Form1::MessageSink boxSink;  // the window's own: a message box
-    QString openPath;            // what 打开算例 is given
+    PipeWindow::MessageSink boxSink;  // the window's own: a message box
+    QString openPath;                 // what 打开算例 is given
 
     QLineEdit* field(const char* name) { return form->findChild<QLineEdit*>(QString::fromUtf8(name)); }
     void enterEverydayCase()
@@ -94,7 +94,7 @@ class WindowStateTest : public QObject {
 private slots:
     void initTestCase()
     {
-        tolvane1::form1::installFonts();
+        tolvane1::app::installFonts();
         QVERIFY(dir.isValid());
     }
 
@@ -102,16 +102,16 @@ private slots:
     {
         messages.clear();
         asked.clear();
-        form = std::make_unique<Form1>();
-        boxSink = form->messageSink;
-        form->messageSink = [this](const QString&, const QString& message) { messages << message; };
-        form->askUnsaved = [this](const QString& what) {
+        form = std::make_unique<PipeWindow>();
+        boxSink = PipeWindow::defaultMessageSink(form.get());
+        form->setMessageSink([this](const QString&, const QString& message) { messages << message; });
+        form->setUnsavedQuestion([this](const QString& what) {
             asked << what;
             return answer;
-        };
-        form->askPath = [this](Form1::PathPurpose purpose) {
-            return purpose == Form1::PathPurpose::SaveCase ? casePath("saved.t1case") : openPath;
-        };
+        });
+        form->setFileChooser([this](PipeWindow::FileKind kind, const QString&) {
+            return kind == PipeWindow::FileKind::SaveCase ? casePath("saved.t1case") : openPath;
+        });
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -130,7 +130,7 @@ private slots:
     void messageBoxesShowWholeText()
     {
         QFETCH(QString, kind);
-        form->messageSink = boxSink;
+        form->setMessageSink(boxSink);
         QString clipping = QStringLiteral("no box shown");
         QString shownText;
         QTimer::singleShot(0, this, [&] {
@@ -172,7 +172,7 @@ private slots:
         field("txtTw")->setText(QStringLiteral("25"));
         for (const char* name : {"txtQ1", "txtR1_ping", "txtt03", "txtQ_lv"}) {
             QVERIFY2(grey(field(name)), name);
-            QCOMPARE(field(name)->toolTip(), Form1::outdatedNote());
+            QCOMPARE(field(name)->toolTip(), PipeWindow::outdatedNote());
         }
 
         // Typed back, the results hold again; a list's text counts as an input too.
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(!grey(written));
         QCOMPARE(written->toolTip(), QString());
         form->findChild<QComboBox*>(QStringLiteral("Combo2"))->setCurrentIndex(2);
-        QCOMPARE(written->toolTip(), Form1::outdatedNote());
+        QCOMPARE(written->toolTip(), PipeWindow::outdatedNote());
 
         form->calculateEqualTemperature();
         QVERIFY(!grey(written));
@@ -192,9 +192,9 @@ private slots:
         form->calculateEqualTemperature();
         QCOMPARE(messages.size(), 1);
         QVERIFY(grey(written));
-        QCOMPARE(written->toolTip(), Form1::earlierClickNote());
+        QCOMPARE(written->toolTip(), PipeWindow::earlierClickNote());
         field("txtTw")->setText(QStringLiteral("30"));
-        QCOMPARE(written->toolTip(), Form1::earlierClickNote());
+        QCOMPARE(written->toolTip(), PipeWindow::earlierClickNote());
     }
 
     // Closing the window or opening another case with unsaved inputs asks first;
@@ -244,7 +244,7 @@ private slots:
     void applyDisabledWhileCoolingRuns()
     {
         enterEverydayCase();
-        tolvane1::SizingDialog* sizing = form->sizingDialog();
+        tolvane1::app::SizingDialog* sizing = form->sizingDialog();
         sizing->findChild<QComboBox*>(QStringLiteral("sizingCalculation"))->setCurrentIndex(1);  // equal
         sizing->findChild<QComboBox*>(QStringLiteral("sizingCriterion"))->setCurrentIndex(0);    // txtt03
         sizing->findChild<QLineEdit*>(QStringLiteral("sizingLimit"))->setText(QStringLiteral("40"));
@@ -267,11 +267,11 @@ private slots:
         }
 
         std::atomic<bool> release{false};
-        form->coolingPipe = [&release](const FieldTexts& in, const tolvane1::RequestOptions& hooks) {
+        form->setCoolingPipeCalculation([&release](const FieldTexts& in, const tolvane1::RequestOptions& hooks) {
             while (!release.load())
                 QThread::msleep(5);
             return tolvane1::runFields(tolvane1::CalculationKind::CoolingPipe, in, hooks);
-        };
+        });
         bool enabledDuringRun = true;
         QString thicknessAfterClick;
         QTimer::singleShot(50, this, [&] {
@@ -301,7 +301,7 @@ private slots:
             QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
             QVERIFY(!field("Txttin")->text().isEmpty());
             QCOMPARE(form->casePath(), QString());
-            QCOMPARE(form->windowTitle(), QString::fromUtf8(tolvane1::form1::kCaption));
+            QCOMPARE(form->windowTitle(), QString::fromUtf8(tolvane1::app::kCaption));
             form->calculateCoolingPipe();
             QVERIFY2(messages.isEmpty(), qPrintable(file + ": " + messages.join('\n')));
             QVERIFY(!field("txtt_out")->text().isEmpty());
@@ -324,7 +324,7 @@ private slots:
         enterEverydayCase();
         form->calculateCoolingPipe();
         form->showProfile();
-        tolvane1::ProfileWindow* profile = form->profileWindow();
+        tolvane1::app::ProfileWindow* profile = form->profileWindow();
         const QString note = profile->note()->text();
         for (const QString& part :
              {QStringLiteral("管道的总热损失量 Q = ") + field("txtQ1")->text() + QStringLiteral(" W"),

@@ -6,7 +6,7 @@
 
 #include <span>
 
-namespace tolvane1::form1 {
+namespace tolvane1::app {
 
 inline constexpr int kTwipsPerPixel = 15;
 constexpr int px(int twips) { return twips / kTwipsPerPixel; }
@@ -69,4 +69,4 @@ std::span<const ListItems> listItems();
 // faces) and makes Song the application's default. Call before any widget exists.
 void installFonts();
 
-}  // namespace tolvane1::form1
+}  // namespace tolvane1::app

@@ -26,8 +26,8 @@
 #include "caption_widgets.h"
 #include "chart_thinning.h"
 #include "common/qt_translations.h"
-#include "form1.h"
-#include "form1_layout.h"
+#include "pipe_window.h"
+#include "pipe_window_layout.h"
 #include "profile_window.h"
 #include "sizing_dialog.h"
 #include "tolvane1/case_file.h"
@@ -37,8 +37,8 @@
 
 using tolvane1::CalculationDetails;
 using tolvane1::FieldTexts;
-using tolvane1::Form1;
 using tolvane1::Outcome;
+using tolvane1::app::PipeWindow;
 
 namespace {
 
@@ -93,13 +93,13 @@ bool hasInk(const QImage& image, int top, int bottom)
 
 }  // namespace
 
-class Form1Test : public QObject {
+class PipeWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Form1> form;
-    Form1::MessageSink boxSink;  // the window's own sink, a message box
-    QStringList messages;        // what the recording sink received
+    std::unique_ptr<PipeWindow> form;
+    PipeWindow::MessageSink boxSink;  // the window's own sink, a message box
+    QStringList messages;             // what the recording sink received
     QStringList titles;
     QStringList unexpectedDialogs;
     QList<QProgressDialog*> progressSeen;
@@ -143,7 +143,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { tolvane1::form1::installFonts(); }
+    void initTestCase() { tolvane1::app::installFonts(); }
 
     void init()
     {
@@ -151,12 +151,12 @@ private slots:
         titles.clear();
         unexpectedDialogs.clear();
         progressSeen.clear();
-        form = std::make_unique<Form1>();
-        boxSink = form->messageSink;
-        form->messageSink = [this](const QString& title, const QString& message) {
+        form = std::make_unique<PipeWindow>();
+        boxSink = PipeWindow::defaultMessageSink(form.get());
+        form->setMessageSink([this](const QString& title, const QString& message) {
             titles << title;
             messages << message;
-        };
+        });
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -170,7 +170,7 @@ private slots:
                 if (auto* progress = qobject_cast<QProgressDialog*>(w)) {
                     if (!progressSeen.contains(progress))
                         progressSeen << progress;
-                } else if (qobject_cast<tolvane1::SizingDialog*>(w)) {
+                } else if (qobject_cast<tolvane1::app::SizingDialog*>(w)) {
                     continue;  // opened on purpose from the menu
                 } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
                     unexpectedDialogs << dialog->windowTitle();
@@ -313,10 +313,10 @@ private slots:
     {
         // Two-line buttons break at their blanks.
         const QStringList expected = {"进出口温度不同双层", "（单层）保温计算"};
-        QCOMPARE(child<tolvane1::WrappingButton>("cmdCommand1")->captionLines(), expected);
-        QCOMPARE(child<tolvane1::WrappingButton>("cmdCommand3")->captionLines(),
+        QCOMPARE(child<tolvane1::app::WrappingButton>("cmdCommand1")->captionLines(), expected);
+        QCOMPARE(child<tolvane1::app::WrappingButton>("cmdCommand3")->captionLines(),
                  QStringList({"进出口温度相同双层", "（单层）保温计算"}));
-        QCOMPARE(child<tolvane1::WrappingButton>("cmdCommand4")->captionLines(), QStringList({"退 出"}));
+        QCOMPARE(child<tolvane1::app::WrappingButton>("cmdCommand4")->captionLines(), QStringList({"退 出"}));
 
         // The 51 blanks fill the first line of the list labels; the words stand on
         // the second.
@@ -442,12 +442,12 @@ private slots:
 
     void faultStopsAndWindowStaysOpen()
     {
-        form->equalTemperature = [](const FieldTexts&, CalculationDetails*) {
+        form->setEqualTemperatureCalculation([](const FieldTexts&, CalculationDetails*) {
             Outcome o;
             o.writes = {{"txtR1_ping", ".0563"}, {"txtR2_ping", ""}};
             o.fault = tolvane1::Fault{tolvane1::FaultKind::Overflow, "", "计算中出现溢出", {}};
             return o;
-        };
+        });
         field("txtR2_ping")->setText("old");
         field("txtQ1")->setText("old");
         QTest::mouseClick(child("cmdCommand3"), Qt::LeftButton);
@@ -458,7 +458,7 @@ private slots:
         QVERIFY(form->isVisible());
 
         // The window's own sink: a message box titled with the caption.
-        form->messageSink = boxSink;
+        form->setMessageSink(boxSink);
         QString boxTitle, boxText;
         QTimer::singleShot(0, this, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -481,12 +481,12 @@ private slots:
         const std::unique_ptr<QTranslator> chinese(common::installQtChineseTranslation());
         QVERIFY2(chinese, "qtbase_zh_CN.qm is missing (Debian package qt6-translations-l10n)");
 
-        form->equalTemperature = [](const FieldTexts&, CalculationDetails*) {
+        form->setEqualTemperatureCalculation([](const FieldTexts&, CalculationDetails*) {
             Outcome o;
             o.fault = tolvane1::Fault{tolvane1::FaultKind::Overflow, "", "计算中出现溢出", ""};
             return o;
-        };
-        form->messageSink = boxSink;
+        });
+        form->setMessageSink(boxSink);
         QStringList buttons;
         QTimer::singleShot(0, this, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -539,14 +539,14 @@ private slots:
     {
         QFETCH(QString, typed);
         std::vector<FieldTexts> seen;
-        form->coolingPipe = [&](const FieldTexts& in, const tolvane1::RequestOptions&) {
+        form->setCoolingPipeCalculation([&](const FieldTexts& in, const tolvane1::RequestOptions&) {
             seen.push_back(in);
             return Outcome{};
-        };
-        form->equalTemperature = [&](const FieldTexts& in, CalculationDetails*) {
+        });
+        form->setEqualTemperatureCalculation([&](const FieldTexts& in, CalculationDetails*) {
             seen.push_back(in);
             return Outcome{};
-        };
+        });
         for (const char* name : {"Combo1", "Combo2"}) {
             auto* list = child<QComboBox>(name);
             list->setFocus();
@@ -568,10 +568,10 @@ private slots:
     // calculation runs on a worker thread while the window waits for it.
     void progressOnlyWhenLong()
     {
-        form->progressDelay = std::chrono::milliseconds(100);
+        form->setProgressDelay(std::chrono::milliseconds(100));
         std::atomic<bool> otherThread{false};
         QThread* uiThread = QThread::currentThread();
-        form->coolingPipe = [&](const FieldTexts&, const tolvane1::RequestOptions& hooks) {
+        form->setCoolingPipeCalculation([&](const FieldTexts&, const tolvane1::RequestOptions& hooks) {
             otherThread = QThread::currentThread() != uiThread;
             hooks.progress(1, 4);
             QThread::msleep(400);
@@ -579,7 +579,7 @@ private slots:
             QThread::msleep(200);
             hooks.progress(4, 4);
             return Outcome{{{"txtt_out", "20.5"}}, std::nullopt};
-        };
+        });
         QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
         QVERIFY(otherThread);
         QCOMPARE(progressSeen.size(), 1);
@@ -587,10 +587,10 @@ private slots:
         QCOMPARE(field("txtt_out")->text(), "20.5");
 
         // The realistic case stays below the delay and shows nothing.
-        form->coolingPipe = [](const FieldTexts& in, const tolvane1::RequestOptions& hooks) {
+        form->setCoolingPipeCalculation([](const FieldTexts& in, const tolvane1::RequestOptions& hooks) {
             return tolvane1::runFields(tolvane1::CalculationKind::CoolingPipe, in, hooks);
-        };
-        form->progressDelay = std::chrono::milliseconds(500);
+        });
+        form->setProgressDelay(std::chrono::milliseconds(500));
         progressSeen.clear();
         enter(kRealisticCase);
         QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
@@ -601,7 +601,7 @@ private slots:
     // in every segment; Cancel in the dialog stops it with nothing written.
     void cancelLongCalculation()
     {
-        form->progressDelay = std::chrono::milliseconds(0);
+        form->setProgressDelay(std::chrono::milliseconds(0));
         enter(with(with(with(kRealisticCase, "Txttin", "20"), "txtTw", "300"), "txtL1", "10000"));
         for (const QString& name : kResultFields)
             field(name)->setText("old");
@@ -659,7 +659,7 @@ private slots:
         QTemporaryDir dir;
         enter(with(kRealisticCase, "txtu", " 10 "));
         const QString path = dir.filePath("pipe.t1case");
-        form->askPath = [&](Form1::PathPurpose) { return path; };
+        form->setFileChooser([&](PipeWindow::FileKind, const QString&) { return path; });
         QCOMPARE(form->windowTitle(), QStringLiteral("未命名 * - 管道保温计算软件"));
         form->findChild<QAction*>("actionSaveCase")->trigger();
         QCOMPARE(form->windowTitle(), QStringLiteral("pipe.t1case - 管道保温计算软件"));
@@ -696,12 +696,12 @@ private slots:
         enter(kRealisticCase);
         QVERIFY(form->saveCaseAs(path));
         const common::casefile::RecordFields fields{"", "李工", "王工"};
-        form->askRecordFields = [&](const common::casefile::RecordFields&) { return std::optional(fields); };
+        form->setRecordFieldsEditor([&](const common::casefile::RecordFields&) { return std::optional(fields); });
         form->findChild<QAction*>("actionRecordFields")->trigger();
         QCOMPARE(form->windowTitle(), QStringLiteral("pipe.t1case * - 管道保温计算软件"));
-        form->askRecordFields = [](const common::casefile::RecordFields&) {
+        form->setRecordFieldsEditor([](const common::casefile::RecordFields&) {
             return std::optional<common::casefile::RecordFields>();  // cancelled: nothing changes
-        };
+        });
         form->findChild<QAction*>("actionRecordFields")->trigger();
         QCOMPARE(form->recordFields(), fields);
         QVERIFY(form->saveCaseAs(path));
@@ -746,10 +746,10 @@ private slots:
     void enterPressesTheFocusedButton()
     {
         int equal = 0;
-        form->equalTemperature = [&](const FieldTexts&, CalculationDetails*) {
+        form->setEqualTemperatureCalculation([&](const FieldTexts&, CalculationDetails*) {
             ++equal;
             return Outcome{};
-        };
+        });
         child("cmdCommand3")->setFocus();
         QTest::keyClick(child("cmdCommand3"), Qt::Key_Return);
         QTest::keyClick(child("cmdCommand3"), Qt::Key_Enter);
@@ -794,13 +794,13 @@ private slots:
     void equalTemperatureRecordTellsTheClicksRun()
     {
         int runs = 0;
-        form->equalTemperature = [&](const FieldTexts& in, CalculationDetails* details) {
+        form->setEqualTemperatureCalculation([&](const FieldTexts& in, CalculationDetails* details) {
             ++runs;
             const Outcome o = tolvane1::runFields(tolvane1::CalculationKind::EqualTemperature, in,
                                                   tolvane1::RequestOptions{{}, {}, nullptr, details});
             details->Re = 12345.5f;  // only this run's details carry it
             return o;
-        };
+        });
         enter(kRealisticCase);
         QTest::mouseClick(child("cmdCommand3"), Qt::LeftButton);
         const QString html = QString::fromStdString(form->recordHtml());
@@ -816,7 +816,7 @@ private slots:
         enter(kRealisticCase);
         QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
         form->findChild<QAction*>("actionProfile")->trigger();
-        tolvane1::ProfileWindow* w = form->profileWindow();
+        tolvane1::app::ProfileWindow* w = form->profileWindow();
         QVERIFY(w->isVisible());
         QAbstractItemModel* model = w->table()->model();
         QCOMPARE(model->rowCount(), 200);
@@ -840,7 +840,7 @@ private slots:
         w->setProfile(big);
         QVERIFY2(w->note()->text().contains("均匀保留"), qPrintable(w->note()->text()));
         for (QAbstractSeries* s : w->chart()->series())
-            QVERIFY(static_cast<QLineSeries*>(s)->count() <= int(4 * tolvane1::ProfileWindow::kChartColumns));
+            QVERIFY(static_cast<QLineSeries*>(s)->count() <= int(4 * tolvane1::app::ProfileWindow::kChartColumns));
         QCOMPARE(w->table()->model()->rowCount(), int(big->size()));
 
         QTemporaryDir dir;
@@ -855,7 +855,7 @@ private slots:
     {
         enter(with(kRealisticCase, "txtb1", "0.02"));
         form->findChild<QAction*>("actionSizing")->trigger();
-        tolvane1::SizingDialog* d = form->sizingDialog();
+        tolvane1::app::SizingDialog* d = form->sizingDialog();
         QVERIFY(d->isVisible());
         auto set = [&](const char* name, const QVariant& data) {
             auto* box = d->findChild<QComboBox*>(name);
@@ -901,10 +901,10 @@ private slots:
     // A long curve thinned for the chart keeps each column's extremes.
     void chartThinningKeepsExtremes()
     {
-        std::vector<tolvane1::ChartPoint> points;
+        std::vector<tolvane1::app::ChartPoint> points;
         for (int i = 0; i < 100000; ++i)
             points.push_back({double(i), i == 54321 ? 500.0 : i == 7777 ? -80.0 : double(i % 10)});
-        const auto thin = tolvane1::thinForChart(points, 100);
+        const auto thin = tolvane1::app::thinForChart(points, 100);
         QVERIFY(thin.size() <= 400);
         auto has = [&](double x, double y) {
             return std::any_of(thin.begin(), thin.end(), [&](const auto& p) { return p.x == x && p.y == y; });
@@ -913,13 +913,13 @@ private slots:
         QVERIFY(has(7777, -80));
         QVERIFY(has(0, 0) && has(99999, 9));
         QVERIFY(std::is_sorted(thin.begin(), thin.end(), [](const auto& a, const auto& b) { return a.x < b.x; }));
-        QCOMPARE(tolvane1::thinForChart({{0, 1}, {1, 2}}, 100).size(), std::size_t(2));
+        QCOMPARE(tolvane1::app::thinForChart({{0, 1}, {1, 2}}, 100).size(), std::size_t(2));
     }
 
     // "计算已取消" comes as an information box whose title fits.
     void cancelIsAnInformationBox()
     {
-        form->messageSink = boxSink;
+        form->setMessageSink(boxSink);
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         int width = 0;
         // The calculation waits in an event loop of its own: look for the box
@@ -937,16 +937,16 @@ private slots:
             }
         });
         closer.start();
-        form->coolingPipe = [](const FieldTexts&, const tolvane1::RequestOptions&) {
+        form->setCoolingPipeCalculation([](const FieldTexts&, const tolvane1::RequestOptions&) {
             Outcome o;
             o.fault = tolvane1::Fault{tolvane1::FaultKind::Cancelled, "", "计算已取消", {}};
             return o;
-        };
+        });
         QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
         QCOMPARE(icon, QMessageBox::Information);
         QVERIFY(width > QFontMetrics(QApplication::font()).horizontalAdvance("管道保温计算软件") + 100);
     }
 };
 
-QTEST_MAIN(Form1Test)
-#include "form1_test.moc"
+QTEST_MAIN(PipeWindowTest)
+#include "pipe_window_test.moc"

@@ -1,4 +1,7 @@
-#include "form1.h"
+// PipeWindow: its controls and menu, the two calculations, their results and the
+// look of the result fields. Case files, the record and the title are in
+// pipe_window_files.cpp.
+#include "pipe_window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,13 +10,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QKeyEvent>
@@ -29,23 +28,14 @@
 #include "caption_widgets.h"
 #include "common/examples.h"
 #include "common/message_box.h"
-#include "common/record_export.h"
-#include "common/record_fields_dialog.h"
-#include "common/record_html.h"
-#include "common/save_file.h"
 #include "common/version.h"
-#include "common/whole_file.h"
 #include "common/window_placement.h"
-#include "form1_layout.h"
+#include "pipe_window_layout.h"
 #include "profile_window.h"
 #include "sizing_dialog.h"
-#include "tolvane1/case_file.h"
 #include "tolvane1/fields.h"
-#include "tolvane1/record.h"
 
-namespace tolvane1 {
-
-using namespace form1;
+namespace tolvane1::app {
 
 namespace {
 
@@ -136,9 +126,20 @@ bool isUserInput(QEvent::Type type)
 
 }  // namespace
 
-Form1::Form1(QWidget* parent)
+PipeWindow::PipeWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      messageSink_(defaultMessageSink(this)),
+      fileChooser_(defaultFileChooser(this)),
+      askUnsaved_(
+          [this](const QString& what) { return common::askUnsavedChanges(this, QString::fromUtf8(kCaption), what); }),
+      examplesFolder_(common::examplesFolder()),
+      equalTemperature_([](const FieldTexts& in, CalculationDetails* details) {
+          return runFields(CalculationKind::EqualTemperature, in, RequestOptions{{}, {}, nullptr, details});
+      }),
+      coolingPipe_([](const FieldTexts& in, const RequestOptions& options) {
+          return runFields(CalculationKind::CoolingPipe, in, options);
+      })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kCaption));
@@ -164,46 +165,34 @@ Form1::Form1(QWidget* parent)
     buildControls();
     buildMenu();
 
-    messageSink = [this](const QString& title, const QString& message) {
-        const bool cancelled = message == QString::fromStdString(faultMessage(FaultKind::Cancelled));
-        common::showMessageBox(this, cancelled ? QMessageBox::Information : QMessageBox::Critical, title, message);
-    };
-    askPath = [this](PathPurpose purpose) {
-        const QString cases = QStringLiteral("算例 (*.t1case);;所有文件 (*)");
-        switch (purpose) {
-        case PathPurpose::OpenCase:
-            return QFileDialog::getOpenFileName(this, QStringLiteral("打开算例"), QString(), cases);
-        case PathPurpose::OpenExample:
-            return QFileDialog::getOpenFileName(this, QStringLiteral("打开示例"), examplesFolder, cases);
-        case PathPurpose::SaveCase: {
-            QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存算例"), casePath_, cases);
-            if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-                path += QString::fromUtf8(kCaseSuffix.data(), int(kCaseSuffix.size()));
-            return path;
-        }
-        case PathPurpose::ExportRecord: {
-            const QString pdf = QStringLiteral("PDF 文件 (*.pdf)");
-            QString filter;
-            QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出计算书"), QString(),
-                                                        QStringLiteral("HTML 网页 (*.html);;") + pdf, &filter);
-            // A name without suffix takes the one of the chosen kind.
-            if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-                path += filter == pdf ? QStringLiteral(".pdf") : QStringLiteral(".html");
-            return path;
-        }
-        }
-        return QString();
-    };
-    askUnsaved = [this](const QString& what) {
-        return common::askUnsavedChanges(this, QString::fromUtf8(kCaption), what);
-    };
-    examplesFolder = common::examplesFolder();
     updateTitle();
 
     common::centreOnScreen(*this);  // once the menu bar and the client area give the final size
 }
 
-void Form1::buildControls()
+PipeWindow::MessageSink PipeWindow::defaultMessageSink(QWidget* parent)
+{
+    return [parent](const QString& title, const QString& message) {
+        const bool cancelled = message == QString::fromStdString(faultMessage(FaultKind::Cancelled));
+        common::showMessageBox(parent, cancelled ? QMessageBox::Information : QMessageBox::Critical, title, message);
+    };
+}
+
+void PipeWindow::setMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
+
+void PipeWindow::setEqualTemperatureCalculation(EqualTemperatureCalculation calculation)
+{
+    equalTemperature_ = std::move(calculation);
+}
+
+void PipeWindow::setCoolingPipeCalculation(CoolingPipeCalculation calculation)
+{
+    coolingPipe_ = std::move(calculation);
+}
+
+void PipeWindow::setProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
+
+void PipeWindow::buildControls()
 {
     const QColor highlight = QApplication::palette().color(QPalette::Highlight);
     const QColor windowColour = QColor::fromRgb(kBackgroundRgb);
@@ -319,8 +308,8 @@ void Form1::buildControls()
     auto* cooling = findChild<QPushButton*>(QStringLiteral("cmdCommand1"));
     auto* equal = findChild<QPushButton*>(QStringLiteral("cmdCommand3"));
     auto* exit = findChild<QPushButton*>(QStringLiteral("cmdCommand4"));
-    connect(cooling, &QPushButton::clicked, this, &Form1::calculateCoolingPipe);
-    connect(equal, &QPushButton::clicked, this, &Form1::calculateEqualTemperature);
+    connect(cooling, &QPushButton::clicked, this, &PipeWindow::calculateCoolingPipe);
+    connect(equal, &QPushButton::clicked, this, &PipeWindow::calculateEqualTemperature);
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
     // Enter on a focused button presses it, as Space does.
     for (QPushButton* button : {cooling, equal, exit})
@@ -330,16 +319,16 @@ void Form1::buildControls()
     for (const InputFieldInfo& f : kInputFields) {
         const QString name = QString::fromUtf8(f.name.data(), int(f.name.size()));
         if (QLineEdit* field = fields_.value(name))
-            connect(field, &QLineEdit::textChanged, this, &Form1::inputEdited);
+            connect(field, &QLineEdit::textChanged, this, &PipeWindow::inputEdited);
     }
     for (QComboBox* list : {innerMaterial_, outerMaterial_})
-        connect(list, &QComboBox::editTextChanged, this, &Form1::inputEdited);
+        connect(list, &QComboBox::editTextChanged, this, &PipeWindow::inputEdited);
     cooling->setFocus();
 }
 
-Form1::~Form1() = default;
+PipeWindow::~PipeWindow() = default;
 
-void Form1::buildMenu()
+void PipeWindow::buildMenu()
 {
     QMenu* file = menuBar_->addMenu(QStringLiteral("文件(&F)"));
     file->setObjectName(QStringLiteral("menuFile"));
@@ -349,27 +338,27 @@ void Form1::buildMenu()
         action->setShortcut(keys);
         return action;
     };
-    add(file, "actionOpenCase", QStringLiteral("打开算例(&O)…"), &Form1::openCaseFromMenu, QKeySequence::Open);
-    add(file, "actionOpenExample", QStringLiteral("打开示例(&M)…"), &Form1::openExampleFromMenu);
-    add(file, "actionSaveCase", QStringLiteral("保存算例(&S)"), &Form1::saveCase, QKeySequence::Save);
-    add(file, "actionSaveCaseAs", QStringLiteral("另存为(&A)…"), &Form1::saveCaseAsFromMenu);
+    add(file, "actionOpenCase", QStringLiteral("打开算例(&O)…"), &PipeWindow::openCaseFromMenu, QKeySequence::Open);
+    add(file, "actionOpenExample", QStringLiteral("打开示例(&M)…"), &PipeWindow::openExampleFromMenu);
+    add(file, "actionSaveCase", QStringLiteral("保存算例(&S)"), &PipeWindow::saveCase, QKeySequence::Save);
+    add(file, "actionSaveCaseAs", QStringLiteral("另存为(&A)…"), &PipeWindow::saveCaseAsFromMenu);
     file->addSeparator();
-    add(file, "actionExportRecord", QStringLiteral("导出计算书(&E)…"), &Form1::exportRecordFromMenu);
-    add(file, "actionRecordFields", QStringLiteral("工程信息(&I)…"), &Form1::editRecordFields);
+    add(file, "actionExportRecord", QStringLiteral("导出计算书(&E)…"), &PipeWindow::exportRecordFromMenu);
+    add(file, "actionRecordFields", QStringLiteral("工程信息(&I)…"), &PipeWindow::editRecordFields);
     file->addSeparator();
     add(file, "actionExit", QStringLiteral("退出(&X)"), &QWidget::close);
 
     QMenu* tools = menuBar_->addMenu(QStringLiteral("工具(&T)"));
     tools->setObjectName(QStringLiteral("menuTools"));
-    add(tools, "actionProfile", QStringLiteral("沿程分布(&P)"), &Form1::showProfile);
-    add(tools, "actionSizing", QStringLiteral("保温厚度反算(&S)…"), &Form1::showSizing);
+    add(tools, "actionProfile", QStringLiteral("沿程分布(&P)"), &PipeWindow::showProfile);
+    add(tools, "actionSizing", QStringLiteral("保温厚度反算(&S)…"), &PipeWindow::showSizing);
 
     QMenu* help = menuBar_->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("menuHelp"));
-    add(help, "actionAbout", QStringLiteral("关于(&A)"), &Form1::showAbout);
+    add(help, "actionAbout", QStringLiteral("关于(&A)"), &PipeWindow::showAbout);
 }
 
-FieldTexts Form1::inputTexts() const
+FieldTexts PipeWindow::fieldTexts() const
 {
     FieldTexts in;
     for (const InputFieldInfo& f : kInputFields) {
@@ -382,7 +371,7 @@ FieldTexts Form1::inputTexts() const
     return in;
 }
 
-void Form1::setInputTexts(const FieldTexts& in)
+void PipeWindow::setFieldTexts(const FieldTexts& in)
 {
     for (const InputFieldInfo& f : kInputFields) {
         const QString name = QString::fromUtf8(f.name.data(), int(f.name.size()));
@@ -393,35 +382,12 @@ void Form1::setInputTexts(const FieldTexts& in)
     outerMaterial_->setEditText(QString::fromStdString(in.Combo2));
 }
 
-bool Form1::inputsChanged() const
-{
-    if (recordFields_ != savedRecordFields_)
-        return true;
-    const FieldTexts now = inputTexts();
-    for (const InputFieldInfo& f : kInputFields)
-        if (now.*(f.text) != savedInputs_.*(f.text))
-            return true;
-    return false;
-}
-
-void Form1::updateTitle()
-{
-    const QString caption = QString::fromUtf8(kCaption);
-    const bool changed = inputsChanged();
-    if (casePath_.isEmpty() && !changed) {
-        setWindowTitle(caption);
-        return;
-    }
-    const QString name = casePath_.isEmpty() ? QStringLiteral("未命名") : QFileInfo(casePath_).fileName();
-    setWindowTitle(name + (changed ? QStringLiteral(" *") : QString()) + QStringLiteral(" - ") + caption);
-}
-
-void Form1::inputEdited()
+void PipeWindow::inputEdited()
 {
     updateTitle();
     if (!last_)
         return;
-    const FieldTexts now = inputTexts();
+    const FieldTexts now = fieldTexts();
     bool same = true;
     for (const InputFieldInfo& f : kInputFields)
         same = same && now.*(f.text) == last_->inputs.*(f.text);
@@ -431,7 +397,7 @@ void Form1::inputEdited()
             markResult(field, same ? QString() : outdatedNote());
 }
 
-void Form1::markResult(QLineEdit* field, const QString& note)
+void PipeWindow::markResult(QLineEdit* field, const QString& note)
 {
     QPalette pal = resultPalettes_.value(field->objectName(), field->palette());
     if (!note.isEmpty())
@@ -440,198 +406,26 @@ void Form1::markResult(QLineEdit* field, const QString& note)
     field->setToolTip(note);
 }
 
-bool Form1::settleUnsavedInputs()
+void PipeWindow::showMessage(const QString& message)
 {
-    return common::settleUnsavedChanges(
-        casePath_, askUnsaved, [this] { return inputsChanged(); }, [this] { saveCase(); });
+    if (messageSink_)
+        messageSink_(QString::fromUtf8(kCaption), message);
 }
 
-void Form1::closeEvent(QCloseEvent* event)
-{
-    if (busy_ || !settleUnsavedInputs()) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
-}
+std::shared_ptr<const ProfileStore> PipeWindow::profile() const { return last_ ? last_->profile : nullptr; }
 
-void Form1::showMessage(const QString& message)
-{
-    if (messageSink)
-        messageSink(QString::fromUtf8(kCaption), message);
-}
-
-bool Form1::openCase(const QString& path)
-{
-    // Read with a bound: a device or an endless file is refused, not read until memory ends.
-    std::string bytes, reason;
-    if (!common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes, bytes, reason)) {
-        showMessage(QStringLiteral("无法打开算例“%1”：%2").arg(path, QString::fromLocal8Bit(reason.c_str())));
-        return false;
-    }
-    const auto read = readCase(bytes);
-    if (!read) {
-        // The fields stay as they were.
-        showMessage(
-            QStringLiteral("算例“%1”有误，未打开。\n%2")
-                .arg(QFileInfo(path).fileName(), QString::fromStdString(common::casefile::describe(read.error()))));
-        return false;
-    }
-    setInputTexts(read->fields);
-    savedInputs_ = read->fields;
-    recordFields_ = savedRecordFields_ = read->record;
-    casePath_ = path;
-    updateTitle();
-    return true;
-}
-
-bool Form1::saveCaseAs(const QString& path)
-{
-    const FieldTexts in = inputTexts();
-    const auto written = writeCase(Case{in, recordFields_});
-    if (!written) {
-        showMessage(QString::fromStdString(written.error().message));
-        return false;
-    }
-    const std::string& content = *written;
-    QString error;
-    if (!common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size())), &error)) {
-        showMessage(QStringLiteral("无法保存算例“%1”：%2").arg(path, error));
-        return false;
-    }
-    savedInputs_ = in;
-    savedRecordFields_ = recordFields_;
-    casePath_ = path;
-    updateTitle();
-    return true;
-}
-
-void Form1::setRecordFields(const common::casefile::RecordFields& fields)
-{
-    recordFields_ = fields;
-    updateTitle();
-}
-
-void Form1::editRecordFields()
-{
-    if (busy_)
-        return;  // a shortcut during a calculation
-    const auto edited = askRecordFields ? askRecordFields(recordFields_) : common::askRecordFields(this, recordFields_);
-    if (edited)
-        setRecordFields(*edited);
-}
-
-void Form1::openCaseFromMenu()
-{
-    if (busy_)
-        return;  // a shortcut during a calculation
-    if (!settleUnsavedInputs())
-        return;
-    const QString path = askPath ? askPath(PathPurpose::OpenCase) : QString();
-    if (!path.isEmpty())
-        openCase(path);
-}
-
-void Form1::openExampleFromMenu()
-{
-    if (busy_)
-        return;  // a shortcut during a calculation
-    if (!settleUnsavedInputs())
-        return;
-    const QString path = askPath ? askPath(PathPurpose::OpenExample) : QString();
-    if (path.isEmpty() || !openCase(path))
-        return;
-    // An example is a start, not the user's file: 保存 asks for a name of its own.
-    casePath_.clear();
-    updateTitle();
-}
-
-void Form1::saveCase()
-{
-    if (busy_)
-        return;  // a shortcut during a calculation
-    if (casePath_.isEmpty())
-        saveCaseAsFromMenu();
-    else
-        saveCaseAs(casePath_);
-}
-
-void Form1::saveCaseAsFromMenu()
-{
-    if (busy_)
-        return;  // a shortcut during a calculation
-    const QString path = askPath ? askPath(PathPurpose::SaveCase) : QString();
-    if (!path.isEmpty())
-        saveCaseAs(path);
-}
-
-std::string Form1::recordHtml() const
-{
-    if (!last_)
-        return {};
-    RecordData data;
-    data.calculation = last_->calculation;
-    data.inputs = last_->inputs;
-    data.outcome = last_->outcome;
-    data.details = last_->details;
-    data.profile = last_->profile.get();
-    data.sizing = last_->sizingRequest.get();
-    data.sizingResult = last_->sizingResult.get();
-    data.date = common::record::localDateText();
-    data.recordFields = recordFields_;
-    if (!casePath_.isEmpty())
-        data.caseName = utf8(QFileInfo(casePath_).fileName());
-    return buildRecord(data);
-}
-
-bool Form1::exportRecord(const QString& path)
-{
-    if (!last_) {
-        showMessage(QStringLiteral("还没有计算结果：请先计算，再导出计算书。"));
-        return false;
-    }
-    recordExport_ =
-        common::exportRecordInBackground(this, recordHtml(), path, [this, path](bool ok, const QString& error) {
-            if (!ok)
-                showMessage(QStringLiteral("无法写出计算书“%1”：%2").arg(path, error));
-        });
-    return true;
-}
-
-void Form1::waitForRecordExport()
-{
-    recordExport_.waitForFinished();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
-void Form1::exportRecordFromMenu()
-{
-    if (busy_)
-        return;  // a shortcut during a calculation
-    if (!last_) {
-        showMessage(QStringLiteral("还没有计算结果：请先计算，再导出计算书。"));
-        return;
-    }
-    const QString path = askPath ? askPath(PathPurpose::ExportRecord) : QString();
-    if (!path.isEmpty())
-        exportRecord(path);
-}
-
-std::shared_ptr<const ProfileStore> Form1::profile() const { return last_ ? last_->profile : nullptr; }
-
-ProfileWindow* Form1::profileWindow()
+ProfileWindow* PipeWindow::profileWindow()
 {
     if (!profileWindow_)
         profileWindow_ = new ProfileWindow(this);
     return profileWindow_;
 }
 
-SizingDialog* Form1::sizingDialog()
+SizingDialog* PipeWindow::sizingDialog()
 {
     if (!sizingDialog_) {
         sizingDialog_ = new SizingDialog(this);
-        sizingDialog_->inputs = [this] { return inputTexts(); };
+        sizingDialog_->inputs = [this] { return fieldTexts(); };
         sizingDialog_->apply = [this](const QString& layer, const QString& thickness, CalculationKind calculation) {
             if (QLineEdit* field = fields_.value(layer))
                 field->setText(thickness);
@@ -648,7 +442,7 @@ SizingDialog* Form1::sizingDialog()
     return sizingDialog_;
 }
 
-void Form1::showProfile()
+void PipeWindow::showProfile()
 {
     if (busy_)
         return;  // a shortcut during a calculation
@@ -664,7 +458,7 @@ void Form1::showProfile()
     w->activateWindow();
 }
 
-void Form1::showSizing()
+void PipeWindow::showSizing()
 {
     if (busy_)
         return;  // a shortcut during a calculation
@@ -674,7 +468,7 @@ void Form1::showSizing()
     d->activateWindow();
 }
 
-void Form1::showAbout()
+void PipeWindow::showAbout()
 {
     common::showMessageBox(this, QMessageBox::Information, QStringLiteral("关于"),
                            QStringLiteral("%1\n版本 %2\n\n管道保温散热计算：进出口温度相同与不同两种计算、沿程分布、"
@@ -682,7 +476,7 @@ void Form1::showAbout()
                                .arg(QString::fromUtf8(kCaption), QString::fromUtf8(common::kVersion)));
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event)
+bool PipeWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (busy_ && isUserInput(event->type())) {
         // While a calculation runs nothing typed or clicked reaches the window.
@@ -701,25 +495,25 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::calculateEqualTemperature()
+void PipeWindow::calculateEqualTemperature()
 {
     if (busy_)
         return;
     LastRun run;
     run.calculation = CalculationKind::EqualTemperature;
-    run.inputs = inputTexts();
-    run.outcome = equalTemperature(run.inputs, &run.details);
+    run.inputs = fieldTexts();
+    run.outcome = equalTemperature_(run.inputs, &run.details);
     last_ = run;
     applyOutcome(run.outcome);
 }
 
-void Form1::calculateCoolingPipe()
+void PipeWindow::calculateCoolingPipe()
 {
     if (busy_)
         return;
     LastRun run;
     run.calculation = CalculationKind::CoolingPipe;
-    run.inputs = inputTexts();
+    run.inputs = fieldTexts();
     run.profile = std::make_shared<ProfileStore>();
 
     auto shared = std::make_shared<CoolingShared>();
@@ -743,9 +537,9 @@ void Form1::calculateCoolingPipe()
     QEventLoop loop;
     connect(&watcher, &QFutureWatcher<Outcome>::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(
-        QtConcurrent::run([calc = coolingPipe, in = run.inputs, hooks, shared, details] { return calc(in, hooks); }));
+        QtConcurrent::run([calc = coolingPipe_, in = run.inputs, hooks, shared, details] { return calc(in, hooks); }));
     {
-        CoolingProgress progress(this, progressDelay, *shared);
+        CoolingProgress progress(this, progressDelay_, *shared);
         QTimer poll;
         poll.setInterval(40);
         connect(&poll, &QTimer::timeout, &loop, [&progress] { progress.poll(); });
@@ -766,12 +560,12 @@ void Form1::calculateCoolingPipe()
         showProfile();
 }
 
-void Form1::applyOutcome(const Outcome& outcome)
+void PipeWindow::applyOutcome(const Outcome& outcome)
 {
     QSet<QString> written;
     for (const FieldWrite& write : outcome.writes) {
         QLineEdit* field = fields_.value(QString::fromStdString(write.field));
-        Q_ASSERT_X(field, "Form1", "a calculation wrote to a field the window lacks");
+        Q_ASSERT_X(field, "PipeWindow", "a calculation wrote to a field the window lacks");
         if (field) {
             field->setText(QString::fromStdString(write.text));
             written.insert(field->objectName());
@@ -789,4 +583,4 @@ void Form1::applyOutcome(const Outcome& outcome)
         showMessage(QString::fromStdString(fullMessage(*outcome.fault)));
 }
 
-}  // namespace tolvane1
+}  // namespace tolvane1::app

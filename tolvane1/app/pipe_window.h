@@ -23,12 +23,12 @@ class QComboBox;
 class QLineEdit;
 class QMenuBar;
 
-namespace tolvane1 {
+namespace tolvane1::app {
 
 class ProfileWindow;
 class SizingDialog;
 
-// Form1: the program's one window.
+// PipeWindow: the program's one window.
 //
 // How data flows: a click on a calculation button reads the nine input fields
 // and the two list texts into FieldTexts, hands them to one calculation of the
@@ -37,57 +37,63 @@ class SizingDialog;
 // -> the edit field of that objectName) and passes the fault message, if any, to
 // the message sink. The latest run (inputs, outcome, profile) is kept for the
 // record, the profile window and nothing else. The menu bar sits above the client
-// area, whose controls come from the layout table (form1_layout.h). Case files
+// area, whose controls come from the layout table (pipe_window_layout.h). Case files
 // move the eleven input texts between the fields and a file. A result field whose
 // text no click of the current inputs wrote is grey, its tooltip says why.
-class Form1 : public QWidget {
+// pipe_window.cpp holds the controls, the calculations and their results;
+// pipe_window_files.cpp the case files, the record and unsaved changes.
+class PipeWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit Form1(QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit PipeWindow(QWidget* parent = nullptr);
+    ~PipeWindow() override;
 
     // Shows a message. The default opens a message box titled with the program's
     // caption: an information box for a cancel, an error box otherwise; tests put a
     // recorder here.
     using MessageSink = std::function<void(const QString& title, const QString& message)>;
-    MessageSink messageSink;
+    void setMessageSink(MessageSink sink);
+    static MessageSink defaultMessageSink(QWidget* parent);
 
-    // Asks for a file name (open or save); the default is a file dialog. An empty
-    // text means the user gave up.
-    enum class PathPurpose { OpenCase, SaveCase, ExportRecord, OpenExample };
-    std::function<QString(PathPurpose)> askPath;
+    // Asks for a file name (empty: the user gave up), starting at `suggested`; by
+    // default a file dialog. A case saved under a name without suffix gets .t1case,
+    // a record the suffix of the chosen kind.
+    enum class FileKind { OpenCase, SaveCase, ExportRecord, OpenExample };
+    using FileChooser = std::function<QString(FileKind, const QString& suggested)>;
+    void setFileChooser(FileChooser chooser);
+    static FileChooser defaultFileChooser(QWidget* parent);
 
-    // Edits the record's title block (文件 → 工程信息…); the default is the small
-    // modal dialog. Nothing back: cancelled.
-    std::function<std::optional<common::casefile::RecordFields>(const common::casefile::RecordFields&)> askRecordFields;
-    // Asked before inputs changed since the case was opened or saved would be lost
-    // (opening another case, 退出, closing the window); the default is a message box
-    // with 保存, 不保存 and 取消. `what` names the case.
-    std::function<common::UnsavedChoice(const QString& what)> askUnsaved;
+    // Edits the record's title block (文件 → 工程信息…); by default the small modal
+    // dialog. Nothing back: cancelled.
+    using RecordFieldsEditor =
+        std::function<std::optional<common::casefile::RecordFields>(const common::casefile::RecordFields&)>;
+    void setRecordFieldsEditor(RecordFieldsEditor editor);
 
-    // The folder 打开示例 starts in.
-    QString examplesFolder;
+    // Asked before changes since the case was opened or saved would be lost (opening
+    // another case, 退出, closing the window); by default a message box with 保存,
+    // 不保存 and 取消.
+    using UnsavedQuestion = common::UnsavedQuestion;
+    void setUnsavedQuestion(UnsavedQuestion ask);
+
+    // The folder 打开示例 starts in; by default the installed examples.
+    void setExamplesFolder(const QString& folder);
 
     // The two calculations the buttons run; the core's by default. Each fills the
     // details the record tells. The cooling-pipe calculation runs on a worker thread:
     // its hooks are called there.
-    std::function<Outcome(const FieldTexts&, CalculationDetails*)> equalTemperature = [](const FieldTexts& in,
-                                                                                         CalculationDetails* details) {
-        return runFields(CalculationKind::EqualTemperature, in, RequestOptions{{}, {}, nullptr, details});
-    };
-    std::function<Outcome(const FieldTexts&, const RequestOptions&)> coolingPipe = [](const FieldTexts& in,
-                                                                                      const RequestOptions& options) {
-        return runFields(CalculationKind::CoolingPipe, in, options);
-    };
+    using EqualTemperatureCalculation = std::function<Outcome(const FieldTexts&, CalculationDetails*)>;
+    using CoolingPipeCalculation = std::function<Outcome(const FieldTexts&, const RequestOptions&)>;
+    void setEqualTemperatureCalculation(EqualTemperatureCalculation calculation);
+    void setCoolingPipeCalculation(CoolingPipeCalculation calculation);
 
     // A cooling calculation still running after this long shows a progress
-    // dialog with a Cancel button.
-    std::chrono::milliseconds progressDelay{500};
+    // dialog with a Cancel button; 500 ms by default.
+    void setProgressDelay(std::chrono::milliseconds delay);
 
     // The texts a calculation reads, as the widgets hold them now.
-    FieldTexts inputTexts() const;
+    FieldTexts fieldTexts() const;
     // Types the texts into the fields (the lists' text parts included).
-    void setInputTexts(const FieldTexts& in);
+    void setFieldTexts(const FieldTexts& in);
 
     // The client area: the form as laid out, below the menu bar.
     QWidget* clientArea() const { return client_; }
@@ -99,13 +105,13 @@ public:
     QString casePath() const { return casePath_; }
     // The inputs or the record's title block differ from the case as last opened or
     // saved.
-    bool inputsChanged() const;
+    bool hasUnsavedChanges() const;
     // The title block's texts (工程名称, 设计, 校核), kept with the case.
     const common::casefile::RecordFields& recordFields() const { return recordFields_; }
     void setRecordFields(const common::casefile::RecordFields& fields);
-    // Asks what to do with unsaved inputs, saves them when told: true when the
+    // Asks what to do with unsaved changes, saves them when told: true when the
     // window may go on (nothing unsaved, saved, or not to be saved).
-    bool settleUnsavedInputs();
+    bool settleUnsavedChanges();
 
     // Tooltips of result fields whose text no click of the current inputs wrote.
     static QString outdatedNote() { return QStringLiteral("输入已更改，结果未更新"); }
@@ -179,6 +185,15 @@ private:
     bool busy_ = false;  // a calculation runs: the window takes no input
     ProfileWindow* profileWindow_ = nullptr;
     SizingDialog* sizingDialog_ = nullptr;
+
+    MessageSink messageSink_;
+    FileChooser fileChooser_;
+    RecordFieldsEditor recordFieldsEditor_;
+    UnsavedQuestion askUnsaved_;
+    QString examplesFolder_;
+    EqualTemperatureCalculation equalTemperature_;
+    CoolingPipeCalculation coolingPipe_;
+    std::chrono::milliseconds progressDelay_{500};
 };
 
-}  // namespace tolvane1
+}  // namespace tolvane1::app

@@ -1,6 +1,6 @@
 // The layout table of the main window: one row per control with its rectangle,
-// tab position, caption, font and colours. Behaviour lives in form1.cpp.
-#include "form1_layout.h"
+// tab position, caption, font and colours. Behaviour lives in pipe_window.cpp.
+#include "pipe_window_layout.h"
 
 #include <QApplication>
 #include <QFont>
@@ -9,7 +9,7 @@
 #include "tolvane1/fields.h"
 #include "tolvane1/materials.h"
 
-namespace tolvane1::form1 {
+namespace tolvane1::app {
 
 namespace {
 
@@ -131,4 +131,4 @@ void installFonts()
     QApplication::setFont(QFont(QStringLiteral("宋体"), 9));
 }
 
-}  // namespace tolvane1::form1
+}  // namespace tolvane1::app
