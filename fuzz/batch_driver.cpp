@@ -79,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream out, err;
     int status = 0;
     if (s.tolvane1) {
-        const auto parsed = tolvane1::batch::parseCommandLine(s.args);
-        const auto* command = std::get_if<tolvane1::batch::Command>(&parsed);
+        const auto parsed = tolvane1::cli::parseCommandLine(s.args);
+        const tolvane1::cli::Command* command = parsed ? &*parsed : nullptr;
         if (!command || command->help || !command->csv)
             return 0;
-        status = tolvane1::batch::runSweep(in, out, err, command->settings, 1, 0.05);
+        status = tolvane1::cli::runSweep(in, out, err, command->settings, 1, 0.05);
     } else {
         // --case reads a file: none is named here.
         if (std::any_of(s.args.begin(), s.args.end(), [](const std::string& a) { return a.starts_with("--case"); }))

@@ -137,12 +137,12 @@ std::string everydaySweep()
 void BM_CsvSweep2000Everyday(benchmark::State& state)
 {
     const std::string input = everydaySweep();
-    const std::vector<batch::Setting> fixed = {{"txtb", "0.005"}, {"Combo1", "保温材料硅酸铝"}};
+    const std::vector<FieldSetting> fixed = {{"txtb", "0.005"}, {"Combo1", "保温材料硅酸铝"}};
     const unsigned jobs = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
         std::istringstream in(input);
         std::ostringstream out, err;
-        const int status = batch::runSweep(in, out, err, fixed, jobs);
+        const int status = cli::runSweep(in, out, err, fixed, jobs);
         if (status != 0)
             state.SkipWithError(("sweep exit status " + std::to_string(status) + ": " + err.str()).c_str());
         benchmark::DoNotOptimize(out);

@@ -19,7 +19,7 @@
 #include "tolvane1/request.h"
 #include "tolvane1/sizing.h"
 
-namespace tolvane1::batch {
+namespace tolvane1::cli {
 
 // The window's field table gives the names.
 const std::array<std::string_view, 11> kInputNames = [] {
@@ -178,36 +178,27 @@ using common::quoted;
 
 }  // namespace
 
-BudgetWatch::BudgetWatch(std::optional<double> seconds) : m_budget(seconds) {}
+BudgetWatch::BudgetWatch(std::optional<double> seconds) : budget_(seconds) {}
 
 bool BudgetWatch::operator()(long long done, long long total)
 {
-    m_done = done;
-    m_total = total;
-    m_spent = m_budget.expired();
-    return !m_spent;
+    done_ = done;
+    total_ = total;
+    spent_ = budget_.expired();
+    return !spent_;
 }
 
-bool BudgetWatch::stopped(const Fault& fault) const { return m_spent && fault.kind == FaultKind::Cancelled; }
+bool BudgetWatch::stopped(const Fault& fault) const { return spent_ && fault.kind == FaultKind::Cancelled; }
 
 std::string BudgetWatch::stopText(const Fault& fault) const
 {
     if (!stopped(fault))
         return faultText(fault);
-    return "budget: " + m_budget.message() + " (stopped after " + std::to_string(m_done) + " of " +
-           std::to_string(m_total) + " segments)";
+    return "budget: " + budget_.message() + " (stopped after " + std::to_string(done_) + " of " +
+           std::to_string(total_) + " segments)";
 }
 
-std::optional<Calculation> calculationFromWord(std::string_view word)
-{
-    if (word == "equal")
-        return Calculation::EqualTemperature;
-    if (word == "cooling")
-        return Calculation::CoolingPipe;
-    return std::nullopt;
-}
-
-std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
+common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
 {
     Command command;
     if (common::helpOrVersion(args) == common::HelpOrVersion::Help) {
@@ -280,7 +271,7 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         }
         if (sizePositionals > 0) {
             if (sizePositionals == 3) {
-                const auto calculation = calculationFromWord(arg);
+                const auto calculation = calculationFromName(arg);
                 if (!calculation)
                     return UsageError{"size needs the calculation first (equal or cooling), not " + quoted(arg)};
                 command.calculation = calculation;
@@ -303,7 +294,7 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             return UsageError{"unknown option " + quoted(arg)};
         const std::size_t eq = arg.find('=');
         if (eq == std::string::npos) {
-            const auto calculation = calculationFromWord(arg);
+            const auto calculation = calculationFromName(arg);
             if (!calculation)
                 return UsageError{quoted(arg) +
                                   " is neither a calculation (equal, cooling) "
@@ -316,14 +307,14 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         std::string name = arg.substr(0, eq);
         common::casefile::RecordFields probe;
         if (common::casefile::recordField(probe, name)) {
-            std::erase_if(command.recordSettings, [&](const Setting& s) { return s.first == name; });
+            std::erase_if(command.recordSettings, [&](const RecordSetting& s) { return s.first == name; });
             command.recordSettings.emplace_back(std::move(name), arg.substr(eq + 1));
             continue;
         }
         if (!findInputField(name))
             return UsageError{quoted(name) + " is not an input field"};
         // A later NAME=TEXT overrides an earlier one, as typing into a field again does.
-        std::erase_if(command.settings, [&](const Setting& s) { return s.first == name; });
+        std::erase_if(command.settings, [&](const FieldSetting& s) { return s.first == name; });
         command.settings.emplace_back(std::move(name), arg.substr(eq + 1));
     }
     if (sizePositionals > 0)
@@ -336,7 +327,7 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         return UsageError{"--case, --profile and --record apply to one case, not to --csv"};
     if (command.csv && !command.recordSettings.empty())
         return UsageError{"record.* texts belong to one case's record, not to --csv"};
-    if (!command.profilePath.empty() && (command.size || command.calculation != Calculation::CoolingPipe))
+    if (!command.profilePath.empty() && (command.size || command.calculation != CalculationKind::CoolingPipe))
         return UsageError{"--profile needs the cooling calculation"};
     if (!command.csv && !command.calculation)
         return UsageError{"no calculation given (equal or cooling)"};
@@ -383,9 +374,9 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return 0;
     }
     const auto parsed = parseCommandLine(args);
-    if (const auto* e = std::get_if<UsageError>(&parsed))
-        return common::batch::usageError(err, kTool, e->message);
-    const Command& command = std::get<Command>(parsed);
+    if (!parsed)
+        return common::batch::usageError(err, kTool, parsed.error().message);
+    const Command& command = *parsed;
     if (command.help) {
         out << usageText();
         return 0;
@@ -413,9 +404,9 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         inputs = std::move(read->fields);
         recordFields = std::move(read->record);
     }
-    for (const Setting& s : command.settings)
+    for (const FieldSetting& s : command.settings)
         *inputText(inputs, s.first) = s.second;
-    for (const Setting& s : command.recordSettings)
+    for (const RecordSetting& s : command.recordSettings)
         *common::casefile::recordField(recordFields, s.first) = s.second;
     if (command.size)
         return runSize(command, inputs, out, err, recordFields);
@@ -544,4 +535,4 @@ int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out,
     return status;
 }
 
-}  // namespace tolvane1::batch
+}  // namespace tolvane1::cli

@@ -10,27 +10,24 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "common/batch.h"
 #include "common/case_file.h"
+#include "common/result.h"
 #include "tolvane1/calculation.h"
+#include "tolvane1/request.h"
 #include "tolvane1/sizing.h"
 
-namespace tolvane1::batch {
-
-using Calculation = CalculationKind;
+namespace tolvane1::cli {
 
 // The eleven inputs in the window's reading order, and the fifteen result fields in
 // the order the cooling-pipe calculation writes them.
 extern const std::array<std::string_view, 11> kInputNames;
 extern const std::array<std::string_view, 15> kResultNames;
 
-// "equal" and "cooling"; nothing for any other word.
-std::optional<Calculation> calculationFromWord(std::string_view word);
-
-using Setting = std::pair<std::string, std::string>;  // input name, text
+// record.project=TEXT and the other record.* texts of the record's title block.
+using RecordSetting = std::pair<std::string, std::string>;
 
 // `size equal|cooling LAYER FIELD<=LIMIT [--step S] [--max M]`
 struct SizeArguments {
@@ -44,22 +41,22 @@ struct SizeArguments {
 struct Command {
     bool help = false;
     bool csv = false;
-    std::optional<Calculation> calculation;  // set for a single case
-    std::vector<Setting> settings;           // NAME=TEXT in the order given
-    std::optional<unsigned> jobs;            // --jobs N (with --csv)
-    std::optional<double> maxSeconds;        // --max-seconds S
-    std::optional<SizeArguments> size;       // a sizing of `calculation`
-    std::string casePath;                    // --case FILE: the inputs, under the NAME=TEXT
-    std::string profilePath;                 // --profile FILE.csv (cooling)
-    std::string recordPath;                  // --record FILE.pdf or FILE.html
-    std::vector<Setting> recordSettings;     // record.project= … for the record's title block
+    std::optional<CalculationKind> calculation;  // set for a single case
+    std::vector<FieldSetting> settings;          // NAME=TEXT in the order given
+    std::optional<unsigned> jobs;                // --jobs N (with --csv)
+    std::optional<double> maxSeconds;            // --max-seconds S
+    std::optional<SizeArguments> size;           // a sizing of `calculation`
+    std::string casePath;                        // --case FILE: the inputs, under the NAME=TEXT
+    std::string profilePath;                     // --profile FILE.csv (cooling)
+    std::string recordPath;                      // --record FILE.pdf or FILE.html
+    std::vector<RecordSetting> recordSettings;   // record.project= … for the record's title block
 };
 
 struct UsageError {
     std::string message;
 };
 
-std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args);
+common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args);
 
 const char* usageText();
 
@@ -89,9 +86,9 @@ public:
     std::string stopText(const Fault& fault) const;
 
 private:
-    common::batch::Budget m_budget;
-    bool m_spent = false;
-    long long m_done = 0, m_total = 0;
+    common::batch::Budget budget_;
+    bool spent_ = false;
+    long long done_ = 0, total_ = 0;
 };
 
 // One "NAME=TEXT" line per field write, then "error=KIND: MESSAGE" for a stop.
@@ -101,10 +98,10 @@ std::string outcomeLines(const Outcome& outcome);
 // one record per case to `out`, in input order, through the common sweep driver
 // (sweep.cpp). `settings` hold inputs fixed for every case (they must not also be
 // header columns); `maxSeconds` bounds each case. Returns the exit status.
-int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::vector<Setting>& settings,
+int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::vector<FieldSetting>& settings,
              unsigned jobs = 1, std::optional<double> maxSeconds = std::nullopt);
 
 // The whole tool: arguments without the program name. Returns the exit status.
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
-}  // namespace tolvane1::batch
+}  // namespace tolvane1::cli

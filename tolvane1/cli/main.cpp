@@ -2,4 +2,4 @@
 #include "batch.h"
 #include "common/batch.h"
 
-int main(int argc, char** argv) { return common::batch::runProcess("tolvane1-calc", argc, argv, tolvane1::batch::run); }
+int main(int argc, char** argv) { return common::batch::runProcess("tolvane1-calc", argc, argv, tolvane1::cli::run); }

@@ -14,7 +14,7 @@
 #include "tolvane1/fields.h"
 #include "tolvane1/request.h"
 
-namespace tolvane1::batch {
+namespace tolvane1::cli {
 
 namespace {
 
@@ -25,7 +25,7 @@ using common::quoted;
 
 }  // namespace
 
-int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::vector<Setting>& settings,
+int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::vector<FieldSetting>& settings,
              unsigned jobs, std::optional<double> maxSeconds)
 {
     std::vector<std::string> header;
@@ -44,7 +44,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::
             }
             if (!findInputField(name))
                 return "header column " + quoted(name) + " is neither mode nor an input field";
-            for (const Setting& s : settings)
+            for (const FieldSetting& s : settings)
                 if (s.first == name)
                     return quoted(name) + " is both a header column and given as NAME=TEXT";
         }
@@ -55,13 +55,13 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::
         return std::nullopt;
     };
     rules.checkCase = [&](const std::vector<std::string>& fields) -> std::optional<std::string> {
-        if (!calculationFromWord(fields[modeColumn]))
+        if (!calculationFromName(fields[modeColumn]))
             return "mode " + quoted(fields[modeColumn]) + " is neither equal nor cooling";
         return std::nullopt;
     };
     rules.outputHeader = [&] {
         std::vector<std::string> names = header;
-        for (const Setting& s : settings)
+        for (const FieldSetting& s : settings)
             names.push_back(s.first);
         names.insert(names.end(), kResultNames.begin(), kResultNames.end());
         names.emplace_back(kErrorColumn);
@@ -71,7 +71,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::
     auto rowOf = [&](const common::batch::SweepCase& c, const std::map<std::string, std::string, std::less<>>& results,
                      std::string error) {
         std::vector<std::string> row = c.fields;
-        for (const Setting& s : settings)
+        for (const FieldSetting& s : settings)
             row.push_back(s.second);
         for (std::string_view name : kResultNames) {
             const auto it = results.find(name);
@@ -83,7 +83,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::
     rules.run = [&](const common::batch::SweepCase& c) {
         // The header and the settings were checked to name input fields only.
         Request request;
-        request.kind = *calculationFromWord(c.fields[modeColumn]);
+        request.kind = *calculationFromName(c.fields[modeColumn]);
         request.fields = settings;
         for (std::size_t i = 0; i < header.size(); ++i)
             if (i != modeColumn)
@@ -109,4 +109,4 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const std::
     return common::batch::runSweep(rules, in, out, err, jobs);
 }
 
-}  // namespace tolvane1::batch
+}  // namespace tolvane1::cli

@@ -21,7 +21,6 @@
 namespace {
 
 using namespace tolvane1;
-using batch::Calculation;
 using Args = std::vector<std::string>;
 
 const std::string kTool = TOLVANE1_CALC_PATH;
@@ -33,27 +32,36 @@ TEST(BatchCommandLine, AcceptsCalculationsAndSettings)
     struct Case {
         Args args;
         bool csv;
-        std::optional<Calculation> calculation;
-        std::vector<batch::Setting> settings;
+        std::optional<CalculationKind> calculation;
+        std::vector<FieldSetting> settings;
     };
     const std::vector<Case> cases = {
-        {{"equal"}, false, Calculation::EqualTemperature, {}},
-        {{"cooling", "Txttin=300", "txtu=10"}, false, Calculation::CoolingPipe, {{"Txttin", "300"}, {"txtu", "10"}}},
-        {{"txtb2=0", "equal"}, false, Calculation::EqualTemperature, {{"txtb2", "0"}}},
-        {{"equal", "Combo2=a=b", "Combo1="}, false, Calculation::EqualTemperature, {{"Combo2", "a=b"}, {"Combo1", ""}}},
-        {{"cooling", "Combo2=保温材料石棉(580)"}, false, Calculation::CoolingPipe, {{"Combo2", "保温材料石棉(580)"}}},
+        {{"equal"}, false, CalculationKind::EqualTemperature, {}},
+        {{"cooling", "Txttin=300", "txtu=10"},
+         false,
+         CalculationKind::CoolingPipe,
+         {{"Txttin", "300"}, {"txtu", "10"}}},
+        {{"txtb2=0", "equal"}, false, CalculationKind::EqualTemperature, {{"txtb2", "0"}}},
+        {{"equal", "Combo2=a=b", "Combo1="},
+         false,
+         CalculationKind::EqualTemperature,
+         {{"Combo2", "a=b"}, {"Combo1", ""}}},
+        {{"cooling", "Combo2=保温材料石棉(580)"},
+         false,
+         CalculationKind::CoolingPipe,
+         {{"Combo2", "保温材料石棉(580)"}}},
         {{"equal", "txtb2=0", "txtL1=5", "txtb2=0.1"},
          false,
-         Calculation::EqualTemperature,
+         CalculationKind::EqualTemperature,
          {{"txtL1", "5"}, {"txtb2", "0.1"}}},  // the last text of a field counts
         {{"--csv"}, true, std::nullopt, {}},
         {{"--csv", "txtu=10"}, true, std::nullopt, {{"txtu", "10"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        const auto parsed = batch::parseCommandLine(c.args);
-        ASSERT_TRUE(std::holds_alternative<batch::Command>(parsed)) << std::get<batch::UsageError>(parsed).message;
-        const auto& command = std::get<batch::Command>(parsed);
+        const auto parsed = cli::parseCommandLine(c.args);
+        ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+        const auto& command = *parsed;
         EXPECT_FALSE(command.help);
         EXPECT_EQ(command.csv, c.csv);
         EXPECT_EQ(command.calculation, c.calculation);
@@ -89,9 +97,9 @@ TEST(BatchCommandLine, RejectsMalformedLines)
     };
     for (const Args& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        const auto parsed = batch::parseCommandLine(args);
-        ASSERT_TRUE(std::holds_alternative<batch::UsageError>(parsed));
-        EXPECT_FALSE(std::get<batch::UsageError>(parsed).message.empty());
+        const auto parsed = cli::parseCommandLine(args);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_FALSE(parsed.error().message.empty());
     }
 }
 
@@ -99,9 +107,9 @@ TEST(BatchCommandLine, HelpWinsOverEverythingElse)
 {
     for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"bogus", "--help"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        const auto parsed = batch::parseCommandLine(args);
-        ASSERT_TRUE(std::holds_alternative<batch::Command>(parsed));
-        EXPECT_TRUE(std::get<batch::Command>(parsed).help);
+        const auto parsed = cli::parseCommandLine(args);
+        ASSERT_TRUE(parsed.ok());
+        EXPECT_TRUE(parsed->help);
     }
 }
 
@@ -110,9 +118,9 @@ TEST(BatchOutput, FaultStaysOnOneLine)
     Outcome outcome;
     outcome.writes = {{"txtR1_ping", ".04"}, {"txtt1", ""}};
     outcome.fault = Fault{FaultKind::DivisionByZero, "", "除数为零\r\n第二行\n完", {}};
-    EXPECT_EQ(batch::outcomeLines(outcome), "txtR1_ping=.04\ntxtt1=\nerror=division-by-zero: 除数为零 第二行 完\n");
+    EXPECT_EQ(cli::outcomeLines(outcome), "txtR1_ping=.04\ntxtt1=\nerror=division-by-zero: 除数为零 第二行 完\n");
     outcome.fault->detail = "单位管长散热损失 Q/L，管道的长度为 0";
-    EXPECT_EQ(batch::faultText(*outcome.fault),
+    EXPECT_EQ(cli::faultText(*outcome.fault),
               "division-by-zero: 除数为零 第二行 完：单位管长散热损失 Q/L，管道的长度为 0");
 }
 
@@ -123,18 +131,18 @@ struct SweepRun {
     std::string out, err;
 };
 
-SweepRun sweep(const std::string& input, const std::vector<batch::Setting>& settings = {})
+SweepRun sweep(const std::string& input, const std::vector<FieldSetting>& settings = {})
 {
     std::istringstream in(input);
     std::ostringstream out, err;
-    const int status = batch::runSweep(in, out, err, settings);
+    const int status = cli::runSweep(in, out, err, settings);
     return {status, out.str(), err.str()};
 }
 
 std::string resultColumns()
 {
     std::string columns;
-    for (auto name : batch::kResultNames) {
+    for (auto name : cli::kResultNames) {
         columns += ',';
         columns += name;
     }
@@ -146,7 +154,7 @@ TEST(BatchSweep, RejectsBadInputBeforeRunningAnyCase)
     struct Case {
         const char* name;
         std::string input;
-        std::vector<batch::Setting> settings;
+        std::vector<FieldSetting> settings;
     };
     const std::vector<Case> cases = {
         {"empty input", "", {}},
@@ -200,7 +208,7 @@ FieldTexts realisticPipe()
 Args argumentsFor(const std::string& word, FieldTexts in)
 {
     Args args{word};
-    for (auto name : batch::kInputNames)
+    for (auto name : cli::kInputNames)
         args.push_back(std::string(name) + "=" + *inputText(in, name));
     return args;
 }
@@ -209,7 +217,7 @@ Args argumentsFor(const std::string& word, FieldTexts in)
 // with the functions the program calls, so that a fault they share cannot hide.
 struct PipeCase {
     const char* name;
-    Calculation calculation;
+    CalculationKind calculation;
     void (*edit)(FieldTexts&);
     const char* lines;
     int exitCode;
@@ -228,42 +236,43 @@ TEST(BatchProgram, PrintsTheWritesAndStopOfTheCalculation)
                                              "txtt01=251.63\nTxtt02=252.61\ntxtt03=84.27\ntxtQ_lv=11.763\n") +
                                          kEqualCleared;
     const std::vector<PipeCase> cases = {
-        {"equal, realistic", Calculation::EqualTemperature, [](FieldTexts&) {}, equalRealistic.c_str(), 0},
-        {"cooling, 20 segments", Calculation::CoolingPipe, [](FieldTexts&) {},
+        {"equal, realistic", CalculationKind::EqualTemperature, [](FieldTexts&) {}, equalRealistic.c_str(), 0},
+        {"cooling, 20 segments", CalculationKind::CoolingPipe, [](FieldTexts&) {},
          "txtR1_ping=.07688\ntxtR2_ping=.20005\ntxtQ1=1264.44\ntxtQ_lv=2.084\ntxtQ_rate=122.76\n"
          "txtt_out=287.47\ntxtt01=281.18\nTxtt02=74.39\ntxtt03=37.91\ntxtt1=271.44\ntxtt2=71.66\n"
          "txtt3=37.19\ntxtt1p=276.31\ntxtt2p=73.02\ntxtt3p=37.55\n",
          0},
         // No segment: the outlet is the inlet, every other figure stays zero.
-        {"cooling, below one segment", Calculation::CoolingPipe, [](FieldTexts& in) { in.txtL1 = "0.3"; },
+        {"cooling, below one segment", CalculationKind::CoolingPipe, [](FieldTexts& in) { in.txtL1 = "0.3"; },
          "txtR1_ping=.021\ntxtR2_ping=.09825\ntxtQ1=.\ntxtQ_lv=.\ntxtQ_rate=.\ntxtt_out=300.\n"
          "txtt01=.\nTxtt02=.\ntxtt03=.\ntxtt1=.\ntxtt2=.\ntxtt3=.\ntxtt1p=.\ntxtt2p=.\ntxtt3p=.\n",
          0},
-        {"equal, single outer layer, full-width digits", Calculation::EqualTemperature,
+        {"equal, single outer layer, full-width digits", CalculationKind::EqualTemperature,
          [](FieldTexts& in) {
              in.txtb1 = "０";
              in.Txttin = "３００．５";
              in.Combo2 = "";
          },
          equalSingleLayer.c_str(), 0},
-        {"equal, empty inlet temperature", Calculation::EqualTemperature, [](FieldTexts& in) { in.Txttin = ""; },
+        {"equal, empty inlet temperature", CalculationKind::EqualTemperature, [](FieldTexts& in) { in.Txttin = ""; },
          "error=type-mismatch: 类型不匹配：热空气进口温度（℃）\n", 1},
-        {"equal, zero length", Calculation::EqualTemperature, [](FieldTexts& in) { in.txtL1 = std::string("0"); },
+        {"equal, zero length", CalculationKind::EqualTemperature, [](FieldTexts& in) { in.txtL1 = std::string("0"); },
          "txtR1_ping=.07756\ntxtR2_ping=.20011\ntxtQ1=.\n"
          "error=invalid-operation: 计算中出现无效的运算：单位管长散热损失 Q/L，管道的长度为 0\n",
          1},
-        {"cooling, inlet at 0 degrees", Calculation::CoolingPipe, [](FieldTexts& in) { in.Txttin = std::string("0"); },
+        {"cooling, inlet at 0 degrees", CalculationKind::CoolingPipe,
+         [](FieldTexts& in) { in.Txttin = std::string("0"); },
          "txtR1_ping=.02603\ntxtR2_ping=.16073\ntxtQ1=-35.6\nerror=division-by-zero: 计算中出现除数为零："
          "散热损失率 Q/H，热空气进口温度为 0，管内热空气流速为 10，管道内直径为 0.2\n",
          1},
-        {"cooling, velocity not a number", Calculation::CoolingPipe, [](FieldTexts& in) { in.txtu = "ten"; },
+        {"cooling, velocity not a number", CalculationKind::CoolingPipe, [](FieldTexts& in) { in.txtu = "ten"; },
          "error=type-mismatch: 类型不匹配：管内热空气流速（m/s）\n", 1},
     };
     for (const PipeCase& c : cases) {
         SCOPED_TRACE(c.name);
         FieldTexts in = realisticPipe();
         c.edit(in);
-        const char* word = c.calculation == Calculation::CoolingPipe ? "cooling" : "equal";
+        const char* word = c.calculation == CalculationKind::CoolingPipe ? "cooling" : "equal";
         const ToolRun run = runTool(kTool, argumentsFor(word, in));
         EXPECT_EQ(run.out, c.lines);
         EXPECT_EQ(run.exitCode, c.exitCode);
@@ -287,7 +296,7 @@ TEST(BatchProgram, UsageErrorsAndHelp)
     }
     const ToolRun help = runTool(kTool, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out, batch::usageText());
+    EXPECT_EQ(help.out, cli::usageText());
     EXPECT_EQ(help.err, "");
 }
 
@@ -301,7 +310,7 @@ TEST(BatchProgram, VersionWinsOverAllButHelp)
         EXPECT_EQ(run.out, version);
         EXPECT_EQ(run.err, "");
     }
-    EXPECT_EQ(runTool(kTool, {"--version", "--help"}).out, batch::usageText());
+    EXPECT_EQ(runTool(kTool, {"--version", "--help"}).out, cli::usageText());
 }
 
 TEST(BatchProgram, SweepWritesOneRecordPerCase)
@@ -315,7 +324,7 @@ TEST(BatchProgram, SweepWritesOneRecordPerCase)
         "\r\n"
         "0.2,equal,\"a,b\",0\r\n"
         "\"\",cooling,\"\",2\r\n";
-    const std::vector<batch::Setting> fixed = {
+    const std::vector<FieldSetting> fixed = {
         {"Txttin", "300"}, {"txtTw", "20"},   {"txtu", "10"},    {"txtw", "3"},
         {"txtd1", "0.2"},  {"txtb", "0.005"}, {"txtb1", "0.05"},
     };
@@ -351,7 +360,7 @@ namespace {
 
 Args withPipe(Args args, FieldTexts in)
 {
-    for (auto name : batch::kInputNames)
+    for (auto name : cli::kInputNames)
         args.push_back(std::string(name) + "=" + *inputText(in, name));
     return args;
 }
@@ -393,8 +402,8 @@ TEST(BatchProgram, SizeAnswersRefusesAndFindsNothing)
     atAnswer.txtb2 = thickness;
 
     const ToolRun run = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.005"}, in));
-    EXPECT_EQ(run.out, "txtb2=" + thickness + "\n" +
-                           batch::outcomeLines(runFields(CalculationKind::EqualTemperature, atAnswer)));
+    EXPECT_EQ(run.out,
+              "txtb2=" + thickness + "\n" + cli::outcomeLines(runFields(CalculationKind::EqualTemperature, atAnswer)));
     EXPECT_EQ(run.exitCode, 0);
 
     const ToolRun none = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=1", "--step", "0.05"}, in));
@@ -423,7 +432,7 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
     shorter.txtL1 = "5";
     const ToolRun run =
         runTool(kTool, {"cooling", "--case", scratch.path("a.t1case"), "txtL1=5", "--record", scratch.path("r.html")});
-    EXPECT_EQ(run.out, batch::outcomeLines(runFields(CalculationKind::CoolingPipe, shorter)));
+    EXPECT_EQ(run.out, cli::outcomeLines(runFields(CalculationKind::CoolingPipe, shorter)));
     EXPECT_EQ(run.exitCode, 0);
     const std::string html = readFile(scratch.path("r.html"));
     EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
@@ -456,7 +465,7 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
 
     // In command-line order: the case file overrides what came before it.
     const ToolRun before = runTool(kTool, {"cooling", "txtL1=5", "--case", scratch.path("a.t1case")});
-    EXPECT_EQ(before.out, batch::outcomeLines(runFields(CalculationKind::CoolingPipe, in)));
+    EXPECT_EQ(before.out, cli::outcomeLines(runFields(CalculationKind::CoolingPipe, in)));
 }
 
 // --max-seconds stops what runs longer, through the cooling calculation's progress:

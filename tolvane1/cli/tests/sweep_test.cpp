@@ -48,7 +48,7 @@ std::string mixedSweep()
     return csv;
 }
 
-const std::vector<batch::Setting> kFixed = {{"txtw", "3"}, {"txtd1", "0.2"}, {"txtb", "0.005"}};
+const std::vector<FieldSetting> kFixed = {{"txtw", "3"}, {"txtd1", "0.2"}, {"txtb", "0.005"}};
 
 struct SweepRun {
     int status;
@@ -58,7 +58,7 @@ struct SweepRun {
 SweepRun sweep(std::istream& in, unsigned jobs)
 {
     std::ostringstream out, err;
-    const int status = batch::runSweep(in, out, err, kFixed, jobs);
+    const int status = cli::runSweep(in, out, err, kFixed, jobs);
     return {status, out.str(), err.str()};
 }
 
@@ -97,10 +97,10 @@ TEST(SweepThreads, EveryJobCountGivesTheSameRecords)
 TEST(SweepThreads, JobsOption)
 {
     const auto jobsOf = [](const Args& args) -> std::optional<unsigned> {
-        const auto parsed = batch::parseCommandLine(args);
-        if (!std::holds_alternative<batch::Command>(parsed))
+        const auto parsed = cli::parseCommandLine(args);
+        if (!parsed)
             return 0u;  // a usage error
-        return std::get<batch::Command>(parsed).jobs;
+        return parsed->jobs;
     };
     EXPECT_EQ(jobsOf({"--csv"}), std::nullopt);  // every core
     EXPECT_EQ(jobsOf({"--csv", "--jobs", "3"}), 3u);
@@ -176,7 +176,7 @@ TEST(SweepStream, LongPipedInputIsRunAsItIsRead)
     WatchedOutput output(input);
     std::ostream out(&output);
     std::ostringstream err;
-    EXPECT_EQ(batch::runSweep(in, out, err, kFixed, 3), 1);
+    EXPECT_EQ(cli::runSweep(in, out, err, kFixed, 3), 1);
     EXPECT_GT(output.givenAtFirstCase, 0u);
     EXPECT_LT(output.givenAtFirstCase, kCases / 2);
     std::size_t lines = 0;
@@ -195,7 +195,7 @@ TEST(SweepStream, MalformedRecordOfAPipe)
         PipedCases input(200, withBadCaseAt(150));
         std::istream in(&input);
         std::ostringstream out, err;
-        EXPECT_EQ(batch::runSweep(in, out, err, kFixed, 2), 2);
+        EXPECT_EQ(cli::runSweep(in, out, err, kFixed, 2), 2);
         EXPECT_EQ(out.str(), "");
         EXPECT_NE(err.str().find("line 151: mode \"warm\""), std::string::npos) << err.str();
     }
@@ -204,7 +204,7 @@ TEST(SweepStream, MalformedRecordOfAPipe)
         PipedCases input(12000, withBadCaseAt(11000));
         std::istream in(&input);
         std::ostringstream out, err;
-        EXPECT_EQ(batch::runSweep(in, out, err, kFixed, 2), 2);
+        EXPECT_EQ(cli::runSweep(in, out, err, kFixed, 2), 2);
         std::size_t lines = 0;
         for (char c : out.str())
             lines += c == '\n';
@@ -219,7 +219,7 @@ TEST(SweepStream, MalformedRecordOfAPipe)
             text += withBadCaseAt(11000)(i);
         std::istringstream in(text);
         std::ostringstream out, err;
-        EXPECT_EQ(batch::runSweep(in, out, err, kFixed, 2), 2);
+        EXPECT_EQ(cli::runSweep(in, out, err, kFixed, 2), 2);
         EXPECT_EQ(out.str(), "");
         EXPECT_NE(err.str().find("line 11001"), std::string::npos);
     }
