@@ -425,19 +425,20 @@ SizingDialog* PipeWindow::sizingDialog()
 {
     if (!sizingDialog_) {
         sizingDialog_ = new SizingDialog(this);
-        sizingDialog_->inputs = [this] { return fieldTexts(); };
-        sizingDialog_->apply = [this](const QString& layer, const QString& thickness, CalculationKind calculation) {
-            if (QLineEdit* field = fields_.value(layer))
-                field->setText(thickness);
-            if (calculation == CalculationKind::CoolingPipe)
-                calculateCoolingPipe();
-            else
-                calculateEqualTemperature();
-            if (last_ && sizingDialog_->result()) {
-                last_->sizingRequest = std::make_shared<SizingRequest>(sizingDialog_->lastRequest());
-                last_->sizingResult = std::make_shared<SizingResult>(*sizingDialog_->result());
-            }
-        };
+        sizingDialog_->setFieldSource([this] { return fieldTexts(); });
+        sizingDialog_->setApplyAction(
+            [this](const QString& layer, const QString& thickness, CalculationKind calculation) {
+                if (QLineEdit* field = fields_.value(layer))
+                    field->setText(thickness);
+                if (calculation == CalculationKind::CoolingPipe)
+                    calculateCoolingPipe();
+                else
+                    calculateEqualTemperature();
+                if (last_ && sizingDialog_->result()) {
+                    last_->sizingRequest = std::make_shared<SizingRequest>(sizingDialog_->lastRequest());
+                    last_->sizingResult = std::make_shared<SizingResult>(*sizingDialog_->result());
+                }
+            });
     }
     return sizingDialog_;
 }

@@ -114,15 +114,15 @@ ProfileWindow::ProfileWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     export_->setObjectName(QStringLiteral("exportCsv"));
     layout->addWidget(export_, 0, Qt::AlignRight);
 
-    askPath = [this] {
+    fileChooser_ = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("导出 CSV"), QString(),
                                             QStringLiteral("CSV 文件 (*.csv)"));
     };
-    messageSink = [this](const QString& message) {
+    messageSink_ = [this](const QString& message) {
         common::showMessageBox(this, QMessageBox::Critical, windowTitle(), message);
     };
     connect(export_, &QPushButton::clicked, this, [this] {
-        QString path = askPath ? askPath() : QString();
+        QString path = fileChooser_ ? fileChooser_() : QString();
         if (path.isEmpty())
             return;
         if (QFileInfo(path).suffix().isEmpty())
@@ -205,8 +205,8 @@ bool ProfileWindow::exportCsv(const QString& path)
     const std::string csv = profileCsv(*store_);
     QString error;
     if (!common::saveFile(path, QByteArrayView(csv.data(), qsizetype(csv.size())), &error)) {
-        if (messageSink)
-            messageSink(QStringLiteral("无法写出“%1”：%2").arg(path, error));
+        if (messageSink_)
+            messageSink_(QStringLiteral("无法写出“%1”：%2").arg(path, error));
         return false;
     }
     return true;

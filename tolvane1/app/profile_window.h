@@ -47,10 +47,13 @@ public:
     // Points a chart series holds at most.
     static constexpr std::size_t kChartColumns = 500;  // x 4 points a column at most
 
-    // Asks for the CSV file name; a file dialog by default. A name without suffix
-    // gets ".csv".
-    std::function<QString()> askPath;
-    std::function<void(const QString&)> messageSink;
+    // Asks for the CSV file name (empty: the user gave up); a file dialog by
+    // default. A name without suffix gets ".csv".
+    using FileChooser = std::function<QString()>;
+    void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
+    // Shows a failure to write the file; a message box by default.
+    using MessageSink = std::function<void(const QString& message)>;
+    void setMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
     bool exportCsv(const QString& path);
 
     QLabel* note() const { return note_; }
@@ -65,6 +68,8 @@ private:
     QChartView* chartView_;
     QTableView* table_;
     QPushButton* export_;
+    FileChooser fileChooser_;
+    MessageSink messageSink_;
 };
 
 }  // namespace tolvane1::app

@@ -153,8 +153,8 @@ SizingRequest SizingDialog::request() const
     r.limit = limit ? *limit : std::numeric_limits<double>::quiet_NaN();
     r.step = step_->text().trimmed().toStdString();
     r.max = max_->text().trimmed().toStdString();
-    if (inputs)
-        r.inputs = inputs();
+    if (fieldSource_)
+        r.inputs = fieldSource_();
     return r;
 }
 
@@ -189,7 +189,7 @@ void SizingDialog::start()
     connect(&run_->watcher, &QFutureWatcherBase::finished, this, &SizingDialog::finish);
     const std::shared_ptr<Run> run = run_;
     const SizingRequest request = lastRequest_;
-    const unsigned threads = jobs;
+    const unsigned threads = jobs_;
     run_->watcher.setFuture(QtConcurrent::run([run, request, threads] {
         SizingControl control{threads, &run->cancel, [run](std::size_t done, std::size_t total, const SizingPoint&) {
                                   run->done = done;
@@ -302,10 +302,10 @@ void SizingDialog::setApplyBlocked(bool blocked)
 
 void SizingDialog::applyAnswer()
 {
-    if (applyBlocked_ || !result_ || !result_->answer || !apply)
+    if (applyBlocked_ || !result_ || !result_->answer || !applyAction_)
         return;
-    apply(QString::fromStdString(lastRequest_.layer),
-          QString::fromStdString(result_->points[*result_->answer].thickness), lastRequest_.calculation);
+    applyAction_(QString::fromStdString(lastRequest_.layer),
+                 QString::fromStdString(result_->points[*result_->answer].thickness), lastRequest_.calculation);
 }
 
 }  // namespace tolvane1::app

@@ -31,10 +31,12 @@ public:
     explicit SizingDialog(QWidget* parent = nullptr);
     ~SizingDialog() override;
 
-    // The main window's inputs now, and the 应用 action.
-    std::function<FieldTexts()> inputs;
-    std::function<void(const QString& layer, const QString& thickness, CalculationKind)> apply;
-    unsigned jobs = 0;  // threads; 0 for every core
+    // Where the request's inputs come from (the main window's fields now), and what
+    // 应用 does with an answer.
+    using FieldSource = std::function<FieldTexts()>;
+    using ApplyAction = std::function<void(const QString& layer, const QString& thickness, CalculationKind)>;
+    void setFieldSource(FieldSource source) { fieldSource_ = std::move(source); }
+    void setApplyAction(ApplyAction apply) { applyAction_ = std::move(apply); }
 
     // The request the controls describe (inputs from the main window).
     SizingRequest request() const;
@@ -63,6 +65,9 @@ private:
     struct Run;
     std::shared_ptr<Run> run_;
     bool running_ = false;
+    FieldSource fieldSource_;
+    ApplyAction applyAction_;
+    unsigned jobs_ = 0;  // threads; 0 for every core
     bool applyBlocked_ = false;
     SizingRequest lastRequest_;
     std::optional<SizingResult> result_;

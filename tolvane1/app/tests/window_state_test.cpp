@@ -335,7 +335,7 @@ private slots:
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
 
-        profile->askPath = [this] { return casePath("profile"); };
+        profile->setFileChooser([this] { return casePath("profile"); });
         QTest::mouseClick(profile->findChild<QPushButton*>(QStringLiteral("exportCsv")), Qt::LeftButton);
         QVERIFY(QFile::exists(casePath("profile.csv")));
         QVERIFY(!QFile::exists(casePath("profile")));
