@@ -35,7 +35,7 @@ struct Request {
     RequestOptions options;
 };
 
-// A name among the fields that is none of the eleven input fields.
+// A name in a request that is none of the eleven input fields.
 struct UnknownField {
     std::string name;
 };
