@@ -77,9 +77,9 @@ std::optional<WindowArguments> readWindowArguments(const QStringList& arguments,
     return result;
 }
 
-WindowGrab::WindowGrab(const QString& path, QObject* parent) : QObject(parent), m_path(path)
+WindowGrab::WindowGrab(const QString& path, QObject* parent) : QObject(parent), path_(path)
 {
-    if (!m_path.isEmpty())
+    if (!path_.isEmpty())
         QTimer::singleShot(kTickMs, this, &WindowGrab::tryGrab);
 }
 
@@ -95,26 +95,26 @@ void WindowGrab::tryGrab()
         }
     }
     if (!window) {
-        if (++m_attempts < kMaxTicks) {
+        if (++attempts_ < kMaxTicks) {
             QTimer::singleShot(kTickMs, this, &WindowGrab::tryGrab);
             return;
         }
         std::fprintf(stderr, "no window was shown\n");
-        m_failed = true;
+        failed_ = true;
         QCoreApplication::exit(1);
         return;
     }
 
-    if (!window->grab().save(m_path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(m_path));
-        m_failed = true;
+    if (!window->grab().save(path_, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(path_));
+        failed_ = true;
     }
     // Closing the last window ends the program; should a window stay open, the
     // event loops are ended after a while and the run counts as failed.
     QApplication::closeAllWindows();
     QTimer::singleShot(kTickMs * kMaxTicks, this, [this] {
         std::fprintf(stderr, "the program did not end after its windows were closed\n");
-        m_failed = true;
+        failed_ = true;
         QCoreApplication::exit(1);
     });
 }

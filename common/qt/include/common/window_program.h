@@ -47,14 +47,14 @@ public:
     explicit WindowGrab(const QString& path, QObject* parent = nullptr);
     // The window never showed, the picture could not be written, or the program
     // did not end after its windows were closed.
-    bool failed() const { return m_failed; }
+    bool failed() const { return failed_; }
 
 private:
     void tryGrab();
 
-    QString m_path;
-    int m_attempts = 0;
-    bool m_failed = false;
+    QString path_;
+    int attempts_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace common

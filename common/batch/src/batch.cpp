@@ -70,19 +70,19 @@ std::string secondsError(std::string_view text)
     return "--max-seconds takes a positive decimal number of seconds up to 1000000000, not " + quoted(text);
 }
 
-Budget::Budget(std::optional<double> seconds) : m_seconds(seconds)
+Budget::Budget(std::optional<double> seconds) : seconds_(seconds)
 {
-    if (m_seconds)
-        m_end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                       std::chrono::duration<double>(*m_seconds));
+    if (seconds_)
+        end_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                      std::chrono::duration<double>(*seconds_));
 }
 
-bool Budget::expired() const { return m_seconds && std::chrono::steady_clock::now() >= m_end; }
+bool Budget::expired() const { return seconds_ && std::chrono::steady_clock::now() >= end_; }
 
 std::string Budget::message() const
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%g", m_seconds.value_or(0));
+    std::snprintf(text, sizeof text, "%g", seconds_.value_or(0));
     return std::string("the case ran longer than ") + text + " s";
 }
 
@@ -91,10 +91,10 @@ Watchdog::Watchdog(std::optional<double> seconds)
     if (!seconds)
         return;
     try {
-        m_thread = std::thread([this, seconds] {
-            std::unique_lock lock(m_mutex);
-            if (!m_wake.wait_for(lock, std::chrono::duration<double>(*seconds), [this] { return m_stop; }))
-                m_fired.store(true);
+        thread_ = std::thread([this, seconds] {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_for(lock, std::chrono::duration<double>(*seconds), [this] { return stop_; }))
+                fired_.store(true);
         });
     } catch (const std::system_error&) {
     }
@@ -103,12 +103,12 @@ Watchdog::Watchdog(std::optional<double> seconds)
 Watchdog::~Watchdog()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
+        std::lock_guard lock(mutex_);
+        stop_ = true;
     }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 bool readCaseFile(const std::string& path, std::string& content, std::string& message, bool& tooLarge)
@@ -164,41 +164,41 @@ std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files)
 // ---- ProgressLine ----
 
 ProgressLine::ProgressLine(std::string_view unit, bool quietOnTerminalOutput)
-    : m_unit(unit), m_active(::isatty(2) == 1 && !(quietOnTerminalOutput && ::isatty(1) == 1))
+    : unit_(unit), active_(::isatty(2) == 1 && !(quietOnTerminalOutput && ::isatty(1) == 1))
 {
-    m_start = m_last = std::chrono::steady_clock::now();
+    start_ = last_ = std::chrono::steady_clock::now();
 }
 
 ProgressLine::~ProgressLine() { clear(); }
 
 void ProgressLine::clear()
 {
-    if (m_drawn) {
+    if (drawn_) {
         constexpr std::string_view erase = "\r\x1B[K";
         [[maybe_unused]] const auto n = ::write(2, erase.data(), erase.size());
-        m_drawn = false;
+        drawn_ = false;
     }
 }
 
 void ProgressLine::show(long long done, long long total)
 {
-    if (!m_active)
+    if (!active_)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_last < std::chrono::milliseconds(200))
+    if (now - last_ < std::chrono::milliseconds(200))
         return;
-    m_last = now;
-    const double elapsed = std::chrono::duration<double>(now - m_start).count();
+    last_ = now;
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double rate = elapsed > 0 ? double(done) / elapsed : 0;
     char line[160];
-    int n = total > 0 ? std::snprintf(line, sizeof line, "\r%lld / %lld %s, %.0f/s", done, total, m_unit.c_str(), rate)
-                      : std::snprintf(line, sizeof line, "\r%lld %s, %.0f/s", done, m_unit.c_str(), rate);
+    int n = total > 0 ? std::snprintf(line, sizeof line, "\r%lld / %lld %s, %.0f/s", done, total, unit_.c_str(), rate)
+                      : std::snprintf(line, sizeof line, "\r%lld %s, %.0f/s", done, unit_.c_str(), rate);
     if (total > 0 && rate > 0 && n > 0 && std::size_t(n) < sizeof line)
         n += std::snprintf(line + n, sizeof line - std::size_t(n), ", %.0f s left", double(total - done) / rate);
     if (n > 0 && std::size_t(n) < sizeof line - 4) {
         std::memcpy(line + n, "\x1B[K", 3);
         [[maybe_unused]] const auto w = ::write(2, line, std::size_t(n) + 3);
-        m_drawn = true;
+        drawn_ = true;
     }
 }
 
@@ -212,44 +212,44 @@ bool blank(const csv::Record& record) { return record.fields.size() == 1 && reco
 class CaseReader {
 public:
     CaseReader(std::istream& in, const SweepRules& rules, std::size_t columns)
-        : m_reader(in), m_rules(rules), m_columns(columns)
+        : reader_(in), rules_(rules), columns_(columns)
     {
     }
 
-    csv::Reader& records() { return m_reader; }
-    void expect(std::size_t columns) { m_columns = columns; }
+    csv::Reader& records() { return reader_; }
+    void expect(std::size_t columns) { columns_ = columns; }
 
     std::optional<SweepCase> next()
     {
-        if (m_error)
+        if (error_)
             return std::nullopt;
-        while (auto record = m_reader.next()) {
+        while (auto record = reader_.next()) {
             if (blank(*record))
                 continue;
             const std::string where = "line " + std::to_string(record->line) + ": ";
-            if (record->fields.size() != m_columns) {
-                m_error = where + std::to_string(record->fields.size()) + " fields, the header has " +
-                          std::to_string(m_columns);
+            if (record->fields.size() != columns_) {
+                error_ = where + std::to_string(record->fields.size()) + " fields, the header has " +
+                         std::to_string(columns_);
                 return std::nullopt;
             }
-            if (auto message = m_rules.checkCase(record->fields)) {
-                m_error = where + *message;
+            if (auto message = rules_.checkCase(record->fields)) {
+                error_ = where + *message;
                 return std::nullopt;
             }
             return SweepCase{record->line, std::move(record->fields)};
         }
-        if (const auto& e = m_reader.error())
-            m_error = "line " + std::to_string(e->line) + ": " + e->message;
+        if (const auto& e = reader_.error())
+            error_ = "line " + std::to_string(e->line) + ": " + e->message;
         return std::nullopt;
     }
 
-    const std::optional<std::string>& error() const { return m_error; }
+    const std::optional<std::string>& error() const { return error_; }
 
 private:
-    csv::Reader m_reader;
-    const SweepRules& m_rules;
-    std::size_t m_columns;
-    std::optional<std::string> m_error;
+    csv::Reader reader_;
+    const SweepRules& rules_;
+    std::size_t columns_;
+    std::optional<std::string> error_;
 };
 
 }  // namespace

@@ -61,13 +61,13 @@ class Budget {
 public:
     explicit Budget(std::optional<double> seconds);
     bool expired() const;
-    std::optional<double> seconds() const { return m_seconds; }
+    std::optional<double> seconds() const { return seconds_; }
     // "the case ran longer than S s"
     std::string message() const;
 
 private:
-    std::optional<double> m_seconds;
-    std::chrono::steady_clock::time_point m_end;
+    std::optional<double> seconds_;
+    std::chrono::steady_clock::time_point end_;
 };
 
 // Sets a flag once `seconds` have passed, from a thread of its own, for code that
@@ -79,15 +79,15 @@ public:
     ~Watchdog();
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
-    const std::atomic<bool>* flag() const { return &m_fired; }
-    bool fired() const { return m_fired.load(); }
+    const std::atomic<bool>* flag() const { return &fired_; }
+    bool fired() const { return fired_.load(); }
 
 private:
-    std::atomic<bool> m_fired{false};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::thread m_thread;
+    std::atomic<bool> fired_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 // ---- Files named on the command line ----
@@ -124,15 +124,15 @@ public:
     ~ProgressLine();
     // `total` 0 when unknown.
     void show(long long done, long long total);
-    bool active() const { return m_active; }
+    bool active() const { return active_; }
     // Removes the line, before other output goes to the terminal.
     void clear();
 
 private:
-    std::string m_unit;
-    bool m_active = false;
-    bool m_drawn = false;
-    std::chrono::steady_clock::time_point m_start, m_last;
+    std::string unit_;
+    bool active_ = false;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_, last_;
 };
 
 // ---- CSV sweeps ----
