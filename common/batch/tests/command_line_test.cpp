@@ -50,4 +50,59 @@ TEST(HelpOrVersion, HelpAnywhereWinsThenVersionAnywhere)
     EXPECT_EQ(common::helpOrVersion(argv), HelpOrVersion::Version);
 }
 
+// A small command line read through the table: a flag, an option joined or not, one
+// whose empty value counts as missing, and the other arguments in their order.
+TEST(ReadCommandLine, AppliesOptionsAndHandsOnTheRestInOrder)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string applied;  // what the table and `other` saw, in order
+        std::string error;    // "" when the line is good
+    };
+    const Case cases[] = {
+        {{"a=1", "--csv", "b=2"}, "other a=1|csv|other b=2|", ""},
+        {{"--jobs", "4", "--jobs=8"}, "jobs 4|jobs 8|", ""},
+        {{"--jobs", ""}, "jobs |", ""},  // an empty value is the option's to judge
+        {{"--jobs"}, "", "--jobs needs a number"},
+        {{"--case", "--csv"}, "case --csv|", ""},  // the next argument is the value, whatever it is
+        {{"--case", ""}, "", "--case needs a file name"},
+        {{"--case=c.t1case"}, "other --case=c.t1case|", ""},  // not joined: no option
+        {{"--csv=1"}, "other --csv=1|", ""},                  // a flag takes no value
+        {{"--jobs=x", "a=1"}, "jobs x|", "bad jobs x"},
+        {{"a=1", "oops", "b=2"}, "other a=1|other oops|", "not NAME=TEXT: oops"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::string applied;
+        const common::Option options[] = {
+            {"--csv", "", false, false,
+             [&](const std::string&) -> common::Result<void, common::UsageError> {
+                 applied += "csv|";
+                 return {};
+             }},
+            {"--jobs", "--jobs needs a number", true, false,
+             [&](const std::string& v) -> common::Result<void, common::UsageError> {
+                 applied += "jobs " + v + "|";
+                 if (v == "x")
+                     return common::UsageError{"bad jobs x"};
+                 return {};
+             }},
+            {"--case", "--case needs a file name", false, true,
+             [&](const std::string& v) -> common::Result<void, common::UsageError> {
+                 applied += "case " + v + "|";
+                 return {};
+             }},
+        };
+        const auto read = common::readCommandLine(
+            c.args, options, [&](const std::string& arg) -> common::Result<void, common::UsageError> {
+                applied += "other " + arg + "|";
+                if (arg.find('=') == std::string::npos)
+                    return common::UsageError{"not NAME=TEXT: " + arg};
+                return {};
+            });
+        EXPECT_EQ(applied, c.applied);
+        EXPECT_EQ(read ? std::string() : read.error().message, c.error);
+    }
+}
+
 }  // namespace

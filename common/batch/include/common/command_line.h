@@ -2,8 +2,14 @@
 // Pieces of the command lines of the batch tools and the window programs.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/result.h"
 
 namespace common {
 
@@ -27,5 +33,33 @@ HelpOrVersion helpOrVersion(const Args& args)
     }
     return version ? HelpOrVersion::Version : HelpOrVersion::Neither;
 }
+
+// ---- A batch tool's command line, read from a table of its options ----
+
+// What stops the reading of a command line: a misuse, or a file named on it that
+// could not be read (exit status 2 either way; only a misuse points to --help).
+struct UsageError {
+    std::string message;
+    bool readFault = false;
+};
+
+// One option of a command line. A flag (`missing` empty) stands alone; an option with
+// a value takes the next argument ("--name VALUE") or, where `joined`, the rest of its
+// own ("--name=VALUE"). A missing value — none left, or an empty one where
+// `emptyIsMissing` — is the usage error `missing`.
+struct Option {
+    std::string_view name;
+    std::string_view missing;
+    bool joined = false;
+    bool emptyIsMissing = false;
+    // Applies the option: its value ("" for a flag); a usage error, or nothing.
+    std::function<Result<void, UsageError>(const std::string& value)> apply;
+};
+
+// Reads `args` in order: an argument that names an option of `options` is applied
+// with its value; every other argument goes to `other`, which may refuse it. The
+// first usage error ends the reading.
+Result<void, UsageError> readCommandLine(const std::vector<std::string>& args, std::span<const Option> options,
+                                         const std::function<Result<void, UsageError>(const std::string& arg)>& other);
 
 }  // namespace common
