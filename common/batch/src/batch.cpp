@@ -52,11 +52,28 @@ std::string jobsError(std::string_view text)
 
 std::optional<double> secondsFromText(std::string_view text)
 {
-    const std::size_t point = text.find('.');
-    const bool digitsOnly =
-        std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-    if (text.empty() || text.size() > 32 || !digitsOnly || text == "." ||
-        (point != std::string_view::npos && text.find('.', point + 1) != std::string_view::npos))
+    // Digits with at most one point (one digit at least), then an optional exponent:
+    // every form the tools print a number of seconds in ("0.5", "1e-06") reads back.
+    auto digits = [&](std::size_t& i) {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    std::size_t i = 0;
+    std::size_t mantissa = digits(i);
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits(i);
+    }
+    if (mantissa > 0 && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits(i) == 0)
+            return std::nullopt;
+    }
+    if (mantissa == 0 || i != text.size() || text.size() > 32)
         return std::nullopt;
     double seconds = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
@@ -67,7 +84,8 @@ std::optional<double> secondsFromText(std::string_view text)
 
 std::string secondsError(std::string_view text)
 {
-    return "--max-seconds takes a positive decimal number of seconds up to 1000000000, not " + quoted(text);
+    return "--max-seconds takes a positive number of seconds up to 1000000000 (such as 30, 0.5 or 1e-06), not " +
+           quoted(text);
 }
 
 Budget::Budget(std::optional<double> seconds) : seconds_(seconds)
@@ -208,6 +226,16 @@ namespace {
 
 bool blank(const csv::Record& record) { return record.fields.size() == 1 && record.fields.front().empty(); }
 
+// What a case holds while it is in flight: its fields, and the same again in its
+// output row, which repeats them.
+std::size_t heldBytes(const SweepCase& c)
+{
+    std::size_t bytes = 0;
+    for (const std::string& f : c.fields)
+        bytes += f.size() + 16;
+    return 2 * bytes;
+}
+
 // The records after the header, each checked against it; blank lines are skipped.
 class CaseReader {
 public:
@@ -276,6 +304,10 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
 {
     const std::string_view tool = rules.tool;
     auto readFailure = [&] { return failure(err, tool, "cannot read standard input: " + *readFault(in)); };
+    if (sameRegularFile(in, out))
+        return usageError(err, tool,
+                          "standard output is the file standard input reads: the sweep would read back its own "
+                          "results (write them to another file)");
 
     // A position to come back to, when standard input is a file.
     const std::istream::pos_type start = in.tellg();
@@ -324,17 +356,22 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
         if (!in || !again)
             return failure(err, tool, "standard input could not be read a second time");
     } else {
-        while (ahead.size() < kCheckAhead) {
+        std::size_t held = 0;
+        bool more = true;
+        while (ahead.size() < kCheckAhead && held < kMaxHeldBytes) {
             auto c = cases->next();
-            if (!c)
+            if (!c) {
+                more = false;
                 break;
+            }
+            held += heldBytes(*c);
             ahead.push_back(std::move(*c));
         }
         if (readFault(in))
             return readFailure();
         if (cases->error())
             return usageError(err, tool, *cases->error());
-        if (ahead.size() < kCheckAhead)
+        if (!more)
             total = static_cast<long long>(ahead.size());
     }
 
@@ -370,7 +407,7 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
         return bool(out);  // a failed write ends the sweep; the process reports it
     };
     const unsigned threads = std::max(jobs, 1u);
-    runInOrder(threads, kCasesPerThread * threads, next, work, emit);
+    runInOrder(threads, WindowLimit{kCasesPerThread * threads, kMaxHeldBytes}, heldBytes, next, work, emit);
     out.flush();
     if (!out)
         return kFailed;

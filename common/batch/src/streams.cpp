@@ -174,4 +174,14 @@ FdInBuf::pos_type FdInBuf::seekpos(pos_type pos, std::ios_base::openmode)
     return pos_type(off_type(at));
 }
 
+bool sameRegularFile(const std::istream& in, const std::ostream& out)
+{
+    const auto* reading = dynamic_cast<const FdInBuf*>(in.rdbuf());
+    const auto* writing = dynamic_cast<const FdOutBuf*>(out.rdbuf());
+    struct stat a {
+    }, b{};
+    return reading && writing && ::fstat(reading->fd(), &a) == 0 && ::fstat(writing->fd(), &b) == 0 &&
+           S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace common

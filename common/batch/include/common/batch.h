@@ -35,7 +35,11 @@ std::string_view exitStatusHelp();
 inline constexpr unsigned kMaxJobs = 1024;          // --jobs N
 inline constexpr std::size_t kCheckAhead = 10000;   // sweep cases checked before output from a pipe
 inline constexpr std::size_t kCasesPerThread = 64;  // sweep cases in flight per thread
-inline constexpr double kMaxSeconds = 1e9;          // --max-seconds S
+// The bytes of sweep records held at once, input and output rows together, however
+// long the records and whatever --jobs is: cases checked ahead from a pipe and cases
+// in flight stop there (one case is always taken).
+inline constexpr std::size_t kMaxHeldBytes = std::size_t(64) << 20;
+inline constexpr double kMaxSeconds = 1e9;  // --max-seconds S
 
 // ---- Messages ----
 
@@ -164,12 +168,13 @@ struct SweepRules {
 };
 
 // Runs the sweep read from `in` on `jobs` threads, one output record per case in
-// input order, holding neither input nor output whole. Blank lines are skipped
-// anywhere, the header's line included. The input is checked whole before any
-// case runs when it can be read twice (a regular file) or holds at most
-// kCheckAhead cases; a longer input from a pipe is checked as it is read and a
-// malformed record stops the sweep after the records before it. Returns the exit
-// status.
+// input order, holding neither input nor output whole (at most kMaxHeldBytes of
+// records). Blank lines are skipped anywhere, the header's line included. The input
+// is checked whole before any case runs when it can be read twice (a regular file)
+// or holds at most kCheckAhead cases within kMaxHeldBytes; a longer input from a
+// pipe is checked as it is read and a malformed record stops the sweep after the
+// records before it. An output that is the input's own file is a usage error before
+// anything runs. Returns the exit status.
 int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::ostream& err, unsigned jobs);
 
 // ---- The process ----

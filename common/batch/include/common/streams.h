@@ -5,6 +5,8 @@
 // state or thrown from inside the library.
 
 #include <cstddef>
+#include <istream>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -25,6 +27,7 @@ public:
     explicit FdOutBuf(int fd);
     ~FdOutBuf() override;
     int error() const { return error_; }  // errno of the first failed write, or 0
+    int fd() const { return fd_; }
     // Writes what is buffered and closes the descriptor; false on a fault.
     bool close();
 
@@ -49,6 +52,7 @@ class FdInBuf : public std::streambuf {
 public:
     explicit FdInBuf(int fd);
     int error() const { return error_; }
+    int fd() const { return fd_; }
 
 protected:
     int_type underflow() override;
@@ -61,6 +65,11 @@ private:
     bool regular_ = false;
     char buffer_[1 << 16];
 };
+
+// Whether `in` reads and `out` writes one regular file through descriptors (the same
+// device and inode), as `tool <s.csv >>s.csv` makes them: a run would read back what
+// it writes.
+bool sameRegularFile(const std::istream& in, const std::ostream& out);
 
 // The reason for an errno value, as the system words it.
 std::string reasonOf(int errnoValue);
