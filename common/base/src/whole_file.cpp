@@ -33,7 +33,10 @@ struct Slot {
 
 Slot g_slots[kSlots];
 
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process (and that can be caught): a
+// closed pipe and a spent CPU limit as much as an interrupt from the terminal.
+constexpr int kCleanedSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT, SIGUSR1,
+                                   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
 extern "C" void removeTemporariesAndDie(int signalNumber)
 {
@@ -41,7 +44,9 @@ extern "C" void removeTemporariesAndDie(int signalNumber)
         if (slot.state.load() == 2)
             ::unlink(slot.path);
     ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);  // delivered as the handler returns: the usual death by the signal
+    // Delivered as the handler returns: the usual death by the signal (quiet, 141 in
+    // a shell, for a closed pipe; a core dump where the signal asks for one).
+    ::raise(signalNumber);
 }
 
 // Installs the handler for the signals a program has left at their default action

@@ -5,8 +5,10 @@
 // through AtomicFile: the bytes go to a temporary file created afresh in the target's
 // folder (never through a link, under a short unique name), are flushed to disk, and
 // the temporary file is renamed over the target, after which the folder is flushed
-// too. A failed write, an interrupted run (SIGINT, SIGTERM, SIGHUP) or an abandoned
-// file leaves the target as it was and no temporary file. A target that exists and
+// too. A failed write, a run ended by a signal (an interrupt, a closed pipe, a
+// timer, a CPU limit: every signal whose default ends the process and that the
+// program left at its default) or an abandoned file leaves the target as it was and
+// no temporary file. A target that exists and
 // is not a regular file (a folder, a device, a FIFO, a symbolic link) is refused;
 // an existing target's permission bits are kept.
 
