@@ -92,12 +92,25 @@ std::vector<Fault> faults()
         {"standard output on a full disk", "\"$T\" $ARGS >/dev/full", 2,
          "cannot write standard output: No space left on device", ""},
         {"standard output closed", "\"$T\" $ARGS >&-", 2, "cannot write standard output: Bad file descriptor", ""},
+        // A reader that is gone: the tool ends by SIGPIPE, quietly, and its record's
+        // temporary file goes with it.
+        {"standard output a pipe nobody reads", "\"$T\" $ARGS --record r.html | true", 0, "", ""},
         {"sweep to a full disk", "\"$T\" --csv $FIXED <cases.csv >/dev/full", 2,
          "cannot write standard output: No space left on device", ""},
         {"sweep under a file size limit", "(ulimit -f 8; exec \"$T\" --csv $FIXED <cases.csv >out.csv)", 2,
          "cannot write standard output: File too large", ""},
+        {"sweep appended to its own input", "\"$T\" --csv $FIXED <cases.csv >>cases.csv", 2,
+         "standard output is the file standard input reads", "[ $(wc -l <cases.csv) -eq 201 ]"},
         {"standard input closed", "\"$T\" --csv $FIXED <&-", 2, "cannot read standard input: Bad file descriptor", ""},
         {"standard input a folder", "\"$T\" --csv $FIXED <.", 2, "cannot read standard input: Is a directory", ""},
+        // Records of 900 KiB from a pipe, more than the memory limit holds at once: the
+        // sweep keeps a bounded number of bytes in flight, not a number of records.
+        {"huge records from a pipe under a memory limit",
+         std::string("(") + kMemoryLimit +
+             "awk -v h=\"$H\" -v c=\"$C\" 'BEGIN { print h; for (i = 0; i < 900; i++) pad = pad \" \";"
+             " for (i = 0; i < 10; i++) pad = pad pad; for (i = 0; i < 240; i++) print c pad }'"
+             " | exec \"$T\" --csv --jobs 4 $FIXED >/dev/null)",
+         0, "", ""},
         {"endless standard input under a memory limit",
          std::string("(") + kMemoryLimit + "exec \"$T\" --csv $FIXED </dev/zero)", 2,
          "line 1: record longer than 1048576 bytes", ""},
@@ -147,7 +160,8 @@ int runShell(const std::string& dir, const std::string& script, const Tool& tool
     // The script goes through a file, so that no quoting of it is needed.
     const std::string scriptPath = errPath + ".sh";
     std::ofstream(scriptPath) << "T='" << tool.path << "'\nARGS='" << tool.single << "'\nFIXED='" << tool.fixed
-                              << "'\nexport T ARGS FIXED\ncd '" << dir << "' || exit 99\n"
+                              << "'\nH='" << tool.csvHeader << "'\nC='" << tool.csvCase
+                              << "'\nexport T ARGS FIXED H C\ncd '" << dir << "' || exit 99\n"
                               << script << "\n";
     const int status = std::system(("sh '" + scriptPath + "' >'" + errPath + ".out' 2>'" + errPath + "'").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,15 +1,18 @@
 // Writes interrupted at random moments: a batch record, a cooling profile and a
-// window's save, each stopped by SIGINT or SIGTERM somewhere between its start and
-// its end. Afterwards the target holds the earlier file or the new one, whole, and
+// window's save, each stopped by a signal whose default ends the process (an
+// interrupt, a closed pipe, a timer, a CPU limit, ...) somewhere between its start
+// and its end. Afterwards the target holds the earlier file or the new one, whole, and
 // the folder holds nothing else.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -138,9 +141,15 @@ std::vector<std::string> entries(const std::string& dir)
     return names;
 }
 
+// The signals that end a process by default, each of them met in turn.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGPIPE, SIGQUIT, SIGUSR1,
+                                  SIGUSR2, SIGVTALRM, SIGALRM, SIGPROF, SIGXCPU};
+
 TEST(KillTest, AnInterruptedWriteLeavesTheOldFileOrTheNewOneWhole)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const rlimit noCore{0, 0};  // SIGQUIT and SIGXCPU would dump cores otherwise
+    ::setrlimit(RLIMIT_CORE, &noCore);
     ScratchDir scratch;
     const std::string dir = scratch.path("out");
     std::filesystem::create_directory(dir);
@@ -180,7 +189,9 @@ TEST(KillTest, AnInterruptedWriteLeavesTheOldFileOrTheNewOneWhole)
         // Anywhere from the start to a little past the usual end of the write.
         std::uniform_real_distribution<double> when(0, k.waitsForReady ? 0.1 : seconds[i] * 1.3);
         std::this_thread::sleep_for(std::chrono::duration<double>(when(random)));
-        ::kill(pid, m % 2 ? SIGINT : SIGTERM);
+        const int signalNumber = kEndingSignals[std::size_t(m) % std::size(kEndingSignals)];
+        SCOPED_TRACE(strsignal(signalNumber));
+        ::kill(pid, signalNumber);
         int status = 0;
         ::waitpid(pid, &status, 0);
         if (readEnd >= 0)

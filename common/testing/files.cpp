@@ -25,12 +25,12 @@ ScratchDir::ScratchDir()
 {
     static std::atomic<int> counter{0};
     for (;;) {
-        m_dir = testing::TempDir() + "scratch_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        dir_ = testing::TempDir() + "scratch_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
         std::error_code ec;
-        if (std::filesystem::create_directory(m_dir, ec))
+        if (std::filesystem::create_directory(dir_, ec))
             return;
         if (ec) {
-            ADD_FAILURE() << "cannot make " << m_dir << ": " << ec.message();
+            ADD_FAILURE() << "cannot make " << dir_ << ": " << ec.message();
             return;
         }
     }
@@ -39,25 +39,25 @@ ScratchDir::ScratchDir()
 ScratchDir::~ScratchDir()
 {
     std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
+    std::filesystem::remove_all(dir_, ec);
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes)
 {
-    if (getrlimit(RLIMIT_FSIZE, &m_saved) != 0)
+    if (getrlimit(RLIMIT_FSIZE, &saved_) != 0)
         return;
-    m_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = m_saved;
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
     limited.rlim_cur = bytes;
-    m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    active_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
 }
 
 FileSizeLimit::~FileSizeLimit()
 {
-    if (m_active)
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-    if (m_handler != SIG_ERR)
-        std::signal(SIGXFSZ, m_handler);
+    if (active_)
+        setrlimit(RLIMIT_FSIZE, &saved_);
+    if (handler_ != SIG_ERR)
+        std::signal(SIGXFSZ, handler_);
 }
 
 void expectWellFormedHtml(const std::string& html)

@@ -18,11 +18,11 @@ public:
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
-    const std::string& dir() const { return m_dir; }
-    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+    const std::string& dir() const { return dir_; }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
 private:
-    std::string m_dir;
+    std::string dir_;
 };
 
 // While it lives, files this process writes may grow to `bytes` only: a write past
@@ -34,12 +34,12 @@ public:
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-    bool active() const { return m_active; }
+    bool active() const { return active_; }
 
 private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = SIG_ERR;
-    bool m_active = false;
+    rlimit saved_{};
+    void (*handler_)(int) = SIG_ERR;
+    bool active_ = false;
 };
 
 // A test failure unless xmllint's HTML parser reads the page without complaint.

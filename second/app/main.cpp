@@ -11,6 +11,7 @@ const common::WindowProgram kProgram{
     "second",
     "管壳式换热器可视化设计: design and rating of a shell-and-tube heat exchanger\n"
     "with water on both sides, with a schematic of the tube sheet.",
+    "second-calc",
 };
 
 }  // namespace

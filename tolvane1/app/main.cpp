@@ -13,6 +13,7 @@ const common::WindowProgram kProgram{
     "Tolvane1",
     "管道保温计算软件: the heat loss of a hot-air steel pipe wrapped in two insulation\n"
     "layers, by the equal-temperature or the cooling-pipe calculation.",
+    "tolvane1-calc",
 };
 
 }  // namespace

@@ -12,19 +12,19 @@ namespace {
 // the very same texts are there under QFileDialog, and are taken from there.
 class FileTypeTexts : public QTranslator {
 public:
-    explicit FileTypeTexts(QTranslator& qt) : QTranslator(&qt), m_qt(qt) {}
+    explicit FileTypeTexts(QTranslator& qt) : QTranslator(&qt), qt_(qt) {}
 
     QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
     {
         Q_UNUSED(disambiguation);
         if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
             return QString();
-        return m_qt.translate("QFileDialog", source, nullptr, n);
+        return qt_.translate("QFileDialog", source, nullptr, n);
     }
     bool isEmpty() const override { return false; }
 
 private:
-    const QTranslator& m_qt;
+    const QTranslator& qt_;
 };
 
 }  // namespace

@@ -47,13 +47,13 @@ void placeOnce(QWidget& window, const QMargins& frame)
 // window manager, and then removes itself.
 class FrameWatcher : public QObject {
 public:
-    explicit FrameWatcher(QWidget& window) : QObject(&window), m_window(&window) { window.installEventFilter(this); }
+    explicit FrameWatcher(QWidget& window) : QObject(&window), window_(&window) { window.installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::Show && !m_started) {
-            m_started = true;
+        if (watched == window_ && event->type() == QEvent::Show && !started_) {
+            started_ = true;
             check();
         }
         return false;
@@ -62,23 +62,23 @@ protected:
 private:
     void check()
     {
-        if (!m_window)
+        if (!window_)
             return;
-        const QMargins frame = frameMargins(*m_window);
-        if (frame != m_placedWith) {
-            m_placedWith = frame;
-            placeOnce(*m_window, frame);
+        const QMargins frame = frameMargins(*window_);
+        if (frame != placedWith_) {
+            placedWith_ = frame;
+            placeOnce(*window_, frame);
         }
-        if (++m_checks < kFrameChecks)
+        if (++checks_ < kFrameChecks)
             QTimer::singleShot(kFrameCheckIntervalMs, this, [this] { check(); });
         else
             deleteLater();
     }
 
-    QPointer<QWidget> m_window;
-    QMargins m_placedWith;
-    int m_checks = 0;
-    bool m_started = false;
+    QPointer<QWidget> window_;
+    QMargins placedWith_;
+    int checks_ = 0;
+    bool started_ = false;
 };
 
 }  // namespace

@@ -1,13 +1,19 @@
 #include "common/window_program.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <span>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QTimer>
 #include <QWidget>
 
 #include "common/command_line.h"
+#include "common/save_file.h"
 #include "common/streams.h"
 #include "common/version.h"
 
@@ -19,6 +25,31 @@ namespace {
 // was closed: 50 ms ticks.
 constexpr int kTickMs = 50;
 constexpr int kMaxTicks = 200;
+
+const WindowProgram* g_program = nullptr;  // named in the message of a missing display
+QtMessageHandler g_qtHandler = nullptr;    // Qt's own, for every other message
+
+// Qt ends a program whose display cannot be reached with a fatal message about
+// reinstalling it. Said plainly instead, with the ways to calculate without a
+// display; exit status 2.
+void plainWordsWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin"))) {
+        const char* name = g_program ? g_program->name : "this program";
+        const char* tool = g_program ? g_program->batchTool : "";
+        std::fprintf(stderr,
+                     "%s: this program needs a graphical display, and none could be reached (DISPLAY is %s).\n"
+                     "%s: 本程序需要图形显示，但未找到可用的显示。\n"
+                     "Without a display, run the same calculations with the batch tool %s (see %s --help),\n"
+                     "or start the calculation server (process-heat-server, or scripts/run.sh server in the\n"
+                     "source tree) and open its page in a browser. An explicit -platform (offscreen, vnc)\n"
+                     "starts the window without a display.\n",
+                     name, std::getenv("DISPLAY") && *std::getenv("DISPLAY") ? "set" : "not set", name, tool, tool);
+        std::fflush(stderr);
+        ::_exit(2);
+    }
+    g_qtHandler(type, context, message);
+}
 
 }  // namespace
 
@@ -51,6 +82,8 @@ std::optional<int> answerHelpOrVersion(int argc, char** argv, const WindowProgra
     case HelpOrVersion::Version: std::printf("%s %s\n", program.name, kVersion); return 0;
     case HelpOrVersion::Neither: break;
     }
+    g_program = &program;
+    g_qtHandler = qInstallMessageHandler(plainWordsWithoutDisplay);
     return std::nullopt;
 }
 
@@ -77,9 +110,9 @@ std::optional<WindowArguments> readWindowArguments(const QStringList& arguments,
     return result;
 }
 
-WindowGrab::WindowGrab(const QString& path, QObject* parent) : QObject(parent), m_path(path)
+WindowGrab::WindowGrab(const QString& path, QObject* parent) : QObject(parent), path_(path)
 {
-    if (!m_path.isEmpty())
+    if (!path_.isEmpty())
         QTimer::singleShot(kTickMs, this, &WindowGrab::tryGrab);
 }
 
@@ -95,26 +128,34 @@ void WindowGrab::tryGrab()
         }
     }
     if (!window) {
-        if (++m_attempts < kMaxTicks) {
+        if (++attempts_ < kMaxTicks) {
             QTimer::singleShot(kTickMs, this, &WindowGrab::tryGrab);
             return;
         }
         std::fprintf(stderr, "no window was shown\n");
-        m_failed = true;
+        failed_ = true;
         QCoreApplication::exit(1);
         return;
     }
 
-    if (!window->grab().save(m_path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(m_path));
-        m_failed = true;
+    // Through the one writer: a full disk, a link or a FIFO in the way leaves what
+    // was there as it was.
+    QByteArray png;
+    QBuffer buffer(&png);
+    QString error;
+    if (!buffer.open(QIODevice::WriteOnly) || !window->grab().save(&buffer, "PNG")) {
+        std::fprintf(stderr, "cannot write %s: the picture could not be made\n", qUtf8Printable(path_));
+        failed_ = true;
+    } else if (!saveFile(path_, QByteArrayView(png), &error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qUtf8Printable(path_), qUtf8Printable(error));
+        failed_ = true;
     }
     // Closing the last window ends the program; should a window stay open, the
     // event loops are ended after a while and the run counts as failed.
     QApplication::closeAllWindows();
     QTimer::singleShot(kTickMs * kMaxTicks, this, [this] {
         std::fprintf(stderr, "the program did not end after its windows were closed\n");
-        m_failed = true;
+        failed_ = true;
         QCoreApplication::exit(1);
     });
 }

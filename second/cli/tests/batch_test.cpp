@@ -439,7 +439,7 @@ TEST(BatchProgram, BudgetStopsTheClick)
     EXPECT_EQ(bounded.out, unbounded.out);
     EXPECT_NE(bounded.out.find("\n设计,80,50,5000,20,40,3000,100,5,45,"), std::string::npos) << bounded.out;
 
-    for (const char* bad : {"0", "-1", "1e3", "", "2.5.1", "nan"})
+    for (const char* bad : {"0", "-1", "1e", "", "2.5.1", "nan"})
         expectUsageError(runTool(kTool, {"--max-seconds", bad}), "second-calc");
 }
 

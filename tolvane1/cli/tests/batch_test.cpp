@@ -506,8 +506,12 @@ TEST(BatchProgram, BudgetStopsLongWork)
     // The sweep went on past the stopped case.
     const ToolRun sweep = runTool(kTool, cases[1].args, cases[1].input);
     EXPECT_NE(sweep.out.find("\nequal,100,300,"), std::string::npos) << sweep.out;
-    for (const char* bad : {"0", "-1", "1e3", "", "2.5.1", "nan"})
+    for (const char* bad : {"0", "-1", "1e", "", "2.5.1", "nan"})
         expectUsageError(runTool(kTool, {"cooling", "--max-seconds", bad}), "tolvane1-calc");
+    // A budget in the form the tool prints it reads back.
+    const ToolRun tiny = runTool(kTool, withPipe({"cooling", "--max-seconds", "1e-06"}, endless));
+    EXPECT_EQ(tiny.exitCode, 1) << tiny.err;
+    EXPECT_NE(tiny.out.find("error=budget: the case ran longer than 1e-06 s"), std::string::npos) << tiny.out;
 }
 
 }  // namespace

@@ -13,15 +13,19 @@
 namespace common {
 
 struct WindowProgram {
-    const char* name;     // the executable's name, e.g. "Tolvane1"
-    const char* summary;  // what the program does, one or two lines
+    const char* name;       // the executable's name, e.g. "Tolvane1"
+    const char* summary;    // what the program does, one or two lines
+    const char* batchTool;  // the batch tool of the same calculations, e.g. "tolvane1-calc"
 };
 
 // The usage text printed for --help.
 QString windowProgramHelp(const WindowProgram& program);
 
 // --help, -h or --version anywhere on the line: prints the help, or the name and
-// version, to standard output and returns the exit status 0. Nothing otherwise.
+// version, to standard output and returns the exit status 0. Nothing otherwise;
+// then a display that cannot be reached when the application starts ends the
+// program with a plain message (the batch tool and the server work without one)
+// and exit status 2, instead of Qt's advice to reinstall it.
 // Call first in main(), before the QApplication exists: it also guards the process
 // as the batch tools guard theirs (common/streams.h), so that a save beyond a file
 // size limit fails with a message instead of ending the program.
@@ -47,14 +51,14 @@ public:
     explicit WindowGrab(const QString& path, QObject* parent = nullptr);
     // The window never showed, the picture could not be written, or the program
     // did not end after its windows were closed.
-    bool failed() const { return m_failed; }
+    bool failed() const { return failed_; }
 
 private:
     void tryGrab();
 
-    QString m_path;
-    int m_attempts = 0;
-    bool m_failed = false;
+    QString path_;
+    int attempts_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace common

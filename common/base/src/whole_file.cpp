@@ -33,7 +33,10 @@ struct Slot {
 
 Slot g_slots[kSlots];
 
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process (and that can be caught): a
+// closed pipe and a spent CPU limit as much as an interrupt from the terminal.
+constexpr int kCleanedSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT, SIGUSR1,
+                                   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
 extern "C" void removeTemporariesAndDie(int signalNumber)
 {
@@ -41,7 +44,9 @@ extern "C" void removeTemporariesAndDie(int signalNumber)
         if (slot.state.load() == 2)
             ::unlink(slot.path);
     ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);  // delivered as the handler returns: the usual death by the signal
+    // Delivered as the handler returns: the usual death by the signal (quiet, 141 in
+    // a shell, for a closed pipe; a core dump where the signal asks for one).
+    ::raise(signalNumber);
 }
 
 // Installs the handler for the signals a program has left at their default action
@@ -196,8 +201,8 @@ AtomicFile::~AtomicFile() { discard(); }
 bool AtomicFile::open(const std::string& path, std::string& error)
 {
     discard();
-    m_fault = 0;
-    m_buffer.clear();
+    fault_ = 0;
+    buffer_.clear();
     bool exists = false;
     unsigned mode = 0;
     if (const std::string why = refusal(path, exists, mode); !why.empty()) {
@@ -225,12 +230,12 @@ bool AtomicFile::open(const std::string& path, std::string& error)
             error = reasonOf(fault);
             return false;
         }
-        m_fd = fd;
-        m_slot = slot;
-        m_target = path;
-        m_temporary = temporary;
-        m_mode = mode;
-        m_keepMode = exists;
+        fd_ = fd;
+        slot_ = slot;
+        target_ = path;
+        temporary_ = temporary;
+        mode_ = mode;
+        keepMode_ = exists;
         if (exists && ::fchmod(fd, mode) != 0) {
             error = reasonOf(errno);
             discard();
@@ -244,61 +249,61 @@ bool AtomicFile::open(const std::string& path, std::string& error)
 
 void AtomicFile::write(std::string_view bytes)
 {
-    if (m_fd < 0 || m_fault != 0)
+    if (fd_ < 0 || fault_ != 0)
         return;
-    m_buffer.append(bytes);
-    if (m_buffer.size() >= kBufferBytes)
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferBytes)
         flushBuffer();
 }
 
 void AtomicFile::flushBuffer()
 {
     std::size_t done = 0;
-    while (m_fault == 0 && done < m_buffer.size()) {
-        const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+    while (fault_ == 0 && done < buffer_.size()) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            m_fault = n < 0 ? errno : EIO;
+            fault_ = n < 0 ? errno : EIO;
         else
             done += std::size_t(n);
     }
-    m_buffer.clear();
+    buffer_.clear();
 }
 
 bool AtomicFile::commit(std::string& error)
 {
-    if (m_fd < 0) {
+    if (fd_ < 0) {
         error = reasonOf(EBADF);
         return false;
     }
     flushBuffer();
-    if (m_fault == 0 && ::fsync(m_fd) != 0 && errno != EINVAL)
-        m_fault = errno;
-    if (::close(m_fd) != 0 && m_fault == 0 && errno != EINTR)
-        m_fault = errno;
-    m_fd = -1;
+    if (fault_ == 0 && ::fsync(fd_) != 0 && errno != EINVAL)
+        fault_ = errno;
+    if (::close(fd_) != 0 && fault_ == 0 && errno != EINTR)
+        fault_ = errno;
+    fd_ = -1;
     bool exists = false;
     unsigned mode = 0;
-    if (m_fault == 0) {
+    if (fault_ == 0) {
         // Looked at again: what took the target's place meanwhile is not replaced either.
-        if (std::string why = refusal(m_target, exists, mode); !why.empty()) {
+        if (std::string why = refusal(target_, exists, mode); !why.empty()) {
             error = std::move(why);
             discard();
             return false;
         }
-        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-            m_fault = errno;
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+            fault_ = errno;
     }
-    if (m_fault != 0) {
-        error = reasonOf(m_fault);
+    if (fault_ != 0) {
+        error = reasonOf(fault_);
         discard();
         return false;
     }
-    setSlot(m_slot, 0);
-    m_slot = -1;
-    m_temporary.clear();
-    const int folder = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    setSlot(slot_, 0);
+    slot_ = -1;
+    temporary_.clear();
+    const int folder = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);  // the rename on disk; a file system that cannot is no fault of the file
         ::close(folder);
@@ -308,17 +313,17 @@ bool AtomicFile::commit(std::string& error)
 
 void AtomicFile::discard()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    if (!m_temporary.empty()) {
-        ::unlink(m_temporary.c_str());
-        m_temporary.clear();
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
     }
-    setSlot(m_slot, 0);
-    m_slot = -1;
-    m_buffer.clear();
+    setSlot(slot_, 0);
+    slot_ = -1;
+    buffer_.clear();
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view content, std::string& error)

@@ -5,8 +5,10 @@
 // through AtomicFile: the bytes go to a temporary file created afresh in the target's
 // folder (never through a link, under a short unique name), are flushed to disk, and
 // the temporary file is renamed over the target, after which the folder is flushed
-// too. A failed write, an interrupted run (SIGINT, SIGTERM, SIGHUP) or an abandoned
-// file leaves the target as it was and no temporary file. A target that exists and
+// too. A failed write, a run ended by a signal (an interrupt, a closed pipe, a
+// timer, a CPU limit: every signal whose default ends the process and that the
+// program left at its default) or an abandoned file leaves the target as it was and
+// no temporary file. A target that exists and
 // is not a regular file (a folder, a device, a FIFO, a symbolic link) is refused;
 // an existing target's permission bits are kept.
 
@@ -43,7 +45,7 @@ public:
     // Adds bytes (buffered). Once a write failed, nothing more is written and
     // commit() reports the fault.
     void write(std::string_view bytes);
-    bool failed() const { return m_fault != 0; }
+    bool failed() const { return fault_ != 0; }
     // Writes what is buffered, flushes it to disk and renames the temporary file
     // over the target; false with `error` set (and the temporary file removed).
     bool commit(std::string& error);
@@ -53,14 +55,14 @@ public:
 private:
     void flushBuffer();
 
-    std::string m_target;
-    std::string m_temporary;
-    std::string m_buffer;
-    int m_fd = -1;
-    int m_slot = -1;  // in the registry of temporary files removed on a signal
-    int m_fault = 0;  // errno of the first failed write
-    unsigned m_mode = 0;
-    bool m_keepMode = false;
+    std::string target_;
+    std::string temporary_;
+    std::string buffer_;
+    int fd_ = -1;
+    int slot_ = -1;  // in the registry of temporary files removed on a signal
+    int fault_ = 0;  // errno of the first failed write
+    unsigned mode_ = 0;
+    bool keepMode_ = false;
 };
 
 // Writes `content` to `path` through an AtomicFile. False with `error` set to the

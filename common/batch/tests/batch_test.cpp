@@ -134,7 +134,12 @@ TEST(BatchOptions, SecondsJobsClashesAndPrintableTexts)
     using common::batch::secondsFromText;
     EXPECT_EQ(secondsFromText("0.25"), 0.25);
     EXPECT_EQ(secondsFromText("3600"), 3600.0);
-    for (const char* bad : {"", ".", "0", "0.0", "-1", "1e3", "1.2.3", " 1", "1000000001", "inf"})
+    // The forms the tools print a budget in read back.
+    EXPECT_EQ(secondsFromText("1e-06"), 1e-06);
+    EXPECT_EQ(secondsFromText("2.5E+1"), 25.0);
+    EXPECT_EQ(secondsFromText("5."), 5.0);
+    for (const char* bad : {"", ".", "0", "0.0", "-1", "1.2.3", " 1", "1000000001", "inf", "e3", "1e", "1e+", ".e1",
+                            "1e3.5", "1e10", "0x10"})
         EXPECT_FALSE(secondsFromText(bad)) << bad;
     EXPECT_EQ(common::batch::jobsFromText("1024"), 1024u);
     EXPECT_FALSE(common::batch::jobsFromText("1025"));

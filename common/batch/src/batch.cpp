@@ -52,11 +52,28 @@ std::string jobsError(std::string_view text)
 
 std::optional<double> secondsFromText(std::string_view text)
 {
-    const std::size_t point = text.find('.');
-    const bool digitsOnly =
-        std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-    if (text.empty() || text.size() > 32 || !digitsOnly || text == "." ||
-        (point != std::string_view::npos && text.find('.', point + 1) != std::string_view::npos))
+    // Digits with at most one point (one digit at least), then an optional exponent:
+    // every form the tools print a number of seconds in ("0.5", "1e-06") reads back.
+    auto digits = [&](std::size_t& i) {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    std::size_t i = 0;
+    std::size_t mantissa = digits(i);
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits(i);
+    }
+    if (mantissa > 0 && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits(i) == 0)
+            return std::nullopt;
+    }
+    if (mantissa == 0 || i != text.size() || text.size() > 32)
         return std::nullopt;
     double seconds = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
@@ -67,22 +84,23 @@ std::optional<double> secondsFromText(std::string_view text)
 
 std::string secondsError(std::string_view text)
 {
-    return "--max-seconds takes a positive decimal number of seconds up to 1000000000, not " + quoted(text);
+    return "--max-seconds takes a positive number of seconds up to 1000000000 (such as 30, 0.5 or 1e-06), not " +
+           quoted(text);
 }
 
-Budget::Budget(std::optional<double> seconds) : m_seconds(seconds)
+Budget::Budget(std::optional<double> seconds) : seconds_(seconds)
 {
-    if (m_seconds)
-        m_end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                       std::chrono::duration<double>(*m_seconds));
+    if (seconds_)
+        end_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                      std::chrono::duration<double>(*seconds_));
 }
 
-bool Budget::expired() const { return m_seconds && std::chrono::steady_clock::now() >= m_end; }
+bool Budget::expired() const { return seconds_ && std::chrono::steady_clock::now() >= end_; }
 
 std::string Budget::message() const
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%g", m_seconds.value_or(0));
+    std::snprintf(text, sizeof text, "%g", seconds_.value_or(0));
     return std::string("the case ran longer than ") + text + " s";
 }
 
@@ -91,10 +109,10 @@ Watchdog::Watchdog(std::optional<double> seconds)
     if (!seconds)
         return;
     try {
-        m_thread = std::thread([this, seconds] {
-            std::unique_lock lock(m_mutex);
-            if (!m_wake.wait_for(lock, std::chrono::duration<double>(*seconds), [this] { return m_stop; }))
-                m_fired.store(true);
+        thread_ = std::thread([this, seconds] {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_for(lock, std::chrono::duration<double>(*seconds), [this] { return stop_; }))
+                fired_.store(true);
         });
     } catch (const std::system_error&) {
     }
@@ -103,12 +121,12 @@ Watchdog::Watchdog(std::optional<double> seconds)
 Watchdog::~Watchdog()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
+        std::lock_guard lock(mutex_);
+        stop_ = true;
     }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 bool readCaseFile(const std::string& path, std::string& content, std::string& message, bool& tooLarge)
@@ -164,41 +182,41 @@ std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files)
 // ---- ProgressLine ----
 
 ProgressLine::ProgressLine(std::string_view unit, bool quietOnTerminalOutput)
-    : m_unit(unit), m_active(::isatty(2) == 1 && !(quietOnTerminalOutput && ::isatty(1) == 1))
+    : unit_(unit), active_(::isatty(2) == 1 && !(quietOnTerminalOutput && ::isatty(1) == 1))
 {
-    m_start = m_last = std::chrono::steady_clock::now();
+    start_ = last_ = std::chrono::steady_clock::now();
 }
 
 ProgressLine::~ProgressLine() { clear(); }
 
 void ProgressLine::clear()
 {
-    if (m_drawn) {
+    if (drawn_) {
         constexpr std::string_view erase = "\r\x1B[K";
         [[maybe_unused]] const auto n = ::write(2, erase.data(), erase.size());
-        m_drawn = false;
+        drawn_ = false;
     }
 }
 
 void ProgressLine::show(long long done, long long total)
 {
-    if (!m_active)
+    if (!active_)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_last < std::chrono::milliseconds(200))
+    if (now - last_ < std::chrono::milliseconds(200))
         return;
-    m_last = now;
-    const double elapsed = std::chrono::duration<double>(now - m_start).count();
+    last_ = now;
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double rate = elapsed > 0 ? double(done) / elapsed : 0;
     char line[160];
-    int n = total > 0 ? std::snprintf(line, sizeof line, "\r%lld / %lld %s, %.0f/s", done, total, m_unit.c_str(), rate)
-                      : std::snprintf(line, sizeof line, "\r%lld %s, %.0f/s", done, m_unit.c_str(), rate);
+    int n = total > 0 ? std::snprintf(line, sizeof line, "\r%lld / %lld %s, %.0f/s", done, total, unit_.c_str(), rate)
+                      : std::snprintf(line, sizeof line, "\r%lld %s, %.0f/s", done, unit_.c_str(), rate);
     if (total > 0 && rate > 0 && n > 0 && std::size_t(n) < sizeof line)
         n += std::snprintf(line + n, sizeof line - std::size_t(n), ", %.0f s left", double(total - done) / rate);
     if (n > 0 && std::size_t(n) < sizeof line - 4) {
         std::memcpy(line + n, "\x1B[K", 3);
         [[maybe_unused]] const auto w = ::write(2, line, std::size_t(n) + 3);
-        m_drawn = true;
+        drawn_ = true;
     }
 }
 
@@ -208,48 +226,58 @@ namespace {
 
 bool blank(const csv::Record& record) { return record.fields.size() == 1 && record.fields.front().empty(); }
 
+// What a case holds while it is in flight: its fields, and the same again in its
+// output row, which repeats them.
+std::size_t heldBytes(const SweepCase& c)
+{
+    std::size_t bytes = 0;
+    for (const std::string& f : c.fields)
+        bytes += f.size() + 16;
+    return 2 * bytes;
+}
+
 // The records after the header, each checked against it; blank lines are skipped.
 class CaseReader {
 public:
     CaseReader(std::istream& in, const SweepRules& rules, std::size_t columns)
-        : m_reader(in), m_rules(rules), m_columns(columns)
+        : reader_(in), rules_(rules), columns_(columns)
     {
     }
 
-    csv::Reader& records() { return m_reader; }
-    void expect(std::size_t columns) { m_columns = columns; }
+    csv::Reader& records() { return reader_; }
+    void expect(std::size_t columns) { columns_ = columns; }
 
     std::optional<SweepCase> next()
     {
-        if (m_error)
+        if (error_)
             return std::nullopt;
-        while (auto record = m_reader.next()) {
+        while (auto record = reader_.next()) {
             if (blank(*record))
                 continue;
             const std::string where = "line " + std::to_string(record->line) + ": ";
-            if (record->fields.size() != m_columns) {
-                m_error = where + std::to_string(record->fields.size()) + " fields, the header has " +
-                          std::to_string(m_columns);
+            if (record->fields.size() != columns_) {
+                error_ = where + std::to_string(record->fields.size()) + " fields, the header has " +
+                         std::to_string(columns_);
                 return std::nullopt;
             }
-            if (auto message = m_rules.checkCase(record->fields)) {
-                m_error = where + *message;
+            if (auto message = rules_.checkCase(record->fields)) {
+                error_ = where + *message;
                 return std::nullopt;
             }
             return SweepCase{record->line, std::move(record->fields)};
         }
-        if (const auto& e = m_reader.error())
-            m_error = "line " + std::to_string(e->line) + ": " + e->message;
+        if (const auto& e = reader_.error())
+            error_ = "line " + std::to_string(e->line) + ": " + e->message;
         return std::nullopt;
     }
 
-    const std::optional<std::string>& error() const { return m_error; }
+    const std::optional<std::string>& error() const { return error_; }
 
 private:
-    csv::Reader m_reader;
-    const SweepRules& m_rules;
-    std::size_t m_columns;
-    std::optional<std::string> m_error;
+    csv::Reader reader_;
+    const SweepRules& rules_;
+    std::size_t columns_;
+    std::optional<std::string> error_;
 };
 
 }  // namespace
@@ -276,6 +304,10 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
 {
     const std::string_view tool = rules.tool;
     auto readFailure = [&] { return failure(err, tool, "cannot read standard input: " + *readFault(in)); };
+    if (sameRegularFile(in, out))
+        return usageError(err, tool,
+                          "standard output is the file standard input reads: the sweep would read back its own "
+                          "results (write them to another file)");
 
     // A position to come back to, when standard input is a file.
     const std::istream::pos_type start = in.tellg();
@@ -324,17 +356,22 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
         if (!in || !again)
             return failure(err, tool, "standard input could not be read a second time");
     } else {
-        while (ahead.size() < kCheckAhead) {
+        std::size_t held = 0;
+        bool more = true;
+        while (ahead.size() < kCheckAhead && held < kMaxHeldBytes) {
             auto c = cases->next();
-            if (!c)
+            if (!c) {
+                more = false;
                 break;
+            }
+            held += heldBytes(*c);
             ahead.push_back(std::move(*c));
         }
         if (readFault(in))
             return readFailure();
         if (cases->error())
             return usageError(err, tool, *cases->error());
-        if (ahead.size() < kCheckAhead)
+        if (!more)
             total = static_cast<long long>(ahead.size());
     }
 
@@ -370,7 +407,7 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
         return bool(out);  // a failed write ends the sweep; the process reports it
     };
     const unsigned threads = std::max(jobs, 1u);
-    runInOrder(threads, kCasesPerThread * threads, next, work, emit);
+    runInOrder(threads, WindowLimit{kCasesPerThread * threads, kMaxHeldBytes}, heldBytes, next, work, emit);
     out.flush();
     if (!out)
         return kFailed;

@@ -5,6 +5,8 @@
 // state or thrown from inside the library.
 
 #include <cstddef>
+#include <istream>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -24,7 +26,8 @@ class FdOutBuf : public std::streambuf {
 public:
     explicit FdOutBuf(int fd);
     ~FdOutBuf() override;
-    int error() const { return m_error; }  // errno of the first failed write, or 0
+    int error() const { return error_; }  // errno of the first failed write, or 0
+    int fd() const { return fd_; }
     // Writes what is buffered and closes the descriptor; false on a fault.
     bool close();
 
@@ -37,9 +40,9 @@ private:
     bool drain();
     bool writeAll(const char* data, std::size_t size);
 
-    int m_fd;
-    int m_error = 0;
-    char m_buffer[1 << 16];
+    int fd_;
+    int error_ = 0;
+    char buffer_[1 << 16];
 };
 
 // Reads a descriptor through a buffer. A failed read ends the input; error() keeps
@@ -48,7 +51,8 @@ private:
 class FdInBuf : public std::streambuf {
 public:
     explicit FdInBuf(int fd);
-    int error() const { return m_error; }
+    int error() const { return error_; }
+    int fd() const { return fd_; }
 
 protected:
     int_type underflow() override;
@@ -56,11 +60,16 @@ protected:
     pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
 
 private:
-    int m_fd;
-    int m_error = 0;
-    bool m_regular = false;
-    char m_buffer[1 << 16];
+    int fd_;
+    int error_ = 0;
+    bool regular_ = false;
+    char buffer_[1 << 16];
 };
+
+// Whether `in` reads and `out` writes one regular file through descriptors (the same
+// device and inode), as `tool <s.csv >>s.csv` makes them: a run would read back what
+// it writes.
+bool sameRegularFile(const std::istream& in, const std::ostream& out);
 
 // The reason for an errno value, as the system words it.
 std::string reasonOf(int errnoValue);

@@ -25,15 +25,23 @@ inline unsigned defaultJobs()
     return n == 0 ? 1 : n;
 }
 
+// How much a window holds at most: `items` cases, and cases whose weights (say
+// their bytes) add up to `weight` — a window always takes one case, however heavy.
+struct WindowLimit {
+    std::size_t items = 1;
+    std::size_t weight = std::size_t(-1);
+};
+
 // next() yields std::optional<Item>, empty when the cases are done; work(const Item&)
 // returns a Result and must be safe to call from several threads at once;
 // emit(Item&, Result&) runs on the calling thread, in input order, and may return
-// false to stop the run there. With jobs <= 1 everything runs on the calling thread,
-// one case after the other. When the system refuses a thread, the window runs on
-// those it has (at least the calling thread). An exception from work() ends the run
-// once the window's threads are joined, and is thrown again on the calling thread.
-template <class Next, class Work, class Emit>
-void runInOrder(unsigned jobs, std::size_t window, Next&& next, Work&& work, Emit&& emit)
+// false to stop the run there; weigh(const Item&) gives a case's weight against the
+// window's limit. With jobs <= 1 everything runs on the calling thread, one case after
+// the other. When the system refuses a thread, the window runs on those it has (at
+// least the calling thread). An exception from work() ends the run once the window's
+// threads are joined, and is thrown again on the calling thread.
+template <class Next, class Work, class Emit, class Weigh>
+void runInOrder(unsigned jobs, WindowLimit limit, Weigh&& weigh, Next&& next, Work&& work, Emit&& emit)
 {
     using Item = typename std::invoke_result_t<Next&>::value_type;
     using Result = std::invoke_result_t<Work&, const Item&>;
@@ -45,8 +53,7 @@ void runInOrder(unsigned jobs, std::size_t window, Next&& next, Work&& work, Emi
             return true;
         }
     };
-    if (window == 0)
-        window = 1;
+    const std::size_t window = std::max<std::size_t>(limit.items, 1);
     if (jobs <= 1) {
         while (auto item = next()) {
             Result r = work(*item);
@@ -59,10 +66,12 @@ void runInOrder(unsigned jobs, std::size_t window, Next&& next, Work&& work, Emi
     std::vector<std::optional<Result>> results;
     for (;;) {
         items.clear();
-        while (items.size() < window) {
+        std::size_t weight = 0;
+        while (items.size() < window && (items.empty() || weight < limit.weight)) {
             auto item = next();
             if (!item)
                 break;
+            weight += weigh(*item);
             items.push_back(std::move(*item));
         }
         if (items.empty())
@@ -105,6 +114,16 @@ void runInOrder(unsigned jobs, std::size_t window, Next&& next, Work&& work, Emi
             if (!emitted(items[i], *results[i]))
                 return;
     }
+}
+
+// The same with at most `window` cases a window, whatever they weigh.
+template <class Next, class Work, class Emit>
+void runInOrder(unsigned jobs, std::size_t window, Next&& next, Work&& work, Emit&& emit)
+{
+    using Item = typename std::invoke_result_t<Next&>::value_type;
+    runInOrder(
+        jobs, WindowLimit{window}, [](const Item&) { return std::size_t(0); }, std::forward<Next>(next),
+        std::forward<Work>(work), std::forward<Emit>(emit));
 }
 
 }  // namespace common

@@ -50,30 +50,30 @@ std::string printable(std::string_view text)
 
 // ---- FdOutBuf ----
 
-FdOutBuf::FdOutBuf(int fd) : m_fd(fd) { setp(m_buffer, m_buffer + sizeof m_buffer); }
+FdOutBuf::FdOutBuf(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
 
 FdOutBuf::~FdOutBuf() { drain(); }
 
 bool FdOutBuf::writeAll(const char* data, std::size_t size)
 {
-    while (m_error == 0 && size > 0) {
-        const ssize_t n = ::write(m_fd, data, size);
+    while (error_ == 0 && size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            m_error = n < 0 ? errno : EIO;
+            error_ = n < 0 ? errno : EIO;
             break;
         }
         data += n;
         size -= std::size_t(n);
     }
-    return m_error == 0;
+    return error_ == 0;
 }
 
 bool FdOutBuf::drain()
 {
     const bool ok = writeAll(pbase(), std::size_t(pptr() - pbase()));
-    setp(m_buffer, m_buffer + sizeof m_buffer);
+    setp(buffer_, buffer_ + sizeof buffer_);
     return ok;
 }
 
@@ -92,7 +92,7 @@ int FdOutBuf::sync() { return drain() ? 0 : -1; }
 
 std::streamsize FdOutBuf::xsputn(const char* s, std::streamsize n)
 {
-    if (m_error != 0)
+    if (error_ != 0)
         return 0;
     if (n <= epptr() - pptr()) {
         std::memcpy(pptr(), s, std::size_t(n));
@@ -107,48 +107,48 @@ std::streamsize FdOutBuf::xsputn(const char* s, std::streamsize n)
 bool FdOutBuf::close()
 {
     drain();
-    if (m_fd >= 0) {
-        if (::close(m_fd) != 0 && m_error == 0 && errno != EINTR)
-            m_error = errno;
-        m_fd = -1;
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && error_ == 0 && errno != EINTR)
+            error_ = errno;
+        fd_ = -1;
     }
-    return m_error == 0;
+    return error_ == 0;
 }
 
 // ---- FdInBuf ----
 
-FdInBuf::FdInBuf(int fd) : m_fd(fd)
+FdInBuf::FdInBuf(int fd) : fd_(fd)
 {
     struct stat st {};
-    m_regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    setg(m_buffer, m_buffer, m_buffer);
+    regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    setg(buffer_, buffer_, buffer_);
 }
 
 FdInBuf::int_type FdInBuf::underflow()
 {
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
-    if (m_error != 0)
+    if (error_ != 0)
         return traits_type::eof();
     for (;;) {
-        const ssize_t n = ::read(m_fd, m_buffer, sizeof m_buffer);
+        const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            m_error = errno;
+            error_ = errno;
         if (n <= 0)
             return traits_type::eof();
-        setg(m_buffer, m_buffer, m_buffer + n);
+        setg(buffer_, buffer_, buffer_ + n);
         return traits_type::to_int_type(*gptr());
     }
 }
 
 FdInBuf::pos_type FdInBuf::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode)
 {
-    if (!m_regular || m_error != 0)
+    if (!regular_ || error_ != 0)
         return pos_type(off_type(-1));
     if (dir == std::ios_base::cur) {
-        const off_t here = ::lseek(m_fd, 0, SEEK_CUR);
+        const off_t here = ::lseek(fd_, 0, SEEK_CUR);
         if (here < 0)
             return pos_type(off_type(-1));
         const off_type position = off_type(here) - (egptr() - gptr()) + off;
@@ -156,22 +156,32 @@ FdInBuf::pos_type FdInBuf::seekoff(off_type off, std::ios_base::seekdir dir, std
             return pos_type(position);
         return seekpos(pos_type(position), std::ios_base::in);
     }
-    const off_t at = ::lseek(m_fd, off_t(off), dir == std::ios_base::beg ? SEEK_SET : SEEK_END);
+    const off_t at = ::lseek(fd_, off_t(off), dir == std::ios_base::beg ? SEEK_SET : SEEK_END);
     if (at < 0)
         return pos_type(off_type(-1));
-    setg(m_buffer, m_buffer, m_buffer);
+    setg(buffer_, buffer_, buffer_);
     return pos_type(off_type(at));
 }
 
 FdInBuf::pos_type FdInBuf::seekpos(pos_type pos, std::ios_base::openmode)
 {
-    if (!m_regular || m_error != 0)
+    if (!regular_ || error_ != 0)
         return pos_type(off_type(-1));
-    const off_t at = ::lseek(m_fd, off_t(off_type(pos)), SEEK_SET);
+    const off_t at = ::lseek(fd_, off_t(off_type(pos)), SEEK_SET);
     if (at < 0)
         return pos_type(off_type(-1));
-    setg(m_buffer, m_buffer, m_buffer);
+    setg(buffer_, buffer_, buffer_);
     return pos_type(off_type(at));
+}
+
+bool sameRegularFile(const std::istream& in, const std::ostream& out)
+{
+    const auto* reading = dynamic_cast<const FdInBuf*>(in.rdbuf());
+    const auto* writing = dynamic_cast<const FdOutBuf*>(out.rdbuf());
+    struct stat a {
+    }, b{};
+    return reading && writing && ::fstat(reading->fd(), &a) == 0 && ::fstat(writing->fd(), &b) == 0 &&
+           S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace common

@@ -35,7 +35,11 @@ std::string_view exitStatusHelp();
 inline constexpr unsigned kMaxJobs = 1024;          // --jobs N
 inline constexpr std::size_t kCheckAhead = 10000;   // sweep cases checked before output from a pipe
 inline constexpr std::size_t kCasesPerThread = 64;  // sweep cases in flight per thread
-inline constexpr double kMaxSeconds = 1e9;          // --max-seconds S
+// The bytes of sweep records held at once, input and output rows together, however
+// long the records and whatever --jobs is: cases checked ahead from a pipe and cases
+// in flight stop there (one case is always taken).
+inline constexpr std::size_t kMaxHeldBytes = std::size_t(64) << 20;
+inline constexpr double kMaxSeconds = 1e9;  // --max-seconds S
 
 // ---- Messages ----
 
@@ -61,13 +65,13 @@ class Budget {
 public:
     explicit Budget(std::optional<double> seconds);
     bool expired() const;
-    std::optional<double> seconds() const { return m_seconds; }
+    std::optional<double> seconds() const { return seconds_; }
     // "the case ran longer than S s"
     std::string message() const;
 
 private:
-    std::optional<double> m_seconds;
-    std::chrono::steady_clock::time_point m_end;
+    std::optional<double> seconds_;
+    std::chrono::steady_clock::time_point end_;
 };
 
 // Sets a flag once `seconds` have passed, from a thread of its own, for code that
@@ -79,15 +83,15 @@ public:
     ~Watchdog();
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
-    const std::atomic<bool>* flag() const { return &m_fired; }
-    bool fired() const { return m_fired.load(); }
+    const std::atomic<bool>* flag() const { return &fired_; }
+    bool fired() const { return fired_.load(); }
 
 private:
-    std::atomic<bool> m_fired{false};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::thread m_thread;
+    std::atomic<bool> fired_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 // ---- Files named on the command line ----
@@ -124,15 +128,15 @@ public:
     ~ProgressLine();
     // `total` 0 when unknown.
     void show(long long done, long long total);
-    bool active() const { return m_active; }
+    bool active() const { return active_; }
     // Removes the line, before other output goes to the terminal.
     void clear();
 
 private:
-    std::string m_unit;
-    bool m_active = false;
-    bool m_drawn = false;
-    std::chrono::steady_clock::time_point m_start, m_last;
+    std::string unit_;
+    bool active_ = false;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_, last_;
 };
 
 // ---- CSV sweeps ----
@@ -164,12 +168,13 @@ struct SweepRules {
 };
 
 // Runs the sweep read from `in` on `jobs` threads, one output record per case in
-// input order, holding neither input nor output whole. Blank lines are skipped
-// anywhere, the header's line included. The input is checked whole before any
-// case runs when it can be read twice (a regular file) or holds at most
-// kCheckAhead cases; a longer input from a pipe is checked as it is read and a
-// malformed record stops the sweep after the records before it. Returns the exit
-// status.
+// input order, holding neither input nor output whole (at most kMaxHeldBytes of
+// records). Blank lines are skipped anywhere, the header's line included. The input
+// is checked whole before any case runs when it can be read twice (a regular file)
+// or holds at most kCheckAhead cases within kMaxHeldBytes; a longer input from a
+// pipe is checked as it is read and a malformed record stops the sweep after the
+// records before it. An output that is the input's own file is a usage error before
+// anything runs. Returns the exit status.
 int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::ostream& err, unsigned jobs);
 
 // ---- The process ----
