@@ -289,9 +289,9 @@ second::Arrangement ExchangerDialog::selectedArrangement() const
 void ExchangerDialog::calculate()
 {
     const second::Mode mode = selectedMode();
-    // Collecting: the record and the runners-up list are built from the report.
-    m_lastReport = second::runFields(fieldTexts(), mode, selectedArrangement(), width(), {.collect = true});
-    const second::Outcome& outcome = m_lastReport->outcome;
+    // Collecting: the record and the runners-up list are built from the outcome.
+    m_lastOutcome = second::runFields(fieldTexts(), mode, selectedArrangement(), width(), {.collect = true});
+    const second::Outcome& outcome = *m_lastOutcome;
     m_applying = true;
     m_lastWritten.clear();
     for (const second::FieldWrite& write : outcome.writes) {

@@ -7,7 +7,7 @@
 // checked arrangement, calls second::runFields once, and applies the outcome: the field
 // writes in their order, the tube-sheet drawing (kept, and painted in the top-right
 // corner by paintEvent until the next design calculation replaces it) and, when no
-// search point qualified, the message through the message sink. The click's report
+// search point qualified, the message through the message sink. The click's outcome
 // (runners-up, search counts, best-point details) is kept for the 备选方案 window and
 // the calculation record. Case files and records go through the core (parseCase,
 // formatCase, recordHtml) and are written with common::saveFile. Tab pages and the two
@@ -36,7 +36,7 @@
 #include "common/message_box.h"
 #include "second/calculation.h"
 #include "second/case_file.h"
-#include "second/report.h"
+#include "second/outcome.h"
 
 class QAction;
 class QButtonGroup;
@@ -97,8 +97,8 @@ public:
     static QString outdatedNote() { return QStringLiteral("输入已更改，结果未更新"); }
     static QString earlierClickNote() { return QStringLiteral("上一次计算的结果"); }
 
-    // The report of the last click, the open case's path, the 备选方案 window.
-    const std::optional<second::Report>& lastReport() const { return m_lastReport; }
+    // The outcome of the last click, the open case's path, the 备选方案 window.
+    const std::optional<second::Outcome>& lastOutcome() const { return m_lastOutcome; }
     const QString& casePath() const { return m_casePath; }
     RunnersUpWindow* runnersUpWindow() const { return m_runnersUp; }
 
@@ -187,7 +187,7 @@ private:
     MessageSink m_messageSink;
     FileChooser m_fileChooser;
     std::optional<std::vector<second::DrawPrimitive>> m_drawing;
-    std::optional<second::Report> m_lastReport;
+    std::optional<second::Outcome> m_lastOutcome;
     QString m_casePath;
     common::casefile::RecordFields m_recordFields;  // the open case's record.* texts
     RecordFieldsEditor m_recordFieldsEditor;

@@ -199,10 +199,10 @@ bool ExchangerDialog::openCaseFile(const QString& path)
         return false;
     }
     applyCase(std::get<second::Case>(parsed));
-    // The last click's report belongs to other inputs: no record or runners-up of it now.
-    m_lastReport.reset();
+    // The last click's outcome belongs to other inputs: no record or runners-up of it now.
+    m_lastOutcome.reset();
     if (m_runnersUp && m_runnersUp->isVisible())
-        m_runnersUp->showReport(nullptr);
+        m_runnersUp->showOutcome(nullptr);
     m_casePath = path;
     updateCaption();
     return true;
@@ -270,7 +270,7 @@ void ExchangerDialog::saveCaseAs()
 
 bool ExchangerDialog::exportRecordFile(const QString& path)
 {
-    if (!m_lastReport) {
+    if (!m_lastOutcome) {
         m_messageSink(QStringLiteral("还没有计算结果：请先点击“计算”，再导出计算书。"));
         return false;
     }
@@ -280,11 +280,11 @@ bool ExchangerDialog::exportRecordFile(const QString& path)
         context.caseName = QFileInfo(m_casePath).fileName().toStdString();
     // Result fields the last click did not write still show an earlier click's text
     // (a rating leaves a design's losses, volume and compactness).
-    const auto read = second::fieldsRead(m_lastReport->mode);
+    const auto read = second::fieldsRead(m_lastOutcome->mode);
     for (const int id : second::fieldsWritten())
         if (std::find(read.begin(), read.end(), id) == read.end())
             context.earlierResults.emplace_back(id, field(id)->text().toStdString());
-    const std::string html = second::recordHtml(*m_lastReport, common::record::localDateText(), context);
+    const std::string html = second::recordHtml(*m_lastOutcome, common::record::localDateText(), context);
     m_recordExport = common::exportRecordInBackground(this, html, path, [this, path](bool ok, const QString& error) {
         if (!ok)
             m_messageSink(QStringLiteral("无法导出计算书“%1”：%2").arg(QDir::toNativeSeparators(path), error));
@@ -324,7 +324,7 @@ void ExchangerDialog::showRunnersUp()
 {
     if (!m_runnersUp)
         m_runnersUp = new RunnersUpWindow(this, [this](double di, double do_) { applyRunnerUp(di, do_); });
-    m_runnersUp->showReport(m_lastReport ? &*m_lastReport : nullptr);
+    m_runnersUp->showOutcome(m_lastOutcome ? &*m_lastOutcome : nullptr);
     m_runnersUp->show();
     m_runnersUp->raise();
 }

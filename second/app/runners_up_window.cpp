@@ -54,11 +54,11 @@ RunnersUpWindow::RunnersUpWindow(QWidget* parent, Apply apply) : QDialog(parent)
     resize(640, 420);
 }
 
-void RunnersUpWindow::showReport(const second::Report* report)
+void RunnersUpWindow::showOutcome(const second::Outcome* outcome)
 {
-    const bool design = report && report->mode == second::Mode::Design;
-    const bool rating = report && report->mode == second::Mode::Rating;
-    m_rows = report ? second::runnersUpValues(*report) : std::vector<std::vector<double>>();
+    const bool design = outcome && outcome->mode == second::Mode::Design;
+    const bool rating = outcome && outcome->mode == second::Mode::Rating;
+    m_rows = outcome ? second::runnersUpValues(*outcome) : std::vector<std::vector<double>>();
     m_design = design;
     m_table->clear();
     m_table->setRowCount(0);

@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "second/report.h"
+#include "second/outcome.h"
 
 class QPushButton;
 class QTableWidget;
@@ -23,7 +23,7 @@ public:
     RunnersUpWindow(QWidget* parent, Apply apply);
 
     // Shows the runners-up of this click (or says that there are none).
-    void showReport(const second::Report* report);
+    void showOutcome(const second::Outcome* outcome);
 
     QTableWidget* table() const { return m_table; }
     QPushButton* applyButton() const { return m_apply; }

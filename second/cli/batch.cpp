@@ -164,9 +164,9 @@ std::vector<FieldSetting> namedFields(const FieldTexts& fields)
 }
 
 // The click through the core's request entry, as the server and the fuzz targets run it.
-Report runClick(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth, RequestOptions options)
+Outcome runClick(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth, RequestOptions options)
 {
-    return std::get<Report>(
+    return std::get<Outcome>(
         runRequest(Request{namedFields(fields), mode, arrangement, clientWidth, std::move(options)}));
 }
 
@@ -364,11 +364,11 @@ std::string outcomeLines(const Outcome& outcome)
     return lines;
 }
 
-std::string runnerUpLines(const Report& report)
+std::string runnerUpLines(const Outcome& outcome)
 {
     std::string lines;
     int rank = 0;
-    for (const std::vector<double>& values : runnersUpValues(report)) {
+    for (const std::vector<double>& values : runnersUpValues(outcome)) {
         lines += "runner-up=";
         lines += std::to_string(++rank);
         for (double v : values) {
@@ -437,7 +437,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
                 fields[*columnField[i]] = c.fields[i];
         const common::batch::Budget budget(command.maxSeconds);
         const Outcome outcome =
-            runClick(fields, mode, arrangement, command.clientWidth, {.progress = budgetHook(budget)}).outcome;
+            runClick(fields, mode, arrangement, command.clientWidth, {.progress = budgetHook(budget)});
         std::vector<std::string> row = c.fields;
         for (const Setting& s : command.settings)
             row.push_back(s.second);
@@ -490,17 +490,17 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return common::batch::usageError(err, kTool, *clash);
 
     const common::batch::Budget budget(command.maxSeconds);
-    const Report report = runClick(command.fields, command.mode, command.arrangement, command.clientWidth,
-                                   {.collect = true, .progress = budgetHook(budget)});
-    if (report.outcome.stopped) {
+    const Outcome outcome = runClick(command.fields, command.mode, command.arrangement, command.clientWidth,
+                                     {.collect = true, .progress = budgetHook(budget)});
+    if (outcome.stopped) {
         // Nothing was written; no record of a click without its results.
-        out << "error=" << budgetText(budget, report.outcome) << "\n";
+        out << "error=" << budgetText(budget, outcome) << "\n";
         out.flush();
         return common::batch::writeFault(out) ? common::batch::kFailed : common::batch::kWithoutResult;
     }
-    out << outcomeLines(report.outcome);
+    out << outcomeLines(outcome);
     if (command.runnersUp)
-        out << runnerUpLines(report);
+        out << runnerUpLines(outcome);
     out.flush();
     if (common::batch::writeFault(out))
         return common::batch::kFailed;  // no record beside a lost result; the process says why
@@ -509,13 +509,13 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         context.fields = command.record;
         context.caseName = command.casePath.substr(command.casePath.find_last_of('/') + 1);
         std::string reason;
-        if (!common::writeBatchRecord(*command.recordPath, recordHtml(report, common::record::localDateText(), context),
-                                      &reason)) {
+        if (!common::writeBatchRecord(*command.recordPath,
+                                      recordHtml(outcome, common::record::localDateText(), context), &reason)) {
             common::batch::failure(err, kTool, "cannot write " + *command.recordPath + ": " + reason);
             return common::batch::kFailed;
         }
     }
-    return report.outcome.noSolution ? common::batch::kWithoutResult : common::batch::kDone;
+    return outcome.noSolution ? common::batch::kWithoutResult : common::batch::kDone;
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)

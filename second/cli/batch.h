@@ -14,7 +14,7 @@
 
 #include "common/case_file.h"
 #include "second/calculation.h"
-#include "second/report.h"
+#include "second/outcome.h"
 
 namespace second::batch {
 
@@ -65,7 +65,7 @@ std::string outcomeLines(const Outcome& outcome);
 
 // "runner-up=RANK DI DO TW UCAL UREQ DEVIATION" (design) or
 // "runner-up=RANK THO TW QCAL QD DEVIATION" (rating), best first.
-std::string runnerUpLines(const Report& report);
+std::string runnerUpLines(const Outcome& outcome);
 
 // Runs the cases of a comma-separated sweep read from `in`, writing one record per
 // case to `out` in input order, through the common sweep driver. Returns the exit

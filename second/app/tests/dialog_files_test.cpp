@@ -186,9 +186,9 @@ private slots:
         file.close();
         clickCalculate();  // a click of other inputs (empty ones), forgotten when the case opens
         m_messages.clear();
-        QVERIFY(m_dialog->lastReport());
+        QVERIFY(m_dialog->lastOutcome());
         QVERIFY(m_dialog->openCaseFile(casePath));
-        QVERIFY(!m_dialog->lastReport());
+        QVERIFY(!m_dialog->lastOutcome());
         QVERIFY(!radio(1016)->isChecked() && !radio(1017)->isChecked());
         QCOMPARE(m_dialog->selectedArrangement(), second::Arrangement::None);
         clickCalculate();
@@ -208,7 +208,7 @@ private slots:
             const auto m = it.next();
             QCOMPARE(m.captured(2), edit(m.captured(1).toInt())->text());
         }
-        QCOMPARE(rows, int(m_dialog->lastReport()->outcome.writes.size()));
+        QCOMPARE(rows, int(m_dialog->lastOutcome()->writes.size()));
 
         QProcess lint;
         lint.start(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), m_chosen});
@@ -300,7 +300,7 @@ private slots:
         expectedInputs[1020] = di.toStdString();
         expectedInputs[1021] = dout.toStdString();
         const second::Outcome expected =
-            second::runFields(expectedInputs, second::Mode::Rating, second::Arrangement::Aligned, 726).outcome;
+            second::runFields(expectedInputs, second::Mode::Rating, second::Arrangement::Aligned, 726);
         QTest::mouseClick(window->applyButton(), Qt::LeftButton);
 
         QCOMPARE(edit(1020)->text(), di);

@@ -471,7 +471,7 @@ private slots:
         for (int id : kFieldIds)
             texts[id] = edit(id)->text().toStdString();
         const auto arrangement = staggered ? second::Arrangement::Staggered : second::Arrangement::Aligned;
-        const second::Outcome expected = second::runFields(texts, mode, arrangement, 726).outcome;
+        const second::Outcome expected = second::runFields(texts, mode, arrangement, 726);
 
         std::map<int, QString> after;
         for (int id : kFieldIds)

@@ -5,6 +5,7 @@
 #include "second/exchanger.h"
 #include "second/field_text.h"
 #include "second/fields.h"
+#include "second/outcome.h"
 #include "second/schematic.h"
 
 namespace second {

@@ -31,7 +31,7 @@ std::variant<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting
     return texts;
 }
 
-std::variant<Report, UnknownField> runRequest(const Request& request)
+std::variant<Outcome, UnknownField> runRequest(const Request& request)
 {
     const auto read = readFields(request.fields);
     if (const auto* unknown = std::get_if<UnknownField>(&read))
@@ -40,19 +40,17 @@ std::variant<Report, UnknownField> runRequest(const Request& request)
                      request.options);
 }
 
-Report runFields(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
-                 const RequestOptions& options)
+Outcome runFields(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
+                  const RequestOptions& options)
 {
-    Report r;
-    r.fields = fields;
-    r.mode = mode;
-    r.arrangement = arrangement;
-    r.clientWidth = clientWidth;
-    if (options.collect)
-        collectClick(r, options.progress);
-    else
-        r.outcome = calculateWith(fields, mode, arrangement, clientWidth, DesignSearch::Fast, options.progress);
-    return r;
+    Outcome out = options.collect
+                      ? collectClick(fields, mode, arrangement, clientWidth, options.progress)
+                      : calculateWith(fields, mode, arrangement, clientWidth, DesignSearch::Fast, options.progress);
+    out.fields = fields;
+    out.mode = mode;
+    out.arrangement = arrangement;
+    out.clientWidth = clientWidth;
+    return out;
 }
 
 }  // namespace second
