@@ -166,8 +166,7 @@ std::vector<FieldSetting> namedFields(const FieldTexts& fields)
 // The click through the core's request entry, as the server and the fuzz targets run it.
 Outcome runClick(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth, RequestOptions options)
 {
-    return std::get<Outcome>(
-        runRequest(Request{namedFields(fields), mode, arrangement, clientWidth, std::move(options)}));
+    return runRequest(Request{namedFields(fields), mode, arrangement, clientWidth, std::move(options)}).value();
 }
 
 // The click's progress hook under a budget: the clock is read once per grid row.

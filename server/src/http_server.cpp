@@ -102,7 +102,7 @@ second::Outcome runClick(const ExchangerCall& call, const std::atomic<bool>& can
 {
     second::Request request = call.request;
     request.options.progress = [&cancel](int, int) { return !cancel.load(std::memory_order_relaxed); };
-    return std::get<second::Outcome>(second::runRequest(request));  // the names were checked in decoding
+    return second::runRequest(request).value();  // the names were checked in decoding
 }
 
 tolvane1::Outcome runPipe(const PipeCall& call, tolvane1::RequestOptions options)

@@ -232,7 +232,7 @@ std::optional<std::string> Sweep::rowOf(const std::vector<std::string>& fields, 
         return std::string();
     if (cancel)
         request.options.progress = [cancel](int, int) { return !cancel->load(std::memory_order_relaxed); };
-    const second::Outcome o = std::get<second::Outcome>(second::runRequest(request));
+    const second::Outcome o = second::runRequest(request).value();
     const auto written = second::fieldsWritten();
     const std::size_t first = row.size();
     row.resize(first + written.size());

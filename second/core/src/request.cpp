@@ -19,7 +19,7 @@ std::optional<int> editFieldNumber(std::string_view name)
     return id;
 }
 
-std::variant<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting>& fields)
+common::Result<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting>& fields)
 {
     FieldTexts texts;
     for (const FieldSetting& s : fields) {
@@ -31,13 +31,12 @@ std::variant<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting
     return texts;
 }
 
-std::variant<Outcome, UnknownField> runRequest(const Request& request)
+common::Result<Outcome, UnknownField> runRequest(const Request& request)
 {
     const auto read = readFields(request.fields);
-    if (const auto* unknown = std::get_if<UnknownField>(&read))
-        return *unknown;
-    return runFields(std::get<FieldTexts>(read), request.mode, request.arrangement, request.clientWidth,
-                     request.options);
+    if (!read)
+        return read.error();
+    return runFields(*read, request.mode, request.arrangement, request.clientWidth, request.options);
 }
 
 Outcome runFields(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,

@@ -41,11 +41,11 @@ TEST(Request, BothModesGiveTheClickWithAndWithoutCollecting)
         SCOPED_TRACE(c.name);
         const Outcome click = runFields(c.fields, c.mode, Arrangement::Aligned, 726);
         Request request{named(c.fields), c.mode, Arrangement::Aligned, 726, {}};
-        const Outcome plain = std::get<Outcome>(runRequest(request));
+        const Outcome plain = runRequest(request).value();
         expectSameOutcome(plain, click);
         EXPECT_TRUE(plain.reads.empty());
         request.options.collect = true;
-        const Outcome full = std::get<Outcome>(runRequest(request));
+        const Outcome full = runRequest(request).value();
         expectSameOutcome(full, click);
         EXPECT_EQ(runnersUpValues(full),
                   runnersUpValues(runFields(c.fields, c.mode, Arrangement::Aligned, 726, {.collect = true})));
@@ -70,7 +70,7 @@ TEST(Request, TheProgressHookStopsTheSearchBetweenRowsAndOtherwiseChangesNothing
         SCOPED_TRACE(c.name);
         Request request{named(c.fields), c.mode, Arrangement::Aligned, 726, {}};
         request.options.collect = c.collect;
-        const Outcome unhooked = std::get<Outcome>(runRequest(request));
+        const Outcome unhooked = runRequest(request).value();
         ASSERT_FALSE(unhooked.writes.empty());
 
         std::vector<int> asked;
@@ -79,7 +79,7 @@ TEST(Request, TheProgressHookStopsTheSearchBetweenRowsAndOtherwiseChangesNothing
             asked.push_back(done);
             return true;
         };
-        const Outcome hooked = std::get<Outcome>(runRequest(request));
+        const Outcome hooked = runRequest(request).value();
         expectSameOutcome(hooked, unhooked);
         EXPECT_FALSE(hooked.stopped);
         EXPECT_EQ(runnersUpValues(hooked), runnersUpValues(unhooked));
@@ -90,7 +90,7 @@ TEST(Request, TheProgressHookStopsTheSearchBetweenRowsAndOtherwiseChangesNothing
         for (int stopAt : {0, 5, c.rows - 1}) {
             SCOPED_TRACE(stopAt);
             request.options.progress = [&](int done, int) { return done < stopAt; };
-            const Outcome stopped = std::get<Outcome>(runRequest(request));
+            const Outcome stopped = runRequest(request).value();
             EXPECT_TRUE(stopped.stopped);
             EXPECT_FALSE(stopped.noSolution);
             EXPECT_TRUE(stopped.writes.empty());
@@ -117,8 +117,8 @@ TEST(Request, FieldNamesAreEditFieldNumbersWrittenPlainly)
     }
     const auto reply =
         runRequest(Request{{{"1001", "80"}, {"1038", "设计"}}, Mode::Design, Arrangement::Aligned, 726, {}});
-    ASSERT_TRUE(std::holds_alternative<UnknownField>(reply));
-    EXPECT_EQ(std::get<UnknownField>(reply).name, "1038");
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().name, "1038");
 }
 
 }  // namespace

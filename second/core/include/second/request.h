@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "common/result.h"
 #include "second/calculation.h"
 #include "second/outcome.h"
 
@@ -51,10 +51,10 @@ struct UnknownField {
 // the number of an edit field.
 std::optional<int> editFieldNumber(std::string_view name);
 
-std::variant<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting>& fields);
+common::Result<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting>& fields);
 
 // The click on the named fields, run by runFields once the names are read.
-std::variant<Outcome, UnknownField> runRequest(const Request& request);
+common::Result<Outcome, UnknownField> runRequest(const Request& request);
 
 // One click of "计算" on texts already in their fields (the dialog holds them so);
 // clientWidth is Rx, the client area's width in pixels. Every other way of running
