@@ -9,8 +9,8 @@
 // corner by paintEvent until the next design calculation replaces it) and, when no
 // search point qualified, the message through the message sink. The click's outcome
 // (runners-up, search counts, best-point details) is kept for the 备选方案 window and
-// the calculation record. Case files and records go through the core (parseCase,
-// formatCase, recordHtml) and are written with common::saveFile. Tab pages and the two
+// the calculation record. Case files and records go through the core (readCase,
+// writeCase, recordHtml) and are written with common::saveFile. Tab pages and the two
 // mode buttons only show, hide, lock and unlock fields; every change of a text, a lock
 // or the mode refreshes the fields' look (read-only background, warning colour and
 // tooltip for a text that is not wholly a number, whole text in the tooltip when it

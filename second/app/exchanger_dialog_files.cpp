@@ -191,14 +191,14 @@ bool ExchangerDialog::openCaseFile(const QString& path)
                           .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(reason.c_str())));
         return false;
     }
-    const auto parsed = second::parseCase(content);
-    if (const auto* e = std::get_if<common::casefile::ReadError>(&parsed)) {
+    const auto read = second::readCase(content);
+    if (!read) {
         // Nothing of the dialog changes.
         m_messageSink(QStringLiteral("算例“%1”有错误，未打开。\n%2")
-                          .arg(QDir::toNativeSeparators(path), fromUtf8(common::casefile::describe(*e))));
+                          .arg(QDir::toNativeSeparators(path), fromUtf8(common::casefile::describe(read.error()))));
         return false;
     }
-    applyCase(std::get<second::Case>(parsed));
+    applyCase(*read);
     // The last click's outcome belongs to other inputs: no record or runners-up of it now.
     m_lastOutcome.reset();
     if (m_runnersUp && m_runnersUp->isVisible())
@@ -210,12 +210,12 @@ bool ExchangerDialog::openCaseFile(const QString& path)
 
 bool ExchangerDialog::saveCaseFile(const QString& path)
 {
-    const auto formatted = second::formatCase(currentCase());
-    if (const auto* e = std::get_if<second::CaseWriteError>(&formatted)) {
-        m_messageSink(QStringLiteral("算例未保存：%1").arg(fromUtf8(e->message)));
+    const auto written = second::writeCase(currentCase());
+    if (!written) {
+        m_messageSink(QStringLiteral("算例未保存：%1").arg(fromUtf8(written.error().message)));
         return false;
     }
-    const std::string& content = std::get<std::string>(formatted);
+    const std::string& content = *written;
     QString error;
     if (!common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size())), &error)) {
         m_messageSink(QStringLiteral("无法保存算例“%1”：%2").arg(QDir::toNativeSeparators(path), error));

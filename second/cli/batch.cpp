@@ -260,10 +260,11 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             bool tooLarge = false;
             if (!common::batch::readCaseFile(*path, content, message, tooLarge))
                 return UsageError{message, !tooLarge};
-            const auto parsed = parseCase(content);
-            if (const auto* e = std::get_if<common::casefile::ReadError>(&parsed))
-                return UsageError{"case file " + common::quoted(*path) + ": " + common::casefile::describe(*e)};
-            const Case& c = std::get<Case>(parsed);
+            const auto read = readCase(content);
+            if (!read)
+                return UsageError{"case file " + common::quoted(*path) + ": " +
+                                  common::casefile::describe(read.error())};
+            const Case& c = *read;
             for (const FieldInfo& f : kFields) {
                 const auto it = c.fields.find(f.id);
                 command.fields[f.id] = it == c.fields.end() ? std::string() : it->second;

@@ -182,7 +182,7 @@ private slots:
         const QString casePath = path("none.scase");
         QFile file(casePath);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(std::get<std::string>(second::formatCase(c))));
+        file.write(QByteArray::fromStdString(second::writeCase(c).value()));
         file.close();
         clickCalculate();  // a click of other inputs (empty ones), forgotten when the case opens
         m_messages.clear();

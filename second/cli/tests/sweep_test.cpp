@@ -142,7 +142,7 @@ TEST(BatchCase, ACaseFileStartsTheCaseAndLaterArgumentsOverrideIt)
     c.arrangement = Arrangement::Staggered;
     ScratchDir scratch;
     const std::string path = scratch.path("case.scase");
-    std::ofstream(path, std::ios::binary) << std::get<std::string>(formatCase(c));
+    std::ofstream(path, std::ios::binary) << writeCase(c).value();
 
     FieldTexts expectedFields = c.fields;
     expectedFields[1003] = "15000";
@@ -162,7 +162,7 @@ TEST(BatchCase, ACaseFileStartsTheCaseAndLaterArgumentsOverrideIt)
 
     // A fixed input before --case is overridden by the file: the sweep neither runs
     // nor echoes it.
-    std::ofstream(path, std::ios::binary) << std::get<std::string>(formatCase(c));
+    std::ofstream(path, std::ios::binary) << writeCase(c).value();
     Args sweep = {"--csv", "1001=60", "--case", path, "mode=设计"};
     const ToolRun swept = runTool(kTool, sweep, "1003\n15000\n");
     ASSERT_EQ(swept.exitCode, 0) << swept.err;

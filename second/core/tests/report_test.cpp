@@ -235,15 +235,15 @@ TEST(CaseFile, KeepsTextsModeAndArrangementByteForByte)
     c.fields[1000] = "９０";
     c.mode = Mode::Rating;
     c.arrangement = Arrangement::None;
-    const auto file = formatCase(c);
-    ASSERT_TRUE(std::holds_alternative<std::string>(file));
-    const std::string& content = std::get<std::string>(file);
+    const auto file = writeCase(c);
+    ASSERT_TRUE(file.ok());
+    const std::string& content = *file;
     EXPECT_EQ(content.rfind("# second case 1\n1000=９０\n1001=80\n", 0), 0u);
     EXPECT_NE(content.find("\n1087= 9o =x \n"), std::string::npos);
     EXPECT_NE(content.find("\nmode=校核\narrangement=none\n"), std::string::npos);
-    const auto back = parseCase(content);
-    ASSERT_TRUE(std::holds_alternative<Case>(back));
-    const Case& read = std::get<Case>(back);
+    const auto back = readCase(content);
+    ASSERT_TRUE(back.ok());
+    const Case& read = *back;
     for (const FieldInfo& f : kFields)
         EXPECT_EQ(read.fields.at(f.id), c.fields.count(f.id) ? c.fields.at(f.id) : "");
     EXPECT_EQ(read.mode, Mode::Rating);
@@ -251,14 +251,14 @@ TEST(CaseFile, KeepsTextsModeAndArrangementByteForByte)
     EXPECT_EQ(content.find("record."), std::string::npos);  // none set, none written
 
     c.record = {"", " 张工=设计 ", ""};
-    const std::string withRecord = std::get<std::string>(formatCase(c));
+    const std::string withRecord = writeCase(c).value();
     EXPECT_EQ(withRecord, content + "record.designer= 张工=设计 \n");
-    EXPECT_EQ(std::get<Case>(parseCase(withRecord)).record, c.record);
+    EXPECT_EQ(readCase(withRecord).value().record, c.record);
 
     c.fields[1001] = "a\nb";
-    const auto bad = formatCase(c);
-    ASSERT_TRUE(std::holds_alternative<CaseWriteError>(bad));
-    EXPECT_EQ(std::get<CaseWriteError>(bad).id, 1001);
+    const auto bad = writeCase(c);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().id, 1001);
 }
 
 TEST(CaseFile, ErrorsNameTheirLine)
@@ -278,9 +278,9 @@ TEST(CaseFile, ErrorsNameTheirLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
-        const auto r = parseCase(c.content);
-        ASSERT_TRUE(std::holds_alternative<common::casefile::ReadError>(r));
-        const auto& e = std::get<common::casefile::ReadError>(r);
+        const auto r = readCase(c.content);
+        ASSERT_FALSE(r.ok());
+        const auto& e = r.error();
         EXPECT_EQ(e.line, c.line);
         EXPECT_NE(e.message.find(c.says), std::string::npos) << e.message;
     }
