@@ -331,8 +331,8 @@ void ExchangerDialog::showRunnersUp()
 
 void ExchangerDialog::applyRunnerUp(double di, double do_)
 {
-    field(1020)->setText(fromUtf8(second::writeField(di)));
-    field(1021)->setText(fromUtf8(second::writeField(do_)));
+    field(second::field::innerDiameter)->setText(fromUtf8(second::writeField(di)));
+    field(second::field::outerDiameter)->setText(fromUtf8(second::writeField(do_)));
     m_mode->setCurrentIndex(1);  // 校核
     setLocks(ratingLocks().lock, ratingLocks().unlock);
     m_keepRunnersUpList = true;  // the design's list stays to try another row

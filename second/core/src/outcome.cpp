@@ -20,8 +20,8 @@ std::vector<FieldRead> readsOf(const FieldTexts& fields, Mode mode)
 // Film coefficients and the wall check at a point, as the search formed them.
 void filmsAndWall(const CaseConstants& c, double di, double do_, BestPointDetail& d)
 {
-    d.ht = tubeFilm(c, d.Nut, di * 0.001);
-    d.hs = shellFilm(c, d.Nus, do_ * 0.001);
+    d.ht = tubeFilm(c, d.Nut, di * kMetresPerMillimetre);
+    d.hs = shellFilm(c, d.Nus, do_ * kMetresPerMillimetre);
     const WallCheck check = wallCheck(c, d.ht, d.hs, di, do_, d.tw);
     d.twc = check.twc;
     d.wallDeviation = check.deviation;

@@ -23,6 +23,10 @@ namespace second {
 
 struct Outcome;  // what a click gives back (outcome.h)
 
+// Units as the fields hold them: flows in kg/h, lengths and diameters in mm.
+inline constexpr double kSecondsPerHour = 3600.0;
+inline constexpr double kMetresPerMillimetre = 0.001;
+
 // Fluid constants: cp = 4200 J/(kg·K), ρ = 1000 kg/m³; π only as 0.785, 1.57, 6.2825.
 inline constexpr double kKgPerHourToWattPerK = 1.1666666666666667;  // 4200 / 3600
 inline constexpr double kInverseCp = 0.0002380952380952381;         // 1 / 4200
