@@ -4,7 +4,7 @@
 
 #include "second/fields.h"
 
-namespace second_app {
+namespace second::app {
 namespace {
 
 using K = ControlKind;
@@ -146,4 +146,4 @@ PageAction pageAction(int page)
 LockSwitch designLocks() { return {kDesignResults, kOutletTemperatures}; }
 LockSwitch ratingLocks() { return {kOutletTemperatures, kDesignResults}; }
 
-}  // namespace second_app
+}  // namespace second::app

@@ -57,8 +57,8 @@ int main(int argc, char** argv)
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("second-dialog.png");
     const QDir dir = QFileInfo(path).dir();
 
-    second_app::ExchangerApp::prepareApplication();
-    second_app::ExchangerDialog dialog;
+    second::app::ExchangerApp::prepareApplication();
+    second::app::ExchangerDialog dialog;
     dialog.setMessageSink([](const QString& text) { std::fprintf(stderr, "%s\n", qUtf8Printable(text)); });
     dialog.show();
 
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
 
     // The runners-up of this design.
     dialog.showRunnersUp();
-    second_app::RunnersUpWindow* runnersUp = dialog.runnersUpWindow();
+    second::app::RunnersUpWindow* runnersUp = dialog.runnersUpWindow();
     runnersUp->table()->selectRow(1);
     if (!save(runnersUp, dir.filePath(QStringLiteral("second-runners-up.png"))))
         return 1;
