@@ -85,7 +85,7 @@ void BM_Sweep1000(benchmark::State& state)
     std::string input = "1003\n";
     for (int k = 0; k < 1000; ++k)
         input += std::to_string(5000 + 20 * k) + "\n";
-    second::batch::Command command;
+    second::cli::Command command;
     command.csv = true;
     command.jobs = state.range(0) == 0 ? common::defaultJobs() : static_cast<unsigned>(state.range(0));
     for (const auto& [id, text] : kDesignCase)
@@ -94,7 +94,7 @@ void BM_Sweep1000(benchmark::State& state)
     for (auto _ : state) {
         std::istringstream in(input);
         std::ostringstream out, err;
-        second::batch::runSweep(in, out, err, command);
+        second::cli::runSweep(in, out, err, command);
         benchmark::DoNotOptimize(out.str());
     }
     state.SetLabel(std::to_string(command.jobs) + " thread(s)");

@@ -20,7 +20,7 @@
 #include "second/record.h"
 #include "second/request.h"
 
-namespace second::batch {
+namespace second::cli {
 
 namespace csv = common::csv;
 
@@ -187,7 +187,7 @@ std::string budgetText(const common::batch::Budget& budget, const Outcome& outco
 
 }  // namespace
 
-std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
+common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
 {
     Command command;
     if (common::helpOrVersion(args) == common::HelpOrVersion::Help) {
@@ -304,7 +304,7 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         }
         if (auto message = applySetting(name, value, command.fields, command.mode, command.arrangement))
             return UsageError{*message};
-        std::erase_if(command.settings, [&](const Setting& s) { return s.first == name; });
+        std::erase_if(command.settings, [&](const FieldSetting& s) { return s.first == name; });
         command.settings.emplace_back(name, value);
     }
     if (command.csv && (command.recordPath || command.runnersUp))
@@ -395,7 +395,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
         for (const std::string& name : names) {
             if (name != kModeName && name != kArrangementName && !editFieldNumber(name))
                 return "header column " + common::quoted(name) + " is neither mode, arrangement nor an edit field";
-            for (const Setting& s : command.settings)
+            for (const FieldSetting& s : command.settings)
                 if (s.first == name)
                     return common::quoted(name) + " is both a header column and given as NAME=TEXT";
         }
@@ -420,7 +420,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
     };
     rules.outputHeader = [&] {
         std::vector<std::string> names = header;
-        for (const Setting& s : command.settings)
+        for (const FieldSetting& s : command.settings)
             names.push_back(s.first);
         for (int id : written)
             names.push_back(std::to_string(id));
@@ -439,7 +439,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
         const Outcome outcome =
             runClick(fields, mode, arrangement, command.clientWidth, {.progress = budgetHook(budget)});
         std::vector<std::string> row = c.fields;
-        for (const Setting& s : command.settings)
+        for (const FieldSetting& s : command.settings)
             row.push_back(s.second);
         // A result column holds the case's last write of its field, or nothing.
         const std::size_t first = row.size();
@@ -457,7 +457,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
     };
     rules.errorRow = [&](const common::batch::SweepCase& c, std::string_view reason) {
         std::vector<std::string> row = c.fields;
-        for (const Setting& s : command.settings)
+        for (const FieldSetting& s : command.settings)
             row.push_back(s.second);
         row.resize(row.size() + written.size());
         row.push_back("failure: " + std::string(reason));
@@ -475,10 +475,12 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return 0;
     }
     const auto parsed = parseCommandLine(args);
-    if (const auto* e = std::get_if<UsageError>(&parsed))
-        return e->readFault ? common::batch::failure(err, kTool, e->message)
-                            : common::batch::usageError(err, kTool, e->message);
-    const Command& command = std::get<Command>(parsed);
+    if (!parsed) {
+        const UsageError& e = parsed.error();
+        return e.readFault ? common::batch::failure(err, kTool, e.message)
+                           : common::batch::usageError(err, kTool, e.message);
+    }
+    const Command& command = *parsed;
     if (command.help) {
         out << usageText();
         return 0;
@@ -523,4 +525,4 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return run(args, std::cin, out, err);
 }
 
-}  // namespace second::batch
+}  // namespace second::cli

@@ -149,7 +149,7 @@ TEST(BatchCase, ACaseFileStartsTheCaseAndLaterArgumentsOverrideIt)
     const Outcome expected = runFields(expectedFields, Mode::Design, Arrangement::Staggered, 726);
     const ToolRun run = runTool(kTool, {"1003=1", "--case", path, "1003=15000", "mode=设计"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, batch::outcomeLines(expected));
+    EXPECT_EQ(run.out, cli::outcomeLines(expected));
 
     // A bad file is a usage error naming its line; nothing runs.
     std::ofstream(path, std::ios::binary) << "# second case 1\n1001=80\nmode=design\n";
@@ -187,7 +187,7 @@ TEST(BatchRecord, RunnersUpFollowTheLinesAndTheRecordHoldsTheFieldTexts)
     FieldTexts fields = fixedFields();
     fields[1003] = "20000";
     const Outcome collected = runFields(fields, Mode::Design, Arrangement::Aligned, 726, {.collect = true});
-    EXPECT_EQ(run.out, batch::outcomeLines(collected) + batch::runnerUpLines(collected));
+    EXPECT_EQ(run.out, cli::outcomeLines(collected) + cli::runnerUpLines(collected));
     // The first runner-up is the point the fields show.
     const std::size_t first = run.out.find("runner-up=1 ");
     ASSERT_NE(first, std::string::npos);
