@@ -224,7 +224,7 @@ void ExchangerDialog::startUp()
 
     setWindowIcon(icon_);
 
-    arrangement_->button(1016)->setChecked(true);
+    arrangement_->button(second::kArrangementButtons[0].id)->setChecked(true);  // 顺流
 
     for (const char* item : kModeItems)
         mode_->addItem(QString::fromUtf8(item));
@@ -279,11 +279,10 @@ second::Mode ExchangerDialog::selectedMode() const
 
 second::Arrangement ExchangerDialog::selectedArrangement() const
 {
-    switch (arrangement_->checkedId()) {
-    case 1016: return second::Arrangement::Aligned;
-    case 1017: return second::Arrangement::Staggered;
-    default: return second::Arrangement::None;
-    }
+    for (const second::ArrangementButton& b : second::kArrangementButtons)
+        if (b.id == arrangement_->checkedId())
+            return b.arrangement;
+    return second::Arrangement::None;
 }
 
 void ExchangerDialog::calculate()

@@ -60,9 +60,9 @@ common::Result<Outcome, UnknownField> runRequest(const Request& request);
 // clientWidth is Rx, the client area's width in pixels. Every other way of running
 // a click comes through here. Without options.collect, or when the progress hook
 // stopped the click, only the writes, how the click ended and its own inputs are
-// filled; a collecting click that was stopped has its reads too, nothing of the search. The
-// writes are the same bits with and without collect, and with or without a
-// progress hook that never stops the click.
+// filled; a collecting click that was stopped has its reads too, nothing of the
+// search. The writes are the same bits with and without collect, and with or
+// without a progress hook that never stops the click.
 Outcome runFields(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
                   const RequestOptions& options = {});
 
