@@ -88,12 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // --case reads a file: none is named here.
         if (std::any_of(s.args.begin(), s.args.end(), [](const std::string& a) { return a.starts_with("--case"); }))
             return 0;
-        auto parsed = second::batch::parseCommandLine(s.args);
-        auto* command = std::get_if<second::batch::Command>(&parsed);
-        if (!command || command->help || !command->csv)
+        auto parsed = second::cli::parseCommandLine(s.args);
+        if (!parsed || parsed->help || !parsed->csv)
             return 0;
-        command->jobs = 1;
-        status = second::batch::runSweep(in, out, err, *command);
+        parsed->jobs = 1;
+        status = second::cli::runSweep(in, out, err, *parsed);
     }
     const std::string message = err.str();
     fuzz::check(status >= 0 && status <= 2, "an exit status of the table", std::to_string(status));

@@ -95,17 +95,17 @@ void checkTolvane1(std::string_view content)
 
 void checkSecond(std::string_view content)
 {
-    const auto read = second::parseCase(content);
-    if (const auto* e = std::get_if<casefile::ReadError>(&read)) {
-        fuzz::check(e->line >= 1, "a second case error names a line");
+    const auto read = second::readCase(content);
+    if (!read) {
+        fuzz::check(read.error().line >= 1, "a second case error names a line");
         return;
     }
-    const second::Case& c = std::get<second::Case>(read);
-    const auto written = second::formatCase(c);
-    fuzz::check(std::holds_alternative<std::string>(written), "a second case that was read can be written");
-    const auto again = second::parseCase(std::get<std::string>(written));
-    fuzz::check(std::holds_alternative<second::Case>(again), "a written second case reads again");
-    const second::Case& back = std::get<second::Case>(again);
+    const second::Case& c = *read;
+    const auto written = second::writeCase(c);
+    fuzz::check(written.ok(), "a second case that was read can be written");
+    const auto again = second::readCase(*written);
+    fuzz::check(again.ok(), "a written second case reads again");
+    const second::Case& back = *again;
     // A field the file leaves out reads as the empty text, and is written as such.
     auto text = [](const second::FieldTexts& f, int id) {
         const auto it = f.find(id);

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int width = static_cast<int>(1 + static_cast<unsigned long>(lines.whole(28)) % kMaxClientWidth);
     request.clientWidth = width;
 
-    const Outcome out = std::get<Report>(runRequest(request)).outcome;
+    const Outcome out = runRequest(request).value();
 
     for (const FieldWrite& w : out.writes) {
         fuzz::check(isEditField(w.id), "writes go to edit fields", std::to_string(w.id));

@@ -49,8 +49,7 @@ void checkExchanger(const std::variant<ExchangerCall, ApiError>& decoded)
     if (const auto* e = std::get_if<ApiError>(&decoded))
         return checkRefusal(*e);
     const second::Request& r = std::get<ExchangerCall>(decoded).request;
-    fuzz::check(std::holds_alternative<second::FieldTexts>(second::readFields(r.fields)),
-                "accepted fields are edit fields");
+    fuzz::check(second::readFields(r.fields).ok(), "accepted fields are edit fields");
     fuzz::check(r.clientWidth >= 1 && r.clientWidth <= second::kMaxClientWidth, "a width in range");
 }
 

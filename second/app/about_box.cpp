@@ -7,7 +7,7 @@
 #include "dialog_layout.h"
 #include "program_icon.h"
 
-namespace second_app {
+namespace second::app {
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 {
@@ -36,4 +36,4 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-}  // namespace second_app
+}  // namespace second::app

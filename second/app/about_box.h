@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-namespace second_app {
+namespace second::app {
 
 class AboutBox : public QDialog {
     Q_OBJECT
@@ -12,4 +12,4 @@ public:
     explicit AboutBox(QWidget* parent = nullptr);
 };
 
-}  // namespace second_app
+}  // namespace second::app

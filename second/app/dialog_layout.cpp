@@ -4,7 +4,7 @@
 
 #include "second/fields.h"
 
-namespace second_app {
+namespace second::app {
 namespace {
 
 using K = ControlKind;
@@ -111,14 +111,15 @@ constexpr ControlEntry kControls[] = {
     {K::Title, 0, "管壳式换热器可视化设计", {53, 15, 222, 39}},
 };
 
-constexpr int kLossFields[] = {1085, 1086};
-constexpr int kVolumeFields[] = {1087, 1089};
-constexpr int kPageSetFields[] = {1085, 1086, 1087, 1089};
+constexpr int kLossFields[] = {second::field::tubeSideLoss, second::field::shellSideLoss};
+constexpr int kVolumeFields[] = {second::field::volume, second::field::compactness};
+constexpr int kPageSetFields[] = {second::field::tubeSideLoss, second::field::shellSideLoss, second::field::volume,
+                                  second::field::compactness};
 
 // Design computes the hot flow and the tube diameters and reads both outlet temperatures;
 // rating the other way round.
-constexpr int kDesignResults[] = {1000, 1020, 1021};
-constexpr int kOutletTemperatures[] = {1002, 1005};
+constexpr int kDesignResults[] = {second::field::hotFlow, second::field::innerDiameter, second::field::outerDiameter};
+constexpr int kOutletTemperatures[] = {second::field::hotOutlet, second::field::coldOutlet};
 
 }  // namespace
 
@@ -145,4 +146,4 @@ PageAction pageAction(int page)
 LockSwitch designLocks() { return {kDesignResults, kOutletTemperatures}; }
 LockSwitch ratingLocks() { return {kOutletTemperatures, kDesignResults}; }
 
-}  // namespace second_app
+}  // namespace second::app

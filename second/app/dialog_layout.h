@@ -10,7 +10,7 @@
 
 #include "second/fields.h"
 
-namespace second_app {
+namespace second::app {
 
 enum class ControlKind {
     Edit,         // single-line edit field
@@ -100,4 +100,4 @@ inline constexpr const char* kAboutVersionText = "second %1 版";  // %1: the ve
 inline constexpr const char* kAboutDescriptionText = "管壳式换热器的设计与校核";
 inline constexpr const char* kAboutMenuText = "关于 second(&A)...";
 
-}  // namespace second_app
+}  // namespace second::app

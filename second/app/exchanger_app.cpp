@@ -6,7 +6,7 @@
 #include "exchanger_dialog.h"
 #include "program_icon.h"
 
-namespace second_app {
+namespace second::app {
 
 void ExchangerApp::prepareApplication()
 {
@@ -27,4 +27,4 @@ int ExchangerApp::run()
     return 0;                // the program ends once the dialog has closed
 }
 
-}  // namespace second_app
+}  // namespace second::app

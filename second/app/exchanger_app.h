@@ -2,7 +2,7 @@
 // ExchangerApp: start-up of second. Maps the dialog's fonts onto the fonts of this
 // machine, shows ExchangerDialog modally and ends the program when it closes.
 
-namespace second_app {
+namespace second::app {
 
 class ExchangerApp {
 public:
@@ -14,4 +14,4 @@ public:
     int run();
 };
 
-}  // namespace second_app
+}  // namespace second::app

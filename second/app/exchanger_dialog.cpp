@@ -26,7 +26,7 @@
 #include "schematic_painter.h"
 #include "second/request.h"
 
-namespace second_app {
+namespace second::app {
 namespace {
 
 // Tabs as wide as their captions plus a small margin, so that the four
@@ -95,12 +95,12 @@ void CaptionButton::paintEvent(QPaintEvent*)
 
 ExchangerDialog::ExchangerDialog(QWidget* parent)
     : QDialog(parent),
-      m_icon(programIcon()),
-      m_messageSink([this](const QString& text) {
+      icon_(programIcon()),
+      messageSink_([this](const QString& text) {
           common::showMessageBox(this, QMessageBox::Warning, QString::fromUtf8(kDialogCaption), text);
       }),
-      m_fileChooser(defaultFileChooser(this)),
-      m_askUnsaved([this](const QString& what) {
+      fileChooser_(defaultFileChooser(this)),
+      askUnsaved_([this](const QString& what) {
           return common::askUnsavedChanges(this, QString::fromUtf8(kDialogCaption), what);
       })
 {
@@ -113,24 +113,24 @@ ExchangerDialog::ExchangerDialog(QWidget* parent)
     common::centreOnScreen(*this);
 }
 
-void ExchangerDialog::setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+void ExchangerDialog::setMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
 
 QWidget* ExchangerDialog::control(int id) const
 {
-    auto it = m_controls.find(id);
-    return it == m_controls.end() ? nullptr : it->second;
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
 }
 
 QLineEdit* ExchangerDialog::field(int id) const
 {
-    auto it = m_fields.find(id);
-    return it == m_fields.end() ? nullptr : it->second;
+    auto it = fields_.find(id);
+    return it == fields_.end() ? nullptr : it->second;
 }
 
 void ExchangerDialog::createControls()
 {
-    m_arrangement = new QButtonGroup(this);
-    m_arrangement->setExclusive(true);
+    arrangement_ = new QButtonGroup(this);
+    arrangement_->setExclusive(true);
 
     for (const ControlEntry& entry : dialogControls()) {
         const QString caption = QString::fromUtf8(entry.caption);
@@ -140,13 +140,13 @@ void ExchangerDialog::createControls()
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(this);
             edit->setReadOnly(entry.start == StartLock::ReadOnly);
-            m_fields[entry.id] = edit;
+            fields_[entry.id] = edit;
             widget = edit;
             break;
         }
         case ControlKind::Radio: {
             auto* radio = new QRadioButton(caption, this);
-            m_arrangement->addButton(radio, entry.id);
+            arrangement_->addButton(radio, entry.id);
             widget = radio;
             break;
         }
@@ -166,15 +166,15 @@ void ExchangerDialog::createControls()
             combo->setStyle(style);
             // The layout height includes the dropped-down list; the closed box keeps its own.
             geometry.setHeight(combo->sizeHint().height());
-            m_mode = combo;
+            mode_ = combo;
             widget = combo;
             break;
         }
         case ControlKind::Tab:
-            m_tabs = new PageTabs(this);
-            m_tabs->setUsesScrollButtons(false);
-            m_tabs->tabBar()->setElideMode(Qt::ElideNone);
-            widget = m_tabs;
+            tabs_ = new PageTabs(this);
+            tabs_->setUsesScrollButtons(false);
+            tabs_->tabBar()->setElideMode(Qt::ElideNone);
+            widget = tabs_;
             break;
         case ControlKind::LabelButton:
         case ControlKind::UnitButton:
@@ -205,14 +205,14 @@ void ExchangerDialog::createControls()
         widget->setGeometry(geometry);
         if (entry.id != 0) {
             widget->setObjectName(QString::number(entry.id));
-            m_controls[entry.id] = widget;
+            controls_[entry.id] = widget;
         }
     }
 
     // The tab control and the group box are frames behind the fields and buttons they
     // surround; stacking them at the bottom keeps those visible (the Tab order stays the
     // creation order).
-    m_tabs->lower();
+    tabs_->lower();
     findChild<QGroupBox*>(QStringLiteral("groupBox"))->lower();
 }
 
@@ -222,46 +222,46 @@ void ExchangerDialog::startUp()
     // separator, in the dialog's context menu.
     createMenu();
 
-    setWindowIcon(m_icon);
+    setWindowIcon(icon_);
 
-    m_arrangement->button(1016)->setChecked(true);
+    arrangement_->button(second::kArrangementButtons[0].id)->setChecked(true);  // 顺流
 
     for (const char* item : kModeItems)
-        m_mode->addItem(QString::fromUtf8(item));
-    m_mode->setCurrentIndex(0);
+        mode_->addItem(QString::fromUtf8(item));
+    mode_->setCurrentIndex(0);
 
     for (const char* caption : kTabCaptions)
-        m_tabs->addTab(new QWidget, QString::fromUtf8(caption));
-    m_tabs->setCurrentIndex(0);
+        tabs_->addTab(new QWidget, QString::fromUtf8(caption));
+    tabs_->setCurrentIndex(0);
     // Connected only now: inserting the pages runs no page action.
-    connect(m_tabs, &QTabWidget::currentChanged, this, &ExchangerDialog::selectPage);
+    connect(tabs_, &QTabWidget::currentChanged, this, &ExchangerDialog::selectPage);
 
     for (const ControlEntry& entry : dialogControls())
         if (entry.start == StartLock::LockedAtStartup)
-            m_fields.at(entry.id)->setReadOnly(true);
+            fields_.at(entry.id)->setReadOnly(true);
 
     // Every change of a text or of the mode refreshes how the fields look.
-    for (const auto& [id, edit] : m_fields)
+    for (const auto& [id, edit] : fields_)
         connect(edit, &QLineEdit::textChanged, this, [this, id = id] { refreshFieldLook(id); });
-    connect(m_mode, &QComboBox::currentTextChanged, this, &ExchangerDialog::refreshAllFieldLooks);
+    connect(mode_, &QComboBox::currentTextChanged, this, &ExchangerDialog::refreshAllFieldLooks);
     refreshAllFieldLooks();
 
     // Changes a user makes: the caption's " *", and the last click's results no
     // longer current. A read-only field shows its text from the start again once
     // the focus leaves it.
-    for (const auto& [id, edit] : m_fields) {
+    for (const auto& [id, edit] : fields_) {
         connect(edit, &QLineEdit::textChanged, this, &ExchangerDialog::inputsChanged);
         edit->installEventFilter(this);
     }
-    connect(m_mode, &QComboBox::currentTextChanged, this, &ExchangerDialog::inputsChanged);
-    connect(m_arrangement, &QButtonGroup::idToggled, this, &ExchangerDialog::inputsChanged);
-    m_cleanCase = currentCase();
+    connect(mode_, &QComboBox::currentTextChanged, this, &ExchangerDialog::inputsChanged);
+    connect(arrangement_, &QButtonGroup::idToggled, this, &ExchangerDialog::inputsChanged);
+    cleanCase_ = currentCase();
 }
 
 second::FieldTexts ExchangerDialog::fieldTexts() const
 {
     second::FieldTexts texts;
-    for (const auto& [id, edit] : m_fields)
+    for (const auto& [id, edit] : fields_)
         texts[id] = edit->text().toStdString();
     return texts;
 }
@@ -270,53 +270,52 @@ second::Mode ExchangerDialog::selectedMode() const
 {
     // An item is selected only while the text shows one item exactly; anything else
     // typed into the box selects none.
-    const QString text = m_mode->currentText();
-    for (int i = 0; i < m_mode->count(); ++i)
-        if (m_mode->itemText(i) == text)
+    const QString text = mode_->currentText();
+    for (int i = 0; i < mode_->count(); ++i)
+        if (mode_->itemText(i) == text)
             return i == 0 ? second::Mode::Design : second::Mode::Rating;
     return second::Mode::None;
 }
 
 second::Arrangement ExchangerDialog::selectedArrangement() const
 {
-    switch (m_arrangement->checkedId()) {
-    case 1016: return second::Arrangement::Aligned;
-    case 1017: return second::Arrangement::Staggered;
-    default: return second::Arrangement::None;
-    }
+    for (const second::ArrangementButton& b : second::kArrangementButtons)
+        if (b.id == arrangement_->checkedId())
+            return b.arrangement;
+    return second::Arrangement::None;
 }
 
 void ExchangerDialog::calculate()
 {
     const second::Mode mode = selectedMode();
-    // Collecting: the record and the runners-up list are built from the report.
-    m_lastReport = second::runFields(fieldTexts(), mode, selectedArrangement(), width(), {.collect = true});
-    const second::Outcome& outcome = m_lastReport->outcome;
-    m_applying = true;
-    m_lastWritten.clear();
+    // Collecting: the record and the runners-up list are built from the outcome.
+    lastOutcome_ = second::runFields(fieldTexts(), mode, selectedArrangement(), width(), {.collect = true});
+    const second::Outcome& outcome = *lastOutcome_;
+    applying_ = true;
+    lastWritten_.clear();
     for (const second::FieldWrite& write : outcome.writes) {
         if (QLineEdit* edit = field(write.id)) {
             edit->setText(QString::fromUtf8(write.text));
             edit->setCursorPosition(0);  // a long number shows its leading digits
-            m_lastWritten.insert(write.id);
-            m_cleanCase.fields[write.id] = write.text;  // a click's writes are no unsaved edits
+            lastWritten_.insert(write.id);
+            cleanCase_.fields[write.id] = write.text;  // a click's writes are no unsaved edits
         }
     }
-    m_applying = false;
-    m_lastClick = clickInputs(mode);
+    applying_ = false;
+    lastClick_ = clickInputs(mode);
 
     // What this click wrote is current; a result it did not write (a rating leaves
     // the design's losses, volume and compactness) shows an earlier click's text.
     const auto read = second::fieldsRead(mode);
     for (int id : second::fieldsWritten()) {
-        const bool earlier = !m_lastWritten.count(id) && std::find(read.begin(), read.end(), id) == read.end() &&
+        const bool earlier = !lastWritten_.count(id) && std::find(read.begin(), read.end(), id) == read.end() &&
                              !field(id)->text().isEmpty();
         setResultNote(id, earlier ? earlierClickNote() : QString());
     }
     updateCaption();
 
     if (outcome.drawing) {
-        m_drawing = outcome.drawing;
+        drawing_ = outcome.drawing;
         update();
     }
     if (outcome.noSolution) {
@@ -325,9 +324,9 @@ void ExchangerDialog::calculate()
         const std::string cause = second::noSolutionCause(fieldTexts(), mode);
         if (!cause.empty())
             message += QStringLiteral("\n可能的原因：") + QString::fromUtf8(cause);
-        m_messageSink(message);
+        messageSink_(message);
     }
-    if (m_runnersUp && m_runnersUp->isVisible() && !m_keepRunnersUpList)
+    if (runnersUp_ && runnersUp_->isVisible() && !keepRunnersUpList_)
         showRunnersUp();
 }
 
@@ -341,14 +340,14 @@ ExchangerDialog::ClickInputs ExchangerDialog::clickInputs(second::Mode mode) con
 
 void ExchangerDialog::inputsChanged()
 {
-    if (m_applying)
+    if (applying_)
         return;
     updateCaption();
-    if (!m_lastClick)
+    if (!lastClick_)
         return;
-    const bool same = clickInputs(m_lastClick->mode) == *m_lastClick;
+    const bool same = clickInputs(lastClick_->mode) == *lastClick_;
     const auto read = second::fieldsRead(selectedMode());
-    for (int id : m_lastWritten) {
+    for (int id : lastWritten_) {
         if (std::find(read.begin(), read.end(), id) != read.end() || field(id)->text().isEmpty())
             setResultNote(id, QString());  // an input now, or nothing to mark
         else
@@ -359,16 +358,16 @@ void ExchangerDialog::inputsChanged()
 void ExchangerDialog::setResultNote(int id, const QString& note)
 {
     if (note.isEmpty())
-        m_resultNotes.erase(id);
+        resultNotes_.erase(id);
     else
-        m_resultNotes[id] = note;
+        resultNotes_[id] = note;
     refreshFieldLook(id);
 }
 
 QString ExchangerDialog::resultNote(int id) const
 {
-    const auto it = m_resultNotes.find(id);
-    return it == m_resultNotes.end() ? QString() : it->second;
+    const auto it = resultNotes_.find(id);
+    return it == resultNotes_.end() ? QString() : it->second;
 }
 
 void ExchangerDialog::reject()
@@ -401,7 +400,7 @@ void ExchangerDialog::selectPage(int page)
         for (const ControlEntry& entry : dialogControls())
             if (entry.kind == ControlKind::Edit || entry.kind == ControlKind::LabelButton ||
                 entry.kind == ControlKind::UnitButton)
-                m_controls.at(entry.id)->setVisible(true);
+                controls_.at(entry.id)->setVisible(true);
         break;
     case PageVisibility::ShowPageSet: setVisibleIds(kPageSet, true); break;
     case PageVisibility::NoChange: break;
@@ -413,9 +412,9 @@ void ExchangerDialog::selectPage(int page)
 void ExchangerDialog::setLocks(std::span<const int> lock, std::span<const int> unlock)
 {
     for (int id : lock)
-        m_fields.at(id)->setReadOnly(true);
+        fields_.at(id)->setReadOnly(true);
     for (int id : unlock)
-        m_fields.at(id)->setReadOnly(false);
+        fields_.at(id)->setReadOnly(false);
     for (int id : lock)
         refreshFieldLook(id);
     for (int id : unlock)
@@ -425,7 +424,7 @@ void ExchangerDialog::setLocks(std::span<const int> lock, std::span<const int> u
 void ExchangerDialog::setVisibleIds(std::span<const int> ids, bool visible)
 {
     for (int id : ids)
-        m_controls.at(id)->setVisible(visible);
+        controls_.at(id)->setVisible(visible);
 }
 
 void ExchangerDialog::keyPressEvent(QKeyEvent* event)
@@ -443,17 +442,17 @@ void ExchangerDialog::keyPressEvent(QKeyEvent* event)
 
 void ExchangerDialog::contextMenuEvent(QContextMenuEvent* event)
 {
-    m_systemMenu->popup(event->globalPos());
+    systemMenu_->popup(event->globalPos());
     event->accept();
 }
 
 void ExchangerDialog::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
-    if (m_drawing) {
+    if (drawing_) {
         QPainter painter(this);
-        paintDrawing(painter, *m_drawing);
+        paintDrawing(painter, *drawing_);
     }
 }
 
-}  // namespace second_app
+}  // namespace second::app

@@ -7,10 +7,10 @@
 // checked arrangement, calls second::runFields once, and applies the outcome: the field
 // writes in their order, the tube-sheet drawing (kept, and painted in the top-right
 // corner by paintEvent until the next design calculation replaces it) and, when no
-// search point qualified, the message through the message sink. The click's report
+// search point qualified, the message through the message sink. The click's outcome
 // (runners-up, search counts, best-point details) is kept for the 备选方案 window and
-// the calculation record. Case files and records go through the core (parseCase,
-// formatCase, recordHtml) and are written with common::saveFile. Tab pages and the two
+// the calculation record. Case files and records go through the core (readCase,
+// writeCase, recordHtml) and are written with common::saveFile. Tab pages and the two
 // mode buttons only show, hide, lock and unlock fields; every change of a text, a lock
 // or the mode refreshes the fields' look (read-only background, warning colour and
 // tooltip for a text that is not wholly a number, whole text in the tooltip when it
@@ -36,7 +36,7 @@
 #include "common/message_box.h"
 #include "second/calculation.h"
 #include "second/case_file.h"
-#include "second/report.h"
+#include "second/outcome.h"
 
 class QAction;
 class QButtonGroup;
@@ -45,7 +45,7 @@ class QLineEdit;
 class QMenu;
 class QTabWidget;
 
-namespace second_app {
+namespace second::app {
 
 class RunnersUpWindow;
 
@@ -76,8 +76,8 @@ public:
     // back: cancelled.
     using RecordFieldsEditor =
         std::function<std::optional<common::casefile::RecordFields>(const common::casefile::RecordFields&)>;
-    void setRecordFieldsEditor(RecordFieldsEditor editor) { m_recordFieldsEditor = std::move(editor); }
-    const common::casefile::RecordFields& recordFields() const { return m_recordFields; }
+    void setRecordFieldsEditor(RecordFieldsEditor editor) { recordFieldsEditor_ = std::move(editor); }
+    const common::casefile::RecordFields& recordFields() const { return recordFields_; }
     void setFileChooser(FileChooser chooser);
     static FileChooser defaultFileChooser(QWidget* parent);  // QFileDialog
     // Asked before unsaved changes would be lost (opening another case, closing
@@ -97,10 +97,10 @@ public:
     static QString outdatedNote() { return QStringLiteral("输入已更改，结果未更新"); }
     static QString earlierClickNote() { return QStringLiteral("上一次计算的结果"); }
 
-    // The report of the last click, the open case's path, the 备选方案 window.
-    const std::optional<second::Report>& lastReport() const { return m_lastReport; }
-    const QString& casePath() const { return m_casePath; }
-    RunnersUpWindow* runnersUpWindow() const { return m_runnersUp; }
+    // The outcome of the last click, the open case's path, the 备选方案 window.
+    const std::optional<second::Outcome>& lastOutcome() const { return lastOutcome_; }
+    const QString& casePath() const { return casePath_; }
+    RunnersUpWindow* runnersUpWindow() const { return runnersUp_; }
 
     // File work without asking for a name; false after a message.
     bool openCaseFile(const QString& path);
@@ -121,8 +121,8 @@ public:
 
     QWidget* control(int id) const;  // numbered control, nullptr if none
     QLineEdit* field(int id) const;  // edit field, nullptr if none
-    QMenu* systemMenu() const { return m_systemMenu; }
-    const std::optional<std::vector<second::DrawPrimitive>>& drawing() const { return m_drawing; }
+    QMenu* systemMenu() const { return systemMenu_; }
+    const std::optional<std::vector<second::DrawPrimitive>>& drawing() const { return drawing_; }
 
     // What the next click of "计算" will read.
     second::FieldTexts fieldTexts() const;
@@ -177,29 +177,29 @@ private:
     };
     ClickInputs clickInputs(second::Mode mode) const;
 
-    QIcon m_icon;  // program icon, loaded at construction
-    std::map<int, QWidget*> m_controls;
-    std::map<int, QLineEdit*> m_fields;
-    QButtonGroup* m_arrangement = nullptr;
-    QComboBox* m_mode = nullptr;
-    QTabWidget* m_tabs = nullptr;
-    QMenu* m_systemMenu = nullptr;
-    MessageSink m_messageSink;
-    FileChooser m_fileChooser;
-    std::optional<std::vector<second::DrawPrimitive>> m_drawing;
-    std::optional<second::Report> m_lastReport;
-    QString m_casePath;
-    common::casefile::RecordFields m_recordFields;  // the open case's record.* texts
-    RecordFieldsEditor m_recordFieldsEditor;
-    QFuture<QString> m_recordExport;
-    RunnersUpWindow* m_runnersUp = nullptr;
-    bool m_keepRunnersUpList = false;  // a click that applies a runner-up keeps the list shown
-    UnsavedQuestion m_askUnsaved;
-    second::Case m_cleanCase;  // as last opened or saved, with the clicks' writes since
-    bool m_applying = false;   // a click's writes or a case are being typed in
-    std::optional<ClickInputs> m_lastClick;
-    std::set<int> m_lastWritten;  // fields the latest click wrote
-    std::map<int, QString> m_resultNotes;
+    QIcon icon_;  // program icon, loaded at construction
+    std::map<int, QWidget*> controls_;
+    std::map<int, QLineEdit*> fields_;
+    QButtonGroup* arrangement_ = nullptr;
+    QComboBox* mode_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QMenu* systemMenu_ = nullptr;
+    MessageSink messageSink_;
+    FileChooser fileChooser_;
+    std::optional<std::vector<second::DrawPrimitive>> drawing_;
+    std::optional<second::Outcome> lastOutcome_;
+    QString casePath_;
+    common::casefile::RecordFields recordFields_;  // the open case's record.* texts
+    RecordFieldsEditor recordFieldsEditor_;
+    QFuture<QString> recordExport_;
+    RunnersUpWindow* runnersUp_ = nullptr;
+    bool keepRunnersUpList_ = false;  // a click that applies a runner-up keeps the list shown
+    UnsavedQuestion askUnsaved_;
+    second::Case cleanCase_;  // as last opened or saved, with the clicks' writes since
+    bool applying_ = false;   // a click's writes or a case are being typed in
+    std::optional<ClickInputs> lastClick_;
+    std::set<int> lastWritten_;  // fields the latest click wrote
+    std::map<int, QString> resultNotes_;
 };
 
-}  // namespace second_app
+}  // namespace second::app

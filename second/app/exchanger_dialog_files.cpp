@@ -26,7 +26,7 @@
 #include "second/fields.h"
 #include "second/record.h"
 
-namespace second_app {
+namespace second::app {
 namespace {
 
 // A field the current mode reads whose text is not wholly a number.
@@ -63,9 +63,9 @@ ExchangerDialog::FileChooser ExchangerDialog::defaultFileChooser(QWidget* parent
     };
 }
 
-void ExchangerDialog::setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+void ExchangerDialog::setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
 
-void ExchangerDialog::setUnsavedQuestion(UnsavedQuestion ask) { m_askUnsaved = std::move(ask); }
+void ExchangerDialog::setUnsavedQuestion(UnsavedQuestion ask) { askUnsaved_ = std::move(ask); }
 
 QAction* ExchangerDialog::addMenuAction(const char* name, const char* text, void (ExchangerDialog::*slot)(),
                                         const QKeySequence& shortcut)
@@ -78,26 +78,26 @@ QAction* ExchangerDialog::addMenuAction(const char* name, const char* text, void
         addAction(action);
     }
     connect(action, &QAction::triggered, this, slot);
-    m_systemMenu->addAction(action);
+    systemMenu_->addAction(action);
     return action;
 }
 
 void ExchangerDialog::createMenu()
 {
-    m_systemMenu = new QMenu(this);
-    m_systemMenu->setObjectName(QStringLiteral("systemMenu"));
-    m_systemMenu->setSeparatorsCollapsible(false);
+    systemMenu_ = new QMenu(this);
+    systemMenu_->setObjectName(QStringLiteral("systemMenu"));
+    systemMenu_->setSeparatorsCollapsible(false);
     addMenuAction("openCase", "打开算例...", &ExchangerDialog::openCase, QKeySequence(Qt::CTRL | Qt::Key_O));
     addMenuAction("openExample", "打开示例...", &ExchangerDialog::openExample);
     addMenuAction("saveCase", "保存算例", &ExchangerDialog::saveCase, QKeySequence(Qt::CTRL | Qt::Key_S));
     addMenuAction("saveCaseAs", "另存为...", &ExchangerDialog::saveCaseAs);
-    m_systemMenu->addSeparator();
+    systemMenu_->addSeparator();
     addMenuAction("exportRecord", "导出计算书...", &ExchangerDialog::exportRecord);
     addMenuAction("recordFields", "工程信息...", &ExchangerDialog::editRecordFields);
     addMenuAction("runnersUp", "备选方案", &ExchangerDialog::showRunnersUp);
     addMenuAction("copyAllResults", "复制全部结果", &ExchangerDialog::copyAllResults);
-    m_systemMenu->addSeparator();
-    QAction* about = m_systemMenu->addAction(QString::fromUtf8(kAboutMenuText));
+    systemMenu_->addSeparator();
+    QAction* about = systemMenu_->addAction(QString::fromUtf8(kAboutMenuText));
     about->setObjectName(QStringLiteral("about"));
     connect(about, &QAction::triggered, this, &ExchangerDialog::showAbout);
 }
@@ -106,60 +106,60 @@ void ExchangerDialog::createMenu()
 
 second::Case ExchangerDialog::currentCase() const
 {
-    return {fieldTexts(), selectedMode(), selectedArrangement(), m_recordFields};
+    return {fieldTexts(), selectedMode(), selectedArrangement(), recordFields_};
 }
 
 void ExchangerDialog::setArrangement(second::Arrangement arrangement)
 {
-    m_arrangement->setExclusive(false);  // so that neither can be checked
+    arrangement_->setExclusive(false);  // so that neither can be checked
     for (const second::ArrangementButton& b : second::kArrangementButtons)
-        m_arrangement->button(b.id)->setChecked(b.arrangement == arrangement);
-    m_arrangement->setExclusive(true);
+        arrangement_->button(b.id)->setChecked(b.arrangement == arrangement);
+    arrangement_->setExclusive(true);
 }
 
 void ExchangerDialog::applyCase(const second::Case& c)
 {
-    m_applying = true;
-    for (const auto& [id, edit] : m_fields) {
+    applying_ = true;
+    for (const auto& [id, edit] : fields_) {
         const auto it = c.fields.find(id);
         edit->setText(it == c.fields.end() ? QString() : fromUtf8(it->second));
         edit->setCursorPosition(0);
     }
     setArrangement(c.arrangement);
-    m_recordFields = c.record;
+    recordFields_ = c.record;
     switch (c.mode) {
     case second::Mode::Design:
-        m_mode->setCurrentIndex(0);
+        mode_->setCurrentIndex(0);
         setLocks(designLocks().lock, designLocks().unlock);
         break;
     case second::Mode::Rating:
-        m_mode->setCurrentIndex(1);
+        mode_->setCurrentIndex(1);
         setLocks(ratingLocks().lock, ratingLocks().unlock);
         break;
     case second::Mode::None:
-        m_mode->setEditText(QString());  // no item selected
+        mode_->setEditText(QString());  // no item selected
         break;
     }
-    m_applying = false;
+    applying_ = false;
     // The texts are the case's now: no click's results, nothing unsaved.
-    m_lastClick.reset();
-    m_lastWritten.clear();
-    m_resultNotes.clear();
-    m_cleanCase = currentCase();
+    lastClick_.reset();
+    lastWritten_.clear();
+    resultNotes_.clear();
+    cleanCase_ = currentCase();
     refreshAllFieldLooks();
 }
 
 bool ExchangerDialog::hasUnsavedChanges() const
 {
     const second::Case now = currentCase();
-    if (now.mode != m_cleanCase.mode || now.arrangement != m_cleanCase.arrangement || now.record != m_cleanCase.record)
+    if (now.mode != cleanCase_.mode || now.arrangement != cleanCase_.arrangement || now.record != cleanCase_.record)
         return true;
     auto text = [](const second::FieldTexts& fields, int id) {
         const auto it = fields.find(id);
         return it == fields.end() ? std::string() : it->second;
     };
     for (const second::FieldInfo& f : second::kFields)
-        if (text(now.fields, f.id) != text(m_cleanCase.fields, f.id))
+        if (text(now.fields, f.id) != text(cleanCase_.fields, f.id))
             return true;
     return false;
 }
@@ -167,18 +167,18 @@ bool ExchangerDialog::hasUnsavedChanges() const
 bool ExchangerDialog::settleUnsavedChanges()
 {
     return common::settleUnsavedChanges(
-        m_casePath, m_askUnsaved, [this] { return hasUnsavedChanges(); }, [this] { saveCase(); });
+        casePath_, askUnsaved_, [this] { return hasUnsavedChanges(); }, [this] { saveCase(); });
 }
 
 void ExchangerDialog::updateCaption()
 {
     const QString caption = QString::fromUtf8(kDialogCaption);
     const bool changed = hasUnsavedChanges();
-    if (m_casePath.isEmpty() && !changed) {
+    if (casePath_.isEmpty() && !changed) {
         setWindowTitle(caption);
         return;
     }
-    const QString name = m_casePath.isEmpty() ? QStringLiteral("未命名") : QFileInfo(m_casePath).fileName();
+    const QString name = casePath_.isEmpty() ? QStringLiteral("未命名") : QFileInfo(casePath_).fileName();
     setWindowTitle(name + (changed ? QStringLiteral(" *") : QString()) + QStringLiteral(" - ") + caption);
 }
 
@@ -187,42 +187,42 @@ bool ExchangerDialog::openCaseFile(const QString& path)
     // Read with a bound: a device or an endless file is refused, not read until memory ends.
     std::string content, reason;
     if (!common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes, content, reason)) {
-        m_messageSink(QStringLiteral("无法打开算例“%1”：%2")
-                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(reason.c_str())));
+        messageSink_(QStringLiteral("无法打开算例“%1”：%2")
+                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(reason.c_str())));
         return false;
     }
-    const auto parsed = second::parseCase(content);
-    if (const auto* e = std::get_if<common::casefile::ReadError>(&parsed)) {
+    const auto read = second::readCase(content);
+    if (!read) {
         // Nothing of the dialog changes.
-        m_messageSink(QStringLiteral("算例“%1”有错误，未打开。\n%2")
-                          .arg(QDir::toNativeSeparators(path), fromUtf8(common::casefile::describe(*e))));
+        messageSink_(QStringLiteral("算例“%1”有错误，未打开。\n%2")
+                         .arg(QDir::toNativeSeparators(path), fromUtf8(common::casefile::describe(read.error()))));
         return false;
     }
-    applyCase(std::get<second::Case>(parsed));
-    // The last click's report belongs to other inputs: no record or runners-up of it now.
-    m_lastReport.reset();
-    if (m_runnersUp && m_runnersUp->isVisible())
-        m_runnersUp->showReport(nullptr);
-    m_casePath = path;
+    applyCase(*read);
+    // The last click's outcome belongs to other inputs: no record or runners-up of it now.
+    lastOutcome_.reset();
+    if (runnersUp_ && runnersUp_->isVisible())
+        runnersUp_->showOutcome(nullptr);
+    casePath_ = path;
     updateCaption();
     return true;
 }
 
 bool ExchangerDialog::saveCaseFile(const QString& path)
 {
-    const auto formatted = second::formatCase(currentCase());
-    if (const auto* e = std::get_if<second::CaseWriteError>(&formatted)) {
-        m_messageSink(QStringLiteral("算例未保存：%1").arg(fromUtf8(e->message)));
+    const auto written = second::writeCase(currentCase());
+    if (!written) {
+        messageSink_(QStringLiteral("算例未保存：%1").arg(fromUtf8(written.error().message)));
         return false;
     }
-    const std::string& content = std::get<std::string>(formatted);
+    const std::string& content = *written;
     QString error;
     if (!common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size())), &error)) {
-        m_messageSink(QStringLiteral("无法保存算例“%1”：%2").arg(QDir::toNativeSeparators(path), error));
+        messageSink_(QStringLiteral("无法保存算例“%1”：%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
-    m_casePath = path;
-    m_cleanCase = currentCase();
+    casePath_ = path;
+    cleanCase_ = currentCase();
     updateCaption();
     return true;
 }
@@ -231,7 +231,7 @@ void ExchangerDialog::openCase()
 {
     if (!settleUnsavedChanges())
         return;
-    const QString path = m_fileChooser(FileKind::OpenCase, m_casePath);
+    const QString path = fileChooser_(FileKind::OpenCase, casePath_);
     if (!path.isEmpty())
         openCaseFile(path);
 }
@@ -240,25 +240,25 @@ void ExchangerDialog::openExample()
 {
     if (!settleUnsavedChanges())
         return;
-    const QString path = m_fileChooser(FileKind::OpenExample, common::examplesFolder());
+    const QString path = fileChooser_(FileKind::OpenExample, common::examplesFolder());
     if (path.isEmpty() || !openCaseFile(path))
         return;
     // An example is a start, not the user's file: 保存 asks for a name of its own.
-    m_casePath.clear();
+    casePath_.clear();
     updateCaption();
 }
 
 void ExchangerDialog::saveCase()
 {
-    if (m_casePath.isEmpty())
+    if (casePath_.isEmpty())
         saveCaseAs();
     else
-        saveCaseFile(m_casePath);
+        saveCaseFile(casePath_);
 }
 
 void ExchangerDialog::saveCaseAs()
 {
-    QString path = m_fileChooser(FileKind::SaveCase, m_casePath.isEmpty() ? QStringLiteral("算例.scase") : m_casePath);
+    QString path = fileChooser_(FileKind::SaveCase, casePath_.isEmpty() ? QStringLiteral("算例.scase") : casePath_);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -270,31 +270,31 @@ void ExchangerDialog::saveCaseAs()
 
 bool ExchangerDialog::exportRecordFile(const QString& path)
 {
-    if (!m_lastReport) {
-        m_messageSink(QStringLiteral("还没有计算结果：请先点击“计算”，再导出计算书。"));
+    if (!lastOutcome_) {
+        messageSink_(QStringLiteral("还没有计算结果：请先点击“计算”，再导出计算书。"));
         return false;
     }
     second::RecordContext context;
-    context.fields = m_recordFields;
-    if (!m_casePath.isEmpty())
-        context.caseName = QFileInfo(m_casePath).fileName().toStdString();
+    context.fields = recordFields_;
+    if (!casePath_.isEmpty())
+        context.caseName = QFileInfo(casePath_).fileName().toStdString();
     // Result fields the last click did not write still show an earlier click's text
     // (a rating leaves a design's losses, volume and compactness).
-    const auto read = second::fieldsRead(m_lastReport->mode);
+    const auto read = second::fieldsRead(lastOutcome_->mode);
     for (const int id : second::fieldsWritten())
         if (std::find(read.begin(), read.end(), id) == read.end())
             context.earlierResults.emplace_back(id, field(id)->text().toStdString());
-    const std::string html = second::recordHtml(*m_lastReport, common::record::localDateText(), context);
-    m_recordExport = common::exportRecordInBackground(this, html, path, [this, path](bool ok, const QString& error) {
+    const std::string html = second::recordHtml(*lastOutcome_, common::record::localDateText(), context);
+    recordExport_ = common::exportRecordInBackground(this, html, path, [this, path](bool ok, const QString& error) {
         if (!ok)
-            m_messageSink(QStringLiteral("无法导出计算书“%1”：%2").arg(QDir::toNativeSeparators(path), error));
+            messageSink_(QStringLiteral("无法导出计算书“%1”：%2").arg(QDir::toNativeSeparators(path), error));
     });
     return true;
 }
 
 void ExchangerDialog::waitForRecordExport()
 {
-    m_recordExport.waitForFinished();
+    recordExport_.waitForFinished();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
@@ -302,18 +302,18 @@ void ExchangerDialog::waitForRecordExport()
 void ExchangerDialog::editRecordFields()
 {
     const auto edited =
-        m_recordFieldsEditor ? m_recordFieldsEditor(m_recordFields) : common::askRecordFields(this, m_recordFields);
+        recordFieldsEditor_ ? recordFieldsEditor_(recordFields_) : common::askRecordFields(this, recordFields_);
     if (edited) {
-        m_recordFields = *edited;
+        recordFields_ = *edited;
         updateCaption();  // the title block is saved with the case: an edit is unsaved until then
     }
 }
 
 void ExchangerDialog::exportRecord()
 {
-    const QString base = m_casePath.isEmpty() ? QStringLiteral("计算书")
-                                              : QFileInfo(m_casePath).completeBaseName() + QStringLiteral("-计算书");
-    const QString path = m_fileChooser(FileKind::ExportRecord, base + QStringLiteral(".html"));
+    const QString base = casePath_.isEmpty() ? QStringLiteral("计算书")
+                                             : QFileInfo(casePath_).completeBaseName() + QStringLiteral("-计算书");
+    const QString path = fileChooser_(FileKind::ExportRecord, base + QStringLiteral(".html"));
     if (!path.isEmpty())
         exportRecordFile(path);
 }
@@ -322,22 +322,22 @@ void ExchangerDialog::exportRecord()
 
 void ExchangerDialog::showRunnersUp()
 {
-    if (!m_runnersUp)
-        m_runnersUp = new RunnersUpWindow(this, [this](double di, double do_) { applyRunnerUp(di, do_); });
-    m_runnersUp->showReport(m_lastReport ? &*m_lastReport : nullptr);
-    m_runnersUp->show();
-    m_runnersUp->raise();
+    if (!runnersUp_)
+        runnersUp_ = new RunnersUpWindow(this, [this](double di, double do_) { applyRunnerUp(di, do_); });
+    runnersUp_->showOutcome(lastOutcome_ ? &*lastOutcome_ : nullptr);
+    runnersUp_->show();
+    runnersUp_->raise();
 }
 
 void ExchangerDialog::applyRunnerUp(double di, double do_)
 {
-    field(1020)->setText(fromUtf8(second::writeField(di)));
-    field(1021)->setText(fromUtf8(second::writeField(do_)));
-    m_mode->setCurrentIndex(1);  // 校核
+    field(second::field::innerDiameter)->setText(fromUtf8(second::writeField(di)));
+    field(second::field::outerDiameter)->setText(fromUtf8(second::writeField(do_)));
+    mode_->setCurrentIndex(1);  // 校核
     setLocks(ratingLocks().lock, ratingLocks().unlock);
-    m_keepRunnersUpList = true;  // the design's list stays to try another row
+    keepRunnersUpList_ = true;  // the design's list stays to try another row
     calculate();
-    m_keepRunnersUpList = false;
+    keepRunnersUpList_ = false;
 }
 
 // ---------------------------------------------------------------- results
@@ -347,7 +347,7 @@ QString ExchangerDialog::allResultsText() const
     QString text;
     for (const second::FieldInfo& f : second::kFields) {
         const QString note = resultNote(f.id);
-        text += QStringLiteral("%1\t%2\t%3").arg(f.id).arg(QString::fromUtf8(f.caption), m_fields.at(f.id)->text()) +
+        text += QStringLiteral("%1\t%2\t%3").arg(f.id).arg(QString::fromUtf8(f.caption), fields_.at(f.id)->text()) +
                 (note.isEmpty() ? QString() : QStringLiteral("\t") + note) + QStringLiteral("\n");
     }
     return text;
@@ -392,8 +392,8 @@ void ExchangerDialog::refreshFieldLook(int id)
 
 void ExchangerDialog::refreshAllFieldLooks()
 {
-    for (const auto& [id, edit] : m_fields)
+    for (const auto& [id, edit] : fields_)
         refreshFieldLook(id);
 }
 
-}  // namespace second_app
+}  // namespace second::app

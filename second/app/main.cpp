@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         return 2;
     common::installQtChineseTranslation();  // without it the standard buttons stay English
     const common::WindowGrab grab(arguments->grabPath);
-    second_app::ExchangerApp app;
+    second::app::ExchangerApp app;
     const int status = app.run();
     return grab.failed() ? 1 : status;
 }

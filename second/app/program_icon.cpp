@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-namespace second_app {
+namespace second::app {
 namespace {
 
 // Plain 16-colour palette shades: navy shell, silver sheet, red tube rims on white.
@@ -54,4 +54,4 @@ QIcon programIcon()
     return icon;
 }
 
-}  // namespace second_app
+}  // namespace second::app

@@ -5,9 +5,9 @@
 #include <QIcon>
 #include <QPixmap>
 
-namespace second_app {
+namespace second::app {
 
 QPixmap paintTubeSheetIcon(int size);  // size 32 or 16
 QIcon programIcon();                   // both sizes
 
-}  // namespace second_app
+}  // namespace second::app

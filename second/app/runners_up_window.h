@@ -7,13 +7,13 @@
 
 #include <QDialog>
 
-#include "second/report.h"
+#include "second/outcome.h"
 
 class QPushButton;
 class QTableWidget;
 class QLabel;
 
-namespace second_app {
+namespace second::app {
 
 class RunnersUpWindow : public QDialog {
     Q_OBJECT
@@ -23,20 +23,20 @@ public:
     RunnersUpWindow(QWidget* parent, Apply apply);
 
     // Shows the runners-up of this click (or says that there are none).
-    void showReport(const second::Report* report);
+    void showOutcome(const second::Outcome* outcome);
 
-    QTableWidget* table() const { return m_table; }
-    QPushButton* applyButton() const { return m_apply; }
+    QTableWidget* table() const { return table_; }
+    QPushButton* applyButton() const { return apply_; }
 
 private:
     void applySelected();
 
-    Apply m_applyTo;
-    QLabel* m_note = nullptr;
-    QTableWidget* m_table = nullptr;
-    QPushButton* m_apply = nullptr;
-    std::vector<std::vector<double>> m_rows;  // the values shown, per row
-    bool m_design = false;                    // rows of the design search, which can be applied
+    Apply applyTo_;
+    QLabel* note_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QPushButton* apply_ = nullptr;
+    std::vector<std::vector<double>> rows_;  // the values shown, per row
+    bool design_ = false;                    // rows of the design search, which can be applied
 };
 
-}  // namespace second_app
+}  // namespace second::app

@@ -5,7 +5,7 @@
 
 #include <QPainter>
 
-namespace second_app {
+namespace second::app {
 namespace {
 
 QColor toColor(const second::Rgb& c) { return QColor(c.r, c.g, c.b); }
@@ -63,4 +63,4 @@ void paintDrawing(QPainter& painter, const std::vector<second::DrawPrimitive>& d
     painter.restore();
 }
 
-}  // namespace second_app
+}  // namespace second::app

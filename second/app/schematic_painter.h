@@ -9,7 +9,7 @@
 
 class QPainter;
 
-namespace second_app {
+namespace second::app {
 
 // Start and span of an arc in 1/16 degree, counter-clockwise from the radial through
 // (xStart, yStart) to the radial through (xEnd, yEnd) around the box's centre.
@@ -21,4 +21,4 @@ ArcAngles arcAngles(const second::DrawPrimitive& arc);
 
 void paintDrawing(QPainter& painter, const std::vector<second::DrawPrimitive>& drawing);
 
-}  // namespace second_app
+}  // namespace second::app

@@ -20,6 +20,7 @@
 #include "exchanger_app.h"
 #include "exchanger_dialog.h"
 #include "runners_up_window.h"
+#include "second/fields.h"
 
 namespace {
 
@@ -56,16 +57,17 @@ int main(int argc, char** argv)
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("second-dialog.png");
     const QDir dir = QFileInfo(path).dir();
 
-    second_app::ExchangerApp::prepareApplication();
-    second_app::ExchangerDialog dialog;
+    second::app::ExchangerApp::prepareApplication();
+    second::app::ExchangerDialog dialog;
     dialog.setMessageSink([](const QString& text) { std::fprintf(stderr, "%s\n", qUtf8Printable(text)); });
     dialog.show();
 
     // A typical design case: hot water 80 -> 50 °C in the tubes, 20 t/h of cold water
     // 20 -> 40 °C in the shell, 3 m tubes, 100 tubes, 5 baffles, steel wall.
     const std::pair<int, const char*> design[] = {
-        {1001, "80"},   {1002, "50"},  {1003, "20000"}, {1004, "20"}, {1005, "40"},
-        {1022, "3000"}, {1023, "100"}, {1026, "5"},     {1028, "45"},
+        {second::field::hotInlet, "80"},   {second::field::hotOutlet, "50"},  {second::field::coldFlow, "20000"},
+        {second::field::coldInlet, "20"},  {second::field::coldOutlet, "40"}, {second::field::tubeLength, "3000"},
+        {second::field::tubeCount, "100"}, {second::field::baffleCount, "5"}, {second::field::wallConductivity, "45"},
     };
     for (const auto& [id, text] : design)
         dialog.field(id)->setText(QString::fromUtf8(text));
@@ -82,7 +84,7 @@ int main(int argc, char** argv)
 
     // The runners-up of this design.
     dialog.showRunnersUp();
-    second_app::RunnersUpWindow* runnersUp = dialog.runnersUpWindow();
+    second::app::RunnersUpWindow* runnersUp = dialog.runnersUpWindow();
     runnersUp->table()->selectRow(1);
     if (!save(runnersUp, dir.filePath(QStringLiteral("second-runners-up.png"))))
         return 1;
@@ -93,13 +95,13 @@ int main(int argc, char** argv)
     runnersUp->hide();
 
     // Another cold flow typed in after the click: its results turn grey.
-    dialog.field(1003)->setText(QStringLiteral("25000"));
+    dialog.field(second::field::coldFlow)->setText(QStringLiteral("25000"));
     if (!save(&dialog, dir.filePath(QStringLiteral("second-stale-results.png"))))
         return 1;
-    dialog.field(1003)->setText(QStringLiteral("20000"));  // typed back: current again
+    dialog.field(second::field::coldFlow)->setText(QStringLiteral("20000"));  // typed back: current again
 
     // A baffle count typed with its unit: read as 5, marked.
-    dialog.field(1026)->setText(QStringLiteral("5块"));
+    dialog.field(second::field::baffleCount)->setText(QStringLiteral("5块"));
     if (!save(&dialog, dir.filePath(QStringLiteral("second-mistyped.png"))))
         return 1;
     std::printf("%s\n", qUtf8Printable(path));

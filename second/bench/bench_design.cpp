@@ -11,6 +11,7 @@
 #include "common/parallel.h"
 #include "second/calculation.h"
 #include "second/exchanger.h"
+#include "second/fields.h"
 #include "second/request.h"
 
 namespace {
@@ -18,14 +19,17 @@ namespace {
 // Water 80 -> 50 °C in the tubes, 20000 kg/h of water 20 -> 40 °C in the
 // shell, 100 tubes of 3 m, 5 baffles, steel wall.
 const second::FieldTexts kDesignCase = {
-    {1001, "80"},   {1002, "50"},  {1003, "20000"}, {1004, "20"}, {1005, "40"},
-    {1022, "3000"}, {1023, "100"}, {1026, "5"},     {1028, "45"},
+    {second::field::hotInlet, "80"},   {second::field::hotOutlet, "50"},  {second::field::coldFlow, "20000"},
+    {second::field::coldInlet, "20"},  {second::field::coldOutlet, "40"}, {second::field::tubeLength, "3000"},
+    {second::field::tubeCount, "100"}, {second::field::baffleCount, "5"}, {second::field::wallConductivity, "45"},
 };
 
 // The same exchanger rated with 25 mm / 32 mm tubes and 13333 kg/h of hot water.
 const second::FieldTexts kRatingCase = {
-    {1000, "13333"}, {1001, "80"},   {1003, "20000"}, {1004, "20"}, {1020, "25"},
-    {1021, "32"},    {1022, "3000"}, {1023, "100"},   {1026, "5"},  {1028, "45"},
+    {second::field::hotFlow, "13333"},       {second::field::hotInlet, "80"},      {second::field::coldFlow, "20000"},
+    {second::field::coldInlet, "20"},        {second::field::innerDiameter, "25"}, {second::field::outerDiameter, "32"},
+    {second::field::tubeLength, "3000"},     {second::field::tubeCount, "100"},    {second::field::baffleCount, "5"},
+    {second::field::wallConductivity, "45"},
 };
 
 void BM_DesignLiteral(benchmark::State& state)
@@ -81,16 +85,16 @@ void BM_Sweep1000(benchmark::State& state)
     std::string input = "1003\n";
     for (int k = 0; k < 1000; ++k)
         input += std::to_string(5000 + 20 * k) + "\n";
-    second::batch::Command command;
+    second::cli::Command command;
     command.csv = true;
     command.jobs = state.range(0) == 0 ? common::defaultJobs() : static_cast<unsigned>(state.range(0));
     for (const auto& [id, text] : kDesignCase)
-        if (id != 1003)
+        if (id != second::field::coldFlow)
             command.settings.emplace_back(std::to_string(id), text), command.fields[id] = text;
     for (auto _ : state) {
         std::istringstream in(input);
         std::ostringstream out, err;
-        second::batch::runSweep(in, out, err, command);
+        second::cli::runSweep(in, out, err, command);
         benchmark::DoNotOptimize(out.str());
     }
     state.SetLabel(std::to_string(command.jobs) + " thread(s)");

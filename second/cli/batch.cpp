@@ -20,7 +20,7 @@
 #include "second/record.h"
 #include "second/request.h"
 
-namespace second::batch {
+namespace second::cli {
 
 namespace csv = common::csv;
 
@@ -164,10 +164,9 @@ std::vector<FieldSetting> namedFields(const FieldTexts& fields)
 }
 
 // The click through the core's request entry, as the server and the fuzz targets run it.
-Report runClick(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth, RequestOptions options)
+Outcome runClick(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth, RequestOptions options)
 {
-    return std::get<Report>(
-        runRequest(Request{namedFields(fields), mode, arrangement, clientWidth, std::move(options)}));
+    return runRequest(Request{namedFields(fields), mode, arrangement, clientWidth, std::move(options)}).value();
 }
 
 // The click's progress hook under a budget: the clock is read once per grid row.
@@ -188,7 +187,7 @@ std::string budgetText(const common::batch::Budget& budget, const Outcome& outco
 
 }  // namespace
 
-std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
+common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
 {
     Command command;
     if (common::helpOrVersion(args) == common::HelpOrVersion::Help) {
@@ -261,10 +260,11 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
             bool tooLarge = false;
             if (!common::batch::readCaseFile(*path, content, message, tooLarge))
                 return UsageError{message, !tooLarge};
-            const auto parsed = parseCase(content);
-            if (const auto* e = std::get_if<common::casefile::ReadError>(&parsed))
-                return UsageError{"case file " + common::quoted(*path) + ": " + common::casefile::describe(*e)};
-            const Case& c = std::get<Case>(parsed);
+            const auto read = readCase(content);
+            if (!read)
+                return UsageError{"case file " + common::quoted(*path) + ": " +
+                                  common::casefile::describe(read.error())};
+            const Case& c = *read;
             for (const FieldInfo& f : kFields) {
                 const auto it = c.fields.find(f.id);
                 command.fields[f.id] = it == c.fields.end() ? std::string() : it->second;
@@ -304,7 +304,7 @@ std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string
         }
         if (auto message = applySetting(name, value, command.fields, command.mode, command.arrangement))
             return UsageError{*message};
-        std::erase_if(command.settings, [&](const Setting& s) { return s.first == name; });
+        std::erase_if(command.settings, [&](const FieldSetting& s) { return s.first == name; });
         command.settings.emplace_back(name, value);
     }
     if (command.csv && (command.recordPath || command.runnersUp))
@@ -364,11 +364,11 @@ std::string outcomeLines(const Outcome& outcome)
     return lines;
 }
 
-std::string runnerUpLines(const Report& report)
+std::string runnerUpLines(const Outcome& outcome)
 {
     std::string lines;
     int rank = 0;
-    for (const std::vector<double>& values : runnersUpValues(report)) {
+    for (const std::vector<double>& values : runnersUpValues(outcome)) {
         lines += "runner-up=";
         lines += std::to_string(++rank);
         for (double v : values) {
@@ -395,7 +395,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
         for (const std::string& name : names) {
             if (name != kModeName && name != kArrangementName && !editFieldNumber(name))
                 return "header column " + common::quoted(name) + " is neither mode, arrangement nor an edit field";
-            for (const Setting& s : command.settings)
+            for (const FieldSetting& s : command.settings)
                 if (s.first == name)
                     return common::quoted(name) + " is both a header column and given as NAME=TEXT";
         }
@@ -420,7 +420,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
     };
     rules.outputHeader = [&] {
         std::vector<std::string> names = header;
-        for (const Setting& s : command.settings)
+        for (const FieldSetting& s : command.settings)
             names.push_back(s.first);
         for (int id : written)
             names.push_back(std::to_string(id));
@@ -437,9 +437,9 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
                 fields[*columnField[i]] = c.fields[i];
         const common::batch::Budget budget(command.maxSeconds);
         const Outcome outcome =
-            runClick(fields, mode, arrangement, command.clientWidth, {.progress = budgetHook(budget)}).outcome;
+            runClick(fields, mode, arrangement, command.clientWidth, {.progress = budgetHook(budget)});
         std::vector<std::string> row = c.fields;
-        for (const Setting& s : command.settings)
+        for (const FieldSetting& s : command.settings)
             row.push_back(s.second);
         // A result column holds the case's last write of its field, or nothing.
         const std::size_t first = row.size();
@@ -457,7 +457,7 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
     };
     rules.errorRow = [&](const common::batch::SweepCase& c, std::string_view reason) {
         std::vector<std::string> row = c.fields;
-        for (const Setting& s : command.settings)
+        for (const FieldSetting& s : command.settings)
             row.push_back(s.second);
         row.resize(row.size() + written.size());
         row.push_back("failure: " + std::string(reason));
@@ -475,10 +475,12 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return 0;
     }
     const auto parsed = parseCommandLine(args);
-    if (const auto* e = std::get_if<UsageError>(&parsed))
-        return e->readFault ? common::batch::failure(err, kTool, e->message)
-                            : common::batch::usageError(err, kTool, e->message);
-    const Command& command = std::get<Command>(parsed);
+    if (!parsed) {
+        const UsageError& e = parsed.error();
+        return e.readFault ? common::batch::failure(err, kTool, e.message)
+                           : common::batch::usageError(err, kTool, e.message);
+    }
+    const Command& command = *parsed;
     if (command.help) {
         out << usageText();
         return 0;
@@ -490,17 +492,17 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return common::batch::usageError(err, kTool, *clash);
 
     const common::batch::Budget budget(command.maxSeconds);
-    const Report report = runClick(command.fields, command.mode, command.arrangement, command.clientWidth,
-                                   {.collect = true, .progress = budgetHook(budget)});
-    if (report.outcome.stopped) {
+    const Outcome outcome = runClick(command.fields, command.mode, command.arrangement, command.clientWidth,
+                                     {.collect = true, .progress = budgetHook(budget)});
+    if (outcome.stopped) {
         // Nothing was written; no record of a click without its results.
-        out << "error=" << budgetText(budget, report.outcome) << "\n";
+        out << "error=" << budgetText(budget, outcome) << "\n";
         out.flush();
         return common::batch::writeFault(out) ? common::batch::kFailed : common::batch::kWithoutResult;
     }
-    out << outcomeLines(report.outcome);
+    out << outcomeLines(outcome);
     if (command.runnersUp)
-        out << runnerUpLines(report);
+        out << runnerUpLines(outcome);
     out.flush();
     if (common::batch::writeFault(out))
         return common::batch::kFailed;  // no record beside a lost result; the process says why
@@ -509,13 +511,13 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         context.fields = command.record;
         context.caseName = command.casePath.substr(command.casePath.find_last_of('/') + 1);
         std::string reason;
-        if (!common::writeBatchRecord(*command.recordPath, recordHtml(report, common::record::localDateText(), context),
-                                      &reason)) {
+        if (!common::writeBatchRecord(*command.recordPath,
+                                      recordHtml(outcome, common::record::localDateText(), context), &reason)) {
             common::batch::failure(err, kTool, "cannot write " + *command.recordPath + ": " + reason);
             return common::batch::kFailed;
         }
     }
-    return report.outcome.noSolution ? common::batch::kWithoutResult : common::batch::kDone;
+    return outcome.noSolution ? common::batch::kWithoutResult : common::batch::kDone;
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -523,4 +525,4 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return run(args, std::cin, out, err);
 }
 
-}  // namespace second::batch
+}  // namespace second::cli

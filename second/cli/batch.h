@@ -8,21 +8,15 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
-#include <utility>
-#include <variant>
 #include <vector>
 
 #include "common/case_file.h"
+#include "common/result.h"
 #include "second/calculation.h"
-#include "second/report.h"
+#include "second/outcome.h"
+#include "second/request.h"
 
-namespace second::batch {
-
-constexpr int kDefaultClientWidth = 726;
-constexpr int kMaxClientWidth = 1000000;
-
-// One NAME=TEXT setting as given: a field number, "mode" or "arrangement".
-using Setting = std::pair<std::string, std::string>;
+namespace second::cli {
 
 struct Command {
     bool help = false;
@@ -37,10 +31,10 @@ struct Command {
     Mode mode = Mode::Design;
     Arrangement arrangement = Arrangement::Aligned;
     int clientWidth = kDefaultClientWidth;
-    // The NAME=TEXT arguments in the order given, a later one replacing an earlier
-    // one of the same name (a sweep's fixed columns). A case file's entries are
-    // not among them.
-    std::vector<Setting> settings;
+    // The NAME=TEXT arguments in the order given, each a field number, "mode" or
+    // "arrangement", a later one replacing an earlier one of the same name (a
+    // sweep's fixed columns). A case file's entries are not among them.
+    std::vector<FieldSetting> settings;
     // The record's title block: the last case file's record.* lines, then the
     // record.*=TEXT arguments after it.
     common::casefile::RecordFields record;
@@ -52,7 +46,7 @@ struct UsageError {
 };
 
 // Reads a --case file when it meets one (its errors are usage errors naming the line).
-std::variant<Command, UsageError> parseCommandLine(const std::vector<std::string>& args);
+common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args);
 
 const char* usageText();
 
@@ -65,7 +59,7 @@ std::string outcomeLines(const Outcome& outcome);
 
 // "runner-up=RANK DI DO TW UCAL UREQ DEVIATION" (design) or
 // "runner-up=RANK THO TW QCAL QD DEVIATION" (rating), best first.
-std::string runnerUpLines(const Report& report);
+std::string runnerUpLines(const Outcome& outcome);
 
 // Runs the cases of a comma-separated sweep read from `in`, writing one record per
 // case to `out` in input order, through the common sweep driver. Returns the exit
@@ -76,4 +70,4 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);  // stdin as input
 
-}  // namespace second::batch
+}  // namespace second::cli

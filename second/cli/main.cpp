@@ -5,6 +5,6 @@
 int main(int argc, char** argv)
 {
     return common::batch::runProcess("second-calc", argc, argv, [](const auto& args, auto& in, auto& out, auto& err) {
-        return second::batch::run(args, in, out, err);
+        return second::cli::run(args, in, out, err);
     });
 }

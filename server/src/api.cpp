@@ -570,9 +570,8 @@ std::string primitiveLine(const second::DrawPrimitive& p)
     return line;
 }
 
-Json exchangerReportJson(const second::Report& report)
+Json exchangerOutcomeJson(const second::Outcome& outcome)
 {
-    const second::Outcome& outcome = report.outcome;
     Json writes = Json::array();
     for (const second::FieldWrite& w : outcome.writes)
         writes.push_back(Json::array({std::to_string(w.id), w.text}));
@@ -581,7 +580,7 @@ Json exchangerReportJson(const second::Report& report)
         for (const second::DrawPrimitive& p : *outcome.drawing)
             drawing.push_back(primitiveLine(p));
     Json runnersUp = Json::array();
-    for (const std::vector<double>& values : second::runnersUpValues(report)) {
+    for (const std::vector<double>& values : second::runnersUpValues(outcome)) {
         Json row = Json::array();
         for (double v : values)
             row.push_back(second::writeField(v));

@@ -113,7 +113,7 @@ std::variant<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body
 std::variant<ExchangerCall, ApiError> decodeExchangerQuery(const Params& params);
 
 // {"writes", "warning", "drawing", "runners_up"}
-Json exchangerReportJson(const second::Report& report);
+Json exchangerOutcomeJson(const second::Outcome& outcome);
 // "draw rect 476 0 726 250", as the batch tool prints a drawing call.
 std::string primitiveLine(const second::DrawPrimitive& p);
 std::optional<std::string> writtenText(const second::Outcome& outcome, int field);

@@ -98,11 +98,11 @@ tolvane1::RequestOptions stoppable(const std::atomic<bool>& cancel)
 }
 
 // The exchanger's click, stopped between grid rows once the deadline has passed.
-second::Report runClick(const ExchangerCall& call, const std::atomic<bool>& cancel)
+second::Outcome runClick(const ExchangerCall& call, const std::atomic<bool>& cancel)
 {
     second::Request request = call.request;
     request.options.progress = [&cancel](int, int) { return !cancel.load(std::memory_order_relaxed); };
-    return std::get<second::Report>(second::runRequest(request));  // the names were checked in decoding
+    return second::runRequest(request).value();  // the names were checked in decoding
 }
 
 tolvane1::Outcome runPipe(const PipeCall& call, tolvane1::RequestOptions options)
@@ -469,11 +469,11 @@ void HttpServer::routes()
     post("/api/tolvane1/size", decodePipeSizing, pipeSizing);
     post("/api/tolvane1/record", decodePipeRecord, pipeRecord);
     post("/api/second/click", decodeExchangerClick, [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
-        return jsonReply(exchangerReportJson(runClick(call, cancel)));
+        return jsonReply(exchangerOutcomeJson(runClick(call, cancel)));
     });
     post("/api/second/record", decodeExchangerClick, [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
-        const second::Report report = runClick(call, cancel);
-        return Reply{200, kHtml, second::recordHtml(report, common::record::localDateText())};
+        const second::Outcome outcome = runClick(call, cancel);
+        return Reply{200, kHtml, second::recordHtml(outcome, common::record::localDateText())};
     });
 
     // A sweep: the body checked whole, then the result streamed a window of cases at a
@@ -535,8 +535,8 @@ void HttpServer::routes()
         pipeField);
     getText("/api/second/click.txt", decodeExchangerQuery,
             [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
-                const second::Report r = runClick(call, cancel);
-                return fieldText(r.outcome, std::stoi(call.field), std::nullopt);
+                const second::Outcome o = runClick(call, cancel);
+                return fieldText(o, std::stoi(call.field), std::nullopt);
             });
 }
 

@@ -232,17 +232,17 @@ std::optional<std::string> Sweep::rowOf(const std::vector<std::string>& fields, 
         return std::string();
     if (cancel)
         request.options.progress = [cancel](int, int) { return !cancel->load(std::memory_order_relaxed); };
-    const second::Report r = std::get<second::Report>(second::runRequest(request));
+    const second::Outcome o = second::runRequest(request).value();
     const auto written = second::fieldsWritten();
     const std::size_t first = row.size();
     row.resize(first + written.size());
-    for (const second::FieldWrite& w : r.outcome.writes) {
+    for (const second::FieldWrite& w : o.writes) {
         const auto at = std::find(written.begin(), written.end(), w.id);
         if (at != written.end())
             row[first + static_cast<std::size_t>(at - written.begin())] = w.text;
     }
     // A stopped case's row is made only for a window past the deadline, which is dropped.
-    row.emplace_back(r.outcome.stopped ? "stopped" : r.outcome.noSolution ? "no-solution" : "");
+    row.emplace_back(o.stopped ? "stopped" : o.noSolution ? "no-solution" : "");
     return csv::formatRecord(row);
 }
 

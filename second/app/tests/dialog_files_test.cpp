@@ -28,7 +28,7 @@
 #include "second/fields.h"
 #include "second/request.h"
 
-using second_app::ExchangerDialog;
+using second::app::ExchangerDialog;
 
 namespace {
 
@@ -47,22 +47,22 @@ QByteArray readAll(const QString& path)
 class DialogFilesTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ExchangerDialog> m_dialog;
-    QStringList m_messages;
-    QString m_chosen;  // what the file chooser answers
-    QTemporaryDir m_dir;
+    std::unique_ptr<ExchangerDialog> dialog_;
+    QStringList messages_;
+    QString chosen_;  // what the file chooser answers
+    QTemporaryDir dir_;
 
-    QLineEdit* edit(int id) const { return m_dialog->field(id); }
-    QComboBox* modeBox() const { return qobject_cast<QComboBox*>(m_dialog->control(1038)); }
-    QRadioButton* radio(int id) const { return qobject_cast<QRadioButton*>(m_dialog->control(id)); }
-    QAction* action(const char* name) const { return m_dialog->findChild<QAction*>(QString::fromUtf8(name)); }
+    QLineEdit* edit(int id) const { return dialog_->field(id); }
+    QComboBox* modeBox() const { return qobject_cast<QComboBox*>(dialog_->control(1038)); }
+    QRadioButton* radio(int id) const { return qobject_cast<QRadioButton*>(dialog_->control(id)); }
+    QAction* action(const char* name) const { return dialog_->findChild<QAction*>(QString::fromUtf8(name)); }
     void fill(const Inputs& inputs)
     {
         for (const auto& [id, text] : inputs)
             edit(id)->setText(text);
     }
-    void clickCalculate() { QTest::mouseClick(qobject_cast<QPushButton*>(m_dialog->control(1027)), Qt::LeftButton); }
-    QString path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    void clickCalculate() { QTest::mouseClick(qobject_cast<QPushButton*>(dialog_->control(1027)), Qt::LeftButton); }
+    QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
 
     std::map<int, QString> texts() const
     {
@@ -75,35 +75,35 @@ class DialogFilesTest : public QObject {
 private slots:
     void initTestCase()
     {
-        second_app::ExchangerApp::prepareApplication();
-        QVERIFY(m_dir.isValid());
+        second::app::ExchangerApp::prepareApplication();
+        QVERIFY(dir_.isValid());
     }
 
     void init()
     {
-        m_messages.clear();
-        m_chosen.clear();
-        m_dialog = std::make_unique<ExchangerDialog>();
-        m_dialog->setMessageSink([this](const QString& text) { m_messages << text; });
-        m_dialog->setFileChooser([this](ExchangerDialog::FileKind, const QString&) { return m_chosen; });
-        m_dialog->setUnsavedQuestion([](const QString&) { return common::UnsavedChoice::Discard; });
-        m_dialog->show();
-        m_dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+        messages_.clear();
+        chosen_.clear();
+        dialog_ = std::make_unique<ExchangerDialog>();
+        dialog_->setMessageSink([this](const QString& text) { messages_ << text; });
+        dialog_->setFileChooser([this](ExchangerDialog::FileKind, const QString&) { return chosen_; });
+        dialog_->setUnsavedQuestion([](const QString&) { return common::UnsavedChoice::Discard; });
+        dialog_->show();
+        dialog_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
     }
 
-    void cleanup() { m_dialog.reset(); }
+    void cleanup() { dialog_.reset(); }
 
     void menuEntries()
     {
         QStringList names;
-        for (QAction* a : m_dialog->systemMenu()->actions())
+        for (QAction* a : dialog_->systemMenu()->actions())
             names << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(names, (QStringList{"打开算例...", "打开示例...", "保存算例", "另存为...", "-", "导出计算书...",
                                      "工程信息...", "备选方案", "复制全部结果", "-", "关于 second(&A)..."}));
         QCOMPARE(action("openCase")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
         QCOMPARE(action("saveCase")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-        QCOMPARE(m_dialog->size(), QSize(726, 752));
+        QCOMPARE(dialog_->size(), QSize(726, 752));
     }
 
     void caseRoundTripWithShortcuts()
@@ -115,33 +115,33 @@ private slots:
         const std::map<int, QString> before = texts();
 
         // Ctrl+S from an edit field asks for a name (no case open yet) and saves there.
-        m_chosen = path("first");
+        chosen_ = path("first");
         edit(1003)->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         const QString saved = path("first.scase");
-        QCOMPARE(m_dialog->casePath(), saved);
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("first.scase - second"));
+        QCOMPARE(dialog_->casePath(), saved);
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("first.scase - second"));
         const QByteArray content = readAll(saved);
         QVERIFY(content.startsWith("# second case 1\n1000=\n1001=80\n"));
         QVERIFY(content.contains("\n1087= 9o =x \n"));
         QVERIFY(content.endsWith("\nmode=校核\narrangement=1017\n"));
 
         // Ctrl+O from a button, in a fresh dialog, brings everything back.
-        m_dialog.reset();
+        dialog_.reset();
         init();
-        m_chosen = saved;
-        m_dialog->control(1094)->setFocus();
+        chosen_ = saved;
+        dialog_->control(1094)->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(texts(), before);
-        QCOMPARE(m_dialog->selectedMode(), second::Mode::Rating);
+        QCOMPARE(dialog_->selectedMode(), second::Mode::Rating);
         QVERIFY(radio(1017)->isChecked() && !radio(1016)->isChecked());
         QVERIFY(!edit(1020)->isReadOnly() && edit(1002)->isReadOnly());  // the rating locks
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("first.scase - second"));
-        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("first.scase - second"));
+        QVERIFY(messages_.isEmpty());
 
         // Ctrl+S saves to the open case without asking.
         edit(1003)->setText(QStringLiteral("15000"));
-        m_chosen.clear();
+        chosen_.clear();
         QTest::keyClick(edit(1003), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(readAll(saved).contains("\n1003=15000\n"));
     }
@@ -155,20 +155,19 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("# second case 1\n1001=99\narrangement=顺流\n");
         f.close();
-        QVERIFY(!m_dialog->openCaseFile(bad));
+        QVERIFY(!dialog_->openCaseFile(bad));
         QCOMPARE(texts(), before);
         QVERIFY(radio(1016)->isChecked());
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("未命名 * - second"));  // the typed inputs stay unsaved
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages.first().contains(QStringLiteral("第 3 行")), qPrintable(m_messages.first()));
-        QVERIFY(!m_dialog->openCaseFile(path("missing.scase")));
-        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("未命名 * - second"));  // the typed inputs stay unsaved
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.first().contains(QStringLiteral("第 3 行")), qPrintable(messages_.first()));
+        QVERIFY(!dialog_->openCaseFile(path("missing.scase")));
+        QCOMPARE(messages_.size(), 2);
         // An endless device and a folder are refused with the reason, not read on.
-        QVERIFY(!m_dialog->openCaseFile(QStringLiteral("/dev/zero")));
-        QVERIFY2(m_messages.last().contains(QStringLiteral("larger than 1048576 bytes")),
-                 qPrintable(m_messages.last()));
-        QVERIFY(!m_dialog->openCaseFile(path("")));
-        QVERIFY2(m_messages.last().contains(QStringLiteral("Is a directory")), qPrintable(m_messages.last()));
+        QVERIFY(!dialog_->openCaseFile(QStringLiteral("/dev/zero")));
+        QVERIFY2(messages_.last().contains(QStringLiteral("larger than 1048576 bytes")), qPrintable(messages_.last()));
+        QVERIFY(!dialog_->openCaseFile(path("")));
+        QVERIFY2(messages_.last().contains(QStringLiteral("Is a directory")), qPrintable(messages_.last()));
         QCOMPARE(texts(), before);
     }
 
@@ -182,22 +181,22 @@ private slots:
         const QString casePath = path("none.scase");
         QFile file(casePath);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(std::get<std::string>(second::formatCase(c))));
+        file.write(QByteArray::fromStdString(second::writeCase(c).value()));
         file.close();
         clickCalculate();  // a click of other inputs (empty ones), forgotten when the case opens
-        m_messages.clear();
-        QVERIFY(m_dialog->lastReport());
-        QVERIFY(m_dialog->openCaseFile(casePath));
-        QVERIFY(!m_dialog->lastReport());
+        messages_.clear();
+        QVERIFY(dialog_->lastOutcome());
+        QVERIFY(dialog_->openCaseFile(casePath));
+        QVERIFY(!dialog_->lastOutcome());
         QVERIFY(!radio(1016)->isChecked() && !radio(1017)->isChecked());
-        QCOMPARE(m_dialog->selectedArrangement(), second::Arrangement::None);
+        QCOMPARE(dialog_->selectedArrangement(), second::Arrangement::None);
         clickCalculate();
-        QCOMPARE(m_messages, QStringList{QString::fromUtf8(second::noSolutionMessage())});
+        QCOMPARE(messages_, QStringList{QString::fromUtf8(second::noSolutionMessage())});
 
-        m_chosen = path("record.html");
+        chosen_ = path("record.html");
         action("exportRecord")->trigger();
-        m_dialog->waitForRecordExport();
-        const QString html = QString::fromUtf8(readAll(m_chosen));
+        dialog_->waitForRecordExport();
+        const QString html = QString::fromUtf8(readAll(chosen_));
         QVERIFY(html.contains(QString::fromUtf8(second::noSolutionMessage())));
         // Each result row holds exactly the field's text.
         static const QRegularExpression row(QStringLiteral("<tr><td>[^<]*</td><td>(\\d+)</td><td>([^<]*)</td>"));
@@ -208,10 +207,10 @@ private slots:
             const auto m = it.next();
             QCOMPARE(m.captured(2), edit(m.captured(1).toInt())->text());
         }
-        QCOMPARE(rows, int(m_dialog->lastReport()->outcome.writes.size()));
+        QCOMPARE(rows, int(dialog_->lastOutcome()->writes.size()));
 
         QProcess lint;
-        lint.start(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), m_chosen});
+        lint.start(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), chosen_});
         QVERIFY(lint.waitForFinished(30000));
         QCOMPARE(lint.exitCode(), 0);
     }
@@ -220,13 +219,13 @@ private slots:
     {
         fill(kDesignCase);
         clickCalculate();
-        m_chosen = path("record.pdf");
+        chosen_ = path("record.pdf");
         action("exportRecord")->trigger();
-        m_dialog->waitForRecordExport();
-        QVERIFY(m_messages.isEmpty());
-        QVERIFY(readAll(m_chosen).startsWith("%PDF"));
+        dialog_->waitForRecordExport();
+        QVERIFY(messages_.isEmpty());
+        QVERIFY(readAll(chosen_).startsWith("%PDF"));
         QProcess text;
-        text.start(QStringLiteral("pdftotext"), {m_chosen, QStringLiteral("-")});
+        text.start(QStringLiteral("pdftotext"), {chosen_, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
         QCOMPARE(text.exitCode(), 0);
         const QString out = QString::fromUtf8(text.readAllStandardOutput());
@@ -235,10 +234,10 @@ private slots:
         QVERIFY(out.contains(edit(1025)->text()));
 
         // Without a click there is nothing to export.
-        m_dialog.reset();
+        dialog_.reset();
         init();
-        QVERIFY(!m_dialog->exportRecordFile(path("none.html")));
-        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(!dialog_->exportRecordFile(path("none.html")));
+        QCOMPARE(messages_.size(), 1);
         QVERIFY(!QFile::exists(path("none.html")));
     }
 
@@ -247,29 +246,29 @@ private slots:
     void recordFieldsTravelWithTheCaseAndTheRecord()
     {
         const common::casefile::RecordFields fields{"二号厂房 <换热站>", "张工", ""};
-        m_dialog->setRecordFieldsEditor([&](const common::casefile::RecordFields& now) {
+        dialog_->setRecordFieldsEditor([&](const common::casefile::RecordFields& now) {
             return now.empty() ? std::optional(fields) : std::nullopt;
         });
         action("recordFields")->trigger();
-        QCOMPARE(m_dialog->recordFields(), fields);
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("未命名 * - second"));  // unsaved until saved
-        QVERIFY(m_dialog->saveCaseFile(path("info.scase")));
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("info.scase - second"));
+        QCOMPARE(dialog_->recordFields(), fields);
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("未命名 * - second"));  // unsaved until saved
+        QVERIFY(dialog_->saveCaseFile(path("info.scase")));
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("info.scase - second"));
         QVERIFY(readAll(path("info.scase"))
                     .endsWith("arrangement=1016\nrecord.project=二号厂房 <换热站>\nrecord.designer=张工\n"));
 
-        m_dialog.reset();
+        dialog_.reset();
         init();
-        QVERIFY(m_dialog->openCaseFile(path("info.scase")));
-        QCOMPARE(m_dialog->recordFields(), fields);
+        QVERIFY(dialog_->openCaseFile(path("info.scase")));
+        QCOMPARE(dialog_->recordFields(), fields);
         fill(kDesignCase);
         clickCalculate();
         modeBox()->setCurrentIndex(1);  // 校核 of the design's tubes
         clickCalculate();
-        m_chosen = path("info.html");
+        chosen_ = path("info.html");
         action("exportRecord")->trigger();
-        m_dialog->waitForRecordExport();
-        const QString html = QString::fromUtf8(readAll(m_chosen));
+        dialog_->waitForRecordExport();
+        const QString html = QString::fromUtf8(readAll(chosen_));
         QVERIFY(html.contains(QStringLiteral("<tr><th>工程名称</th><td>二号厂房 &lt;换热站&gt;</td></tr>")));
         QVERIFY(html.contains(QStringLiteral("<tr><th>校核</th><td class=\"sign\"></td></tr>")));
         QVERIFY(html.contains(QStringLiteral("<meta name=\"case-file\" content=\"info.scase\">")));
@@ -283,7 +282,7 @@ private slots:
         fill(kDesignCase);
         clickCalculate();
         action("runnersUp")->trigger();
-        second_app::RunnersUpWindow* window = m_dialog->runnersUpWindow();
+        second::app::RunnersUpWindow* window = dialog_->runnersUpWindow();
         QVERIFY(window && window->isVisible());
         QTableWidget* table = window->table();
         QCOMPARE(table->rowCount(), 10);
@@ -296,16 +295,16 @@ private slots:
         const QString di = table->item(2, 1)->text(), dout = table->item(2, 2)->text();
         table->selectRow(2);
         QVERIFY(window->applyButton()->isEnabled());
-        second::FieldTexts expectedInputs = m_dialog->fieldTexts();
+        second::FieldTexts expectedInputs = dialog_->fieldTexts();
         expectedInputs[1020] = di.toStdString();
         expectedInputs[1021] = dout.toStdString();
         const second::Outcome expected =
-            second::runFields(expectedInputs, second::Mode::Rating, second::Arrangement::Aligned, 726).outcome;
+            second::runFields(expectedInputs, second::Mode::Rating, second::Arrangement::Aligned, 726);
         QTest::mouseClick(window->applyButton(), Qt::LeftButton);
 
         QCOMPARE(edit(1020)->text(), di);
         QCOMPARE(edit(1021)->text(), dout);
-        QCOMPARE(m_dialog->selectedMode(), second::Mode::Rating);
+        QCOMPARE(dialog_->selectedMode(), second::Mode::Rating);
         QVERIFY(!edit(1020)->isReadOnly());
         for (const second::FieldWrite& w : expected.writes)
             QCOMPARE(edit(w.id)->text(), QString::fromStdString(w.text));
@@ -331,10 +330,10 @@ private slots:
         QCOMPARE(edit(1006)->palette().color(QPalette::Base), window);  // read-only result
         QCOMPARE(edit(1000)->palette().color(QPalette::Base), window);  // locked at start-up
         QCOMPARE(edit(1001)->palette().color(QPalette::Base), base);
-        QTest::mouseClick(qobject_cast<QPushButton*>(m_dialog->control(1095)), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog_->control(1095)), Qt::LeftButton);
         QCOMPARE(edit(1000)->palette().color(QPalette::Base), base);  // unlocked by 校核
         QCOMPARE(edit(1002)->palette().color(QPalette::Base), window);
-        QTest::mouseClick(qobject_cast<QPushButton*>(m_dialog->control(1094)), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QPushButton*>(dialog_->control(1094)), Qt::LeftButton);
 
         // A design input that is not wholly a number: warning colour, "按 X 计算".
         fill(kDesignCase);

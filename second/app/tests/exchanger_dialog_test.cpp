@@ -25,8 +25,8 @@
 #include "schematic_painter.h"
 #include "second/request.h"
 
-using second_app::ControlKind;
-using second_app::ExchangerDialog;
+using second::app::ControlKind;
+using second::app::ExchangerDialog;
 
 namespace {
 
@@ -36,36 +36,36 @@ class ModalWatchdog : public QObject {
 public:
     ModalWatchdog()
     {
-        m_timer.setInterval(500);
-        connect(&m_timer, &QTimer::timeout, this, &ModalWatchdog::check);
+        timer_.setInterval(500);
+        connect(&timer_, &QTimer::timeout, this, &ModalWatchdog::check);
     }
     void start()
     {
-        m_seen = nullptr;
-        m_unexpected.clear();
-        m_timer.start();
+        seen_ = nullptr;
+        unexpected_.clear();
+        timer_.start();
     }
-    void stop() { m_timer.stop(); }
-    const QString& unexpected() const { return m_unexpected; }
+    void stop() { timer_.stop(); }
+    const QString& unexpected() const { return unexpected_; }
 
 private:
     void check()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal == m_seen) {
-            m_unexpected = QStringLiteral("%1 \"%2\"")
-                               .arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle());
+        if (modal && modal == seen_) {
+            unexpected_ = QStringLiteral("%1 \"%2\"")
+                              .arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle());
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
             else
                 modal->close();
             modal = nullptr;
         }
-        m_seen = modal;
+        seen_ = modal;
     }
-    QTimer m_timer;
-    QPointer<QWidget> m_seen;
-    QString m_unexpected;
+    QTimer timer_;
+    QPointer<QWidget> seen_;
+    QString unexpected_;
 };
 
 // Everything a user can see or change, for "nothing happened" checks.
@@ -99,19 +99,19 @@ Q_DECLARE_METATYPE(Inputs)
 class ExchangerDialogTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ExchangerDialog> m_dialog;
-    QStringList m_messages;
-    ModalWatchdog m_watchdog;
+    std::unique_ptr<ExchangerDialog> dialog_;
+    QStringList messages_;
+    ModalWatchdog watchdog_;
 
     template <class T = QWidget>
     T* ctl(int id) const
     {
-        auto* w = qobject_cast<T*>(m_dialog->control(id));
+        auto* w = qobject_cast<T*>(dialog_->control(id));
         if (!w)
             qFatal("control %d missing or of the wrong kind", id);
         return w;
     }
-    QLineEdit* edit(int id) const { return m_dialog->field(id); }
+    QLineEdit* edit(int id) const { return dialog_->field(id); }
     QComboBox* modeBox() const { return ctl<QComboBox>(1038); }
     QTabWidget* tabs() const { return ctl<QTabWidget>(1041); }
 
@@ -122,9 +122,9 @@ class ExchangerDialogTest : public QObject {
             s.texts[id] = edit(id)->text();
             s.readOnly[id] = edit(id)->isReadOnly();
         }
-        for (const auto& entry : second_app::dialogControls())
+        for (const auto& entry : second::app::dialogControls())
             if (entry.id != 0)
-                s.visible[entry.id] = m_dialog->control(entry.id)->isVisible();
+                s.visible[entry.id] = dialog_->control(entry.id)->isVisible();
         s.aligned = ctl<QRadioButton>(1016)->isChecked();
         s.staggered = ctl<QRadioButton>(1017)->isChecked();
         s.mode = modeBox()->currentText();
@@ -145,8 +145,8 @@ class ExchangerDialogTest : public QObject {
     // combo's line edit to 1038).
     int ownerId(QWidget* w) const
     {
-        for (; w && w != m_dialog.get(); w = w->parentWidget())
-            if (w->parentWidget() == m_dialog.get())
+        for (; w && w != dialog_.get(); w = w->parentWidget())
+            if (w->parentWidget() == dialog_.get())
                 return w->objectName().toInt();
         return -1;
     }
@@ -159,33 +159,33 @@ class ExchangerDialogTest : public QObject {
     void clickCalculate() { QTest::mouseClick(ctl<QPushButton>(1027), Qt::LeftButton); }
 
 private slots:
-    void initTestCase() { second_app::ExchangerApp::prepareApplication(); }
+    void initTestCase() { second::app::ExchangerApp::prepareApplication(); }
 
     void init()
     {
-        m_messages.clear();
-        m_dialog = std::make_unique<ExchangerDialog>();
-        m_dialog->setMessageSink([this](const QString& text) { m_messages << text; });
-        m_dialog->setUnsavedQuestion([](const QString&) { return common::UnsavedChoice::Discard; });
-        m_dialog->show();
-        m_dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
-        m_watchdog.start();
+        messages_.clear();
+        dialog_ = std::make_unique<ExchangerDialog>();
+        dialog_->setMessageSink([this](const QString& text) { messages_ << text; });
+        dialog_->setUnsavedQuestion([](const QString&) { return common::UnsavedChoice::Discard; });
+        dialog_->show();
+        dialog_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
+        watchdog_.start();
     }
 
     void cleanup()
     {
-        m_watchdog.stop();
-        m_dialog.reset();
-        QVERIFY2(m_watchdog.unexpected().isEmpty(),
-                 qPrintable(QStringLiteral("modal dialog left open: ") + m_watchdog.unexpected()));
+        watchdog_.stop();
+        dialog_.reset();
+        QVERIFY2(watchdog_.unexpected().isEmpty(),
+                 qPrintable(QStringLiteral("modal dialog left open: ") + watchdog_.unexpected()));
     }
 
     void startState()
     {
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("second"));
-        QCOMPARE(m_dialog->size(), QSize(726, 752));
-        QCOMPARE(m_dialog->minimumSize(), m_dialog->maximumSize());
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("second"));
+        QCOMPARE(dialog_->size(), QSize(726, 752));
+        QCOMPARE(dialog_->minimumSize(), dialog_->maximumSize());
         QCOMPARE(tabs()->currentIndex(), 0);
         QCOMPARE(tabs()->count(), 4);
         QCOMPARE(tabs()->tabText(3), QStringLiteral("    强度计算    "));
@@ -196,17 +196,17 @@ private slots:
         QCOMPARE(modeBox()->itemText(1), QStringLiteral("校核"));
         QCOMPARE(modeBox()->currentIndex(), 0);
         QVERIFY(modeBox()->isEditable());
-        QCOMPARE(m_dialog->selectedMode(), second::Mode::Design);
+        QCOMPARE(dialog_->selectedMode(), second::Mode::Design);
         for (int id : kFieldIds)
             QVERIFY2(edit(id)->text().isEmpty(), qPrintable(QString::number(id)));
         QCOMPARE(editableFields(), kDesignInputs);
-        for (const auto& entry : second_app::dialogControls())
+        for (const auto& entry : second::app::dialogControls())
             if (entry.id != 0)
-                QVERIFY2(m_dialog->control(entry.id)->isVisible(), qPrintable(QString::number(entry.id)));
-        QVERIFY(!m_dialog->drawing());
-        QVERIFY(!m_dialog->windowIcon().isNull());
+                QVERIFY2(dialog_->control(entry.id)->isVisible(), qPrintable(QString::number(entry.id)));
+        QVERIFY(!dialog_->drawing());
+        QVERIFY(!dialog_->windowIcon().isNull());
         // No push button is the default one, so nothing waits for Enter.
-        for (auto* b : m_dialog->findChildren<QPushButton*>())
+        for (auto* b : dialog_->findChildren<QPushButton*>())
             QVERIFY(!b->isDefault() && !b->autoDefault());
     }
 
@@ -238,28 +238,28 @@ private slots:
 
     void framesAndTitle()
     {
-        auto* title = m_dialog->findChild<QLabel*>(QStringLiteral("title"));
+        auto* title = dialog_->findChild<QLabel*>(QStringLiteral("title"));
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("管壳式换热器可视化设计"));
         QCOMPARE(title->geometry(), QRect(80, 23, 333, 59));
         QCOMPARE(title->alignment(), Qt::AlignCenter);
         QCOMPARE(title->frameShape(), QFrame::Box);
-        auto* group = m_dialog->findChild<QGroupBox*>(QStringLiteral("groupBox"));
+        auto* group = dialog_->findChild<QGroupBox*>(QStringLiteral("groupBox"));
         QVERIFY(group);
         QCOMPARE(group->title(), QStringLiteral("选择参数区"));
         // The frames lie behind the controls they surround.
-        const QObjectList& children = m_dialog->children();
+        const QObjectList& children = dialog_->children();
         const auto stackIndex = [&](QObject* o) { return children.indexOf(o); };
         QVERIFY(stackIndex(tabs()) < stackIndex(edit(1000)));
         QVERIFY(stackIndex(group) < stackIndex(ctl(1016)));
-        QCOMPARE(m_dialog->childAt(edit(1000)->geometry().center()), edit(1000));
-        QCOMPARE(m_dialog->childAt(ctl(1094)->geometry().center()), ctl(1094));
+        QCOMPARE(dialog_->childAt(edit(1000)->geometry().center()), edit(1000));
+        QCOMPARE(dialog_->childAt(ctl(1094)->geometry().center()), ctl(1094));
     }
 
     void tabPages()
     {
         const auto pageSetVisible = [this](bool expected) {
-            for (int id : second_app::kPageSet)
+            for (int id : second::app::kPageSet)
                 if (ctl(id)->isVisible() != expected)
                     return false;
             return true;
@@ -295,7 +295,7 @@ private slots:
         auto* rating = ctl<QPushButton>(1095);
         QTest::mouseClick(rating, Qt::LeftButton);
         QCOMPARE(editableFields(), (std::vector<int>{1000, 1001, 1003, 1004, 1020, 1021, 1022, 1023, 1026, 1028}));
-        QCOMPARE(m_dialog->selectedMode(), second::Mode::Design);  // the locks do not pick the mode
+        QCOMPARE(dialog_->selectedMode(), second::Mode::Design);  // the locks do not pick the mode
         QTest::mouseClick(design, Qt::LeftButton);
         QCOMPARE(editableFields(), kDesignInputs);
     }
@@ -305,7 +305,7 @@ private slots:
         fill(kDesignCase);
         const DialogState before = state();
         int pressed = 0;
-        for (const auto& entry : second_app::dialogControls()) {
+        for (const auto& entry : second::app::dialogControls()) {
             if (entry.kind != ControlKind::LabelButton && entry.kind != ControlKind::UnitButton)
                 continue;
             QTest::mouseClick(ctl<QPushButton>(entry.id), Qt::LeftButton);
@@ -313,7 +313,7 @@ private slots:
         }
         QCOMPARE(pressed, 28 + 15);
         QVERIFY(state() == before);
-        QVERIFY(m_dialog->isVisible());
+        QVERIFY(dialog_->isVisible());
     }
 
     void tabOrder_data()
@@ -347,10 +347,10 @@ private slots:
     void aboutFromContextMenu()
     {
         const QPoint background(700, 700);
-        QCOMPARE(m_dialog->childAt(background), nullptr);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, background, m_dialog->mapToGlobal(background));
-        QApplication::sendEvent(m_dialog.get(), &event);
-        QMenu* menu = m_dialog->systemMenu();
+        QCOMPARE(dialog_->childAt(background), nullptr);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, background, dialog_->mapToGlobal(background));
+        QApplication::sendEvent(dialog_.get(), &event);
+        QMenu* menu = dialog_->systemMenu();
         QTRY_VERIFY(menu->isVisible());
         const QList<QAction*> actions = menu->actions();
         QVERIFY(actions.size() >= 2);  // the About entry comes last, behind a separator
@@ -382,7 +382,7 @@ private slots:
         QCOMPARE(version, QStringLiteral("second %1 版").arg(QString::fromUtf8(common::kVersion)));
         QVERIFY(okIsDefault);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);  // "确定" closed it
-        QVERIFY(m_dialog->isVisible());
+        QVERIFY(dialog_->isVisible());
     }
 
     void keys_data()
@@ -407,17 +407,17 @@ private slots:
         const DialogState before = state();
         ctl(focus)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-        QCOMPARE(m_dialog->isVisible(), staysOpen);
+        QCOMPARE(dialog_->isVisible(), staysOpen);
         if (staysOpen)
             QVERIFY(state() == before);
         else
-            QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+            QCOMPARE(dialog_->result(), int(QDialog::Rejected));
     }
 
     void programEndsWhenDialogCloses()
     {
         // The application object shows its own dialog modally; the close box ends the run.
-        m_dialog->hide();
+        dialog_->hide();
         QString shown;
         QTimer::singleShot(0, this, [&] {
             if (auto* dialog = qobject_cast<ExchangerDialog*>(QApplication::activeModalWidget())) {
@@ -425,7 +425,7 @@ private slots:
                 dialog->close();
             }
         });
-        second_app::ExchangerApp app;
+        second::app::ExchangerApp app;
         QCOMPARE(app.run(), 0);
         QCOMPARE(shown, QStringLiteral("second"));
     }
@@ -435,7 +435,7 @@ private slots:
         // Enter on the focused rating button switches the locks as a click would.
         ctl(1095)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QVERIFY(m_dialog->isVisible());
+        QVERIFY(dialog_->isVisible());
         QVERIFY(!edit(1000)->isReadOnly());
         QVERIFY(edit(1002)->isReadOnly());
     }
@@ -465,13 +465,13 @@ private slots:
             modeBox()->setCurrentIndex(1);  // chosen from the list
         else
             modeBox()->setEditText(modeText);  // typed
-        QCOMPARE(m_dialog->selectedMode(), mode);
+        QCOMPARE(dialog_->selectedMode(), mode);
 
         second::FieldTexts texts;
         for (int id : kFieldIds)
             texts[id] = edit(id)->text().toStdString();
         const auto arrangement = staggered ? second::Arrangement::Staggered : second::Arrangement::Aligned;
-        const second::Outcome expected = second::runFields(texts, mode, arrangement, 726).outcome;
+        const second::Outcome expected = second::runFields(texts, mode, arrangement, 726);
 
         std::map<int, QString> after;
         for (int id : kFieldIds)
@@ -482,8 +482,8 @@ private slots:
         clickCalculate();
         for (int id : kFieldIds)
             QCOMPARE(edit(id)->text(), after[id]);
-        QCOMPARE(m_dialog->drawing(), expected.drawing);
-        QCOMPARE(m_messages.size(), expected.noSolution ? 1 : 0);
+        QCOMPARE(dialog_->drawing(), expected.drawing);
+        QCOMPARE(messages_.size(), expected.noSolution ? 1 : 0);
         if (mode == second::Mode::None)
             QVERIFY(expected.writes.empty() && !expected.drawing);
     }
@@ -492,16 +492,16 @@ private slots:
     {
         fill(kDesignCase);
         clickCalculate();
-        QVERIFY2(m_dialog->drawing(), "a design calculation must leave a drawing");
-        const auto drawing = *m_dialog->drawing();
+        QVERIFY2(dialog_->drawing(), "a design calculation must leave a drawing");
+        const auto drawing = *dialog_->drawing();
 
         const auto checkPixels = [this] {
-            const QImage image = m_dialog->grab().toImage().convertToFormat(kImageFormat);
-            const int rx = m_dialog->width();
+            const QImage image = dialog_->grab().toImage().convertToFormat(kImageFormat);
+            const int rx = dialog_->width();
             // The square (Rx - 250, 0, Rx, 250): black border, white inside.
             QCOMPARE(image.pixelColor(rx - 250, 0), QColor(Qt::black));
             QCOMPARE(image.pixelColor(rx - 1, 249), QColor(Qt::black));
-            QCOMPARE(image.pixelColor(rx - 250, 250), m_dialog->palette().color(QPalette::Window));
+            QCOMPARE(image.pixelColor(rx - 250, 250), dialog_->palette().color(QPalette::Window));
             QCOMPARE(image.pixelColor(rx - 5, 245), QColor(Qt::white));
             // The first tube (Rx - 240, 10, Rx - 220, 30): red rim, white bore.
             QCOMPARE(image.pixelColor(rx - 240, 19), QColor(Qt::red));
@@ -510,22 +510,22 @@ private slots:
             QCOMPARE(image.pixelColor(rx - 205, 10), QColor(Qt::red));  // second tube of the top row
         };
         checkPixels();
-        m_dialog->repaint();
+        dialog_->repaint();
         checkPixels();
 
         // A rating calculation leaves the drawing; the next design replaces it.
         fill(kRatingCase);
         modeBox()->setCurrentIndex(1);
         clickCalculate();
-        QVERIFY(m_dialog->drawing() == drawing);
+        QVERIFY(dialog_->drawing() == drawing);
         checkPixels();
         modeBox()->setCurrentIndex(0);
         fill(kDesignCase);
         edit(1023)->setText(QStringLiteral("2"));  // one row: a single tube
         clickCalculate();
-        QVERIFY(m_dialog->drawing() != drawing);
-        const QImage image = m_dialog->grab().toImage().convertToFormat(kImageFormat);
-        QCOMPARE(image.pixelColor(m_dialog->width() - 205, 10), QColor(Qt::white));  // second tube gone
+        QVERIFY(dialog_->drawing() != drawing);
+        const QImage image = dialog_->grab().toImage().convertToFormat(kImageFormat);
+        QCOMPARE(image.pixelColor(dialog_->width() - 205, 10), QColor(Qt::white));  // second tube gone
     }
 
     void noSolutionMessage()
@@ -533,10 +533,10 @@ private slots:
         // All fields empty: every grid point fails the wall check (the heat balance is
         // 0/0), so the best record stays empty and the dialog must say so.
         clickCalculate();
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages.first().section(QLatin1Char('\n'), 0, 0), QString::fromUtf8(second::noSolutionMessage()));
-        QVERIFY(!m_messages.first().isEmpty());
-        QVERIFY(m_dialog->drawing());  // design still draws
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_.first().section(QLatin1Char('\n'), 0, 0), QString::fromUtf8(second::noSolutionMessage()));
+        QVERIFY(!messages_.first().isEmpty());
+        QVERIFY(dialog_->drawing());  // design still draws
     }
 
     // Qt's own Chinese texts: the dialog's own message box (here the no-solution
@@ -588,7 +588,7 @@ private slots:
                                   box.left() + box.width() - 1, box.top() + box.height() - 1,
                                   start.x(), start.y(), end.x(), end.y(), {255, 0, 0}, std::nullopt};
         // clang-format on
-        const second_app::ArcAngles a = second_app::arcAngles(arc);
+        const second::app::ArcAngles a = second::app::arcAngles(arc);
         QCOMPARE(a.start16, start16);
         QCOMPARE(a.span16, span16);
     }

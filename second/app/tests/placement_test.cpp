@@ -8,11 +8,11 @@
 class PlacementTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { second_app::ExchangerApp::prepareApplication(); }
+    void initTestCase() { second::app::ExchangerApp::prepareApplication(); }
 
     void opensCentredOnItsScreen()
     {
-        second_app::ExchangerDialog dialog;
+        second::app::ExchangerDialog dialog;
         common::testing::verifyCentredOnScreen(dialog);
     }
 };

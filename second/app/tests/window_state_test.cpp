@@ -25,7 +25,7 @@
 #include "unsaved_choice_rows.h"
 
 using common::UnsavedChoice;
-using second_app::ExchangerDialog;
+using second::app::ExchangerDialog;
 
 namespace {
 
@@ -39,26 +39,26 @@ const QColor kGrey(0x80, 0x80, 0x80);
 class WindowStateTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ExchangerDialog> m_dialog;
-    QStringList m_messages;
-    QStringList m_asked;
-    UnsavedChoice m_answer = UnsavedChoice::Cancel;
-    QString m_chosen;
-    QTemporaryDir m_dir;
+    std::unique_ptr<ExchangerDialog> dialog_;
+    QStringList messages_;
+    QStringList asked_;
+    UnsavedChoice answer_ = UnsavedChoice::Cancel;
+    QString chosen_;
+    QTemporaryDir dir_;
 
-    QLineEdit* edit(int id) const { return m_dialog->field(id); }
-    QComboBox* modeBox() const { return qobject_cast<QComboBox*>(m_dialog->control(1038)); }
+    QLineEdit* edit(int id) const { return dialog_->field(id); }
+    QComboBox* modeBox() const { return qobject_cast<QComboBox*>(dialog_->control(1038)); }
     void fill(const Inputs& inputs)
     {
         for (const auto& [id, text] : inputs)
             edit(id)->setText(text);
     }
-    void clickCalculate() { QTest::mouseClick(qobject_cast<QPushButton*>(m_dialog->control(1027)), Qt::LeftButton); }
+    void clickCalculate() { QTest::mouseClick(qobject_cast<QPushButton*>(dialog_->control(1027)), Qt::LeftButton); }
     bool grey(int id) const { return edit(id)->palette().color(QPalette::Text) == kGrey; }
-    QString path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
     QString lineOf(int id) const
     {
-        for (const QString& line : m_dialog->allResultsText().split(QLatin1Char('\n')))
+        for (const QString& line : dialog_->allResultsText().split(QLatin1Char('\n')))
             if (line.startsWith(QString::number(id) + QLatin1Char('\t')))
                 return line;
         return {};
@@ -67,26 +67,26 @@ class WindowStateTest : public QObject {
 private slots:
     void initTestCase()
     {
-        second_app::ExchangerApp::prepareApplication();
-        QVERIFY(m_dir.isValid());
+        second::app::ExchangerApp::prepareApplication();
+        QVERIFY(dir_.isValid());
     }
 
     void init()
     {
-        m_messages.clear();
-        m_asked.clear();
-        m_dialog = std::make_unique<ExchangerDialog>();
-        m_dialog->setMessageSink([this](const QString& text) { m_messages << text; });
-        m_dialog->setFileChooser([this](ExchangerDialog::FileKind, const QString&) { return m_chosen; });
-        m_dialog->setUnsavedQuestion([this](const QString& what) {
-            m_asked << what;
-            return m_answer;
+        messages_.clear();
+        asked_.clear();
+        dialog_ = std::make_unique<ExchangerDialog>();
+        dialog_->setMessageSink([this](const QString& text) { messages_ << text; });
+        dialog_->setFileChooser([this](ExchangerDialog::FileKind, const QString&) { return chosen_; });
+        dialog_->setUnsavedQuestion([this](const QString& what) {
+            asked_ << what;
+            return answer_;
         });
-        m_dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+        dialog_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
     }
 
-    void cleanup() { m_dialog.reset(); }
+    void cleanup() { dialog_.reset(); }
 
     // On a screen as wide as an office one's: the dialog's message box with a long
     // text wraps it whole; the About box's texts fit their places.
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(!dialog.openCaseFile(bad.fileName()));
         QVERIFY2(clipping.isEmpty(), qPrintable(clipping));
 
-        second_app::AboutBox about(m_dialog.get());
+        second::app::AboutBox about(dialog_.get());
         about.show();
         for (const QLabel* label : about.findChildren<QLabel*>()) {
             if (label->text().isEmpty())
@@ -136,7 +136,7 @@ private slots:
         edit(1001)->setText(QStringLiteral("85"));
         for (int id : {1000, 1024, 1087, 1085}) {
             QVERIFY2(grey(id), qPrintable(QString::number(id)));
-            QCOMPARE(m_dialog->resultNote(id), ExchangerDialog::outdatedNote());
+            QCOMPARE(dialog_->resultNote(id), ExchangerDialog::outdatedNote());
             QCOMPARE(edit(id)->toolTip(), ExchangerDialog::outdatedNote());
         }
         QVERIFY(!grey(1001));  // the input itself
@@ -144,9 +144,9 @@ private slots:
 
         edit(1001)->setText(QStringLiteral("80"));  // typed back: current again
         QVERIFY(!grey(1024));
-        qobject_cast<QAbstractButton*>(m_dialog->control(1017))->click();
+        qobject_cast<QAbstractButton*>(dialog_->control(1017))->click();
         QVERIFY(grey(1024));
-        qobject_cast<QAbstractButton*>(m_dialog->control(1016))->click();
+        qobject_cast<QAbstractButton*>(dialog_->control(1016))->click();
         QVERIFY(!grey(1024));
 
         // A field the design wrote that is an input of the rating is no result there.
@@ -170,12 +170,12 @@ private slots:
         clickCalculate();
         const QString volume = edit(1087)->text();
         if (runnerUp) {
-            m_dialog->applyRunnerUp(25, 32);
+            dialog_->applyRunnerUp(25, 32);
         } else {
             modeBox()->setCurrentIndex(1);
             clickCalculate();
         }
-        QCOMPARE(m_dialog->selectedMode(), second::Mode::Rating);
+        QCOMPARE(dialog_->selectedMode(), second::Mode::Rating);
         for (int id : {1085, 1086, 1087, 1089}) {
             QVERIFY2(grey(id), qPrintable(QString::number(id)));
             QCOMPARE(edit(id)->toolTip(), ExchangerDialog::earlierClickNote());
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(edit(1087)->text(), volume);
         for (int id : {1024, 1002, 1005, 1020}) {
             QVERIFY2(!grey(id), qPrintable(QString::number(id)));
-            QCOMPARE(m_dialog->resultNote(id), QString());
+            QCOMPARE(dialog_->resultNote(id), QString());
         }
         QCOMPARE(lineOf(1024).count(QLatin1Char('\t')), 2);
 
@@ -210,30 +210,30 @@ private slots:
         QVERIFY(writeCase("first.scase", "# second case 1\n1001=80\n1003=20000\n"));
         QVERIFY(writeCase("other.scase", "# second case 1\n1001=90\n"));
 
-        m_chosen = path("first.scase");
-        m_dialog->openCase();
-        QVERIFY(m_asked.isEmpty());
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("first.scase - second"));
+        chosen_ = path("first.scase");
+        dialog_->openCase();
+        QVERIFY(asked_.isEmpty());
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("first.scase - second"));
         clickCalculate();  // writes results, changes nothing the user typed
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("first.scase - second"));
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("first.scase - second"));
 
         edit(1001)->setText(QStringLiteral("85"));
-        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("first.scase * - second"));
-        m_answer = choice;
-        m_chosen = path("other.scase");
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("first.scase * - second"));
+        answer_ = choice;
+        chosen_ = path("other.scase");
         if (closing)
-            m_dialog->close();
+            dialog_->close();
         else
-            m_dialog->openCase();
-        QCOMPARE(m_asked, QStringList{QStringLiteral("first.scase")});
+            dialog_->openCase();
+        QCOMPARE(asked_, QStringList{QStringLiteral("first.scase")});
         if (closing)
-            QCOMPARE(m_dialog->isVisible(), !goesOn);
+            QCOMPARE(dialog_->isVisible(), !goesOn);
         else
             QCOMPARE(edit(1001)->text(), goesOn ? QStringLiteral("90") : QStringLiteral("85"));
         QFile first(path("first.scase"));
         QVERIFY(first.open(QIODevice::ReadOnly));
         QCOMPARE(first.readAll().contains("\n1001=85\n"), saved);
-        QVERIFY(m_messages.size() <= 1);  // the no-solution message of the click, if any
+        QVERIFY(messages_.size() <= 1);  // the no-solution message of the click, if any
     }
 
     // 打开示例 opens the shipped everyday cases, each giving a result; the dialog
@@ -245,15 +245,15 @@ private slots:
         const QStringList files = QDir(folder).entryList({QStringLiteral("*.scase")});
         QVERIFY(files.size() >= 2);
         for (const QString& file : files) {
-            m_chosen = QDir(folder).filePath(file);
-            m_dialog->findChild<QAction*>(QStringLiteral("openExample"))->trigger();
-            QCOMPARE(m_dialog->casePath(), QString());
-            QCOMPARE(m_dialog->windowTitle(), QStringLiteral("second"));
+            chosen_ = QDir(folder).filePath(file);
+            dialog_->findChild<QAction*>(QStringLiteral("openExample"))->trigger();
+            QCOMPARE(dialog_->casePath(), QString());
+            QCOMPARE(dialog_->windowTitle(), QStringLiteral("second"));
             clickCalculate();
-            QVERIFY2(m_messages.isEmpty(), qPrintable(file + ": " + m_messages.join('\n')));
+            QVERIFY2(messages_.isEmpty(), qPrintable(file + ": " + messages_.join('\n')));
             QVERIFY(!edit(1024)->text().isEmpty());
         }
-        QVERIFY(m_asked.isEmpty());
+        QVERIFY(asked_.isEmpty());
     }
 
     // A read-only field shows its text from the start once the focus leaves it.
@@ -287,8 +287,8 @@ private slots:
         fill(kDesignCase);
         edit(1005)->setText(QStringLiteral("95"));
         clickCalculate();
-        QCOMPARE(m_messages.size(), 1);
-        const QStringList lines = m_messages.first().split(QLatin1Char('\n'));
+        QCOMPARE(messages_.size(), 1);
+        const QStringList lines = messages_.first().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QString::fromUtf8(second::noSolutionMessage()));
         QCOMPARE(lines[1], QStringLiteral("可能的原因：冷出口 95 ℃ 不低于热入口 80 ℃"));

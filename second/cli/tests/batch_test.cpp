@@ -23,9 +23,9 @@ const std::string kTool = SECOND_CALC_PATH;
 
 TEST(BatchCommandLine, DefaultsAreTheStartUpState)
 {
-    const auto parsed = batch::parseCommandLine({});
-    ASSERT_TRUE(std::holds_alternative<batch::Command>(parsed));
-    const auto& command = std::get<batch::Command>(parsed);
+    const auto parsed = cli::parseCommandLine({});
+    ASSERT_TRUE(parsed.ok());
+    const auto& command = *parsed;
     EXPECT_FALSE(command.help);
     EXPECT_TRUE(command.fields.empty());
     EXPECT_EQ(command.mode, Mode::Design);
@@ -62,9 +62,9 @@ TEST(BatchCommandLine, AcceptsFieldsModesArrangementsAndWidths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        const auto parsed = batch::parseCommandLine(c.args);
-        ASSERT_TRUE(std::holds_alternative<batch::Command>(parsed)) << std::get<batch::UsageError>(parsed).message;
-        const auto& command = std::get<batch::Command>(parsed);
+        const auto parsed = cli::parseCommandLine(c.args);
+        ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+        const auto& command = *parsed;
         EXPECT_EQ(command.fields, c.fields);
         EXPECT_EQ(command.mode, c.mode);
         EXPECT_EQ(command.arrangement, c.arrangement);
@@ -101,9 +101,9 @@ TEST(BatchCommandLine, RejectsMalformedLines)
     };
     for (const Args& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        const auto parsed = batch::parseCommandLine(args);
-        ASSERT_TRUE(std::holds_alternative<batch::UsageError>(parsed));
-        EXPECT_FALSE(std::get<batch::UsageError>(parsed).message.empty());
+        const auto parsed = cli::parseCommandLine(args);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_FALSE(parsed.error().message.empty());
     }
 }
 
@@ -113,7 +113,7 @@ TEST(BatchCommandLine, EditFieldsAreTheDialogsTwentySix)
                                        1025, 1026, 1028, 1029, 1030, 1031, 1032, 1033, 1044, 1085, 1086, 1087, 1089};
     std::vector<int> accepted;
     for (int id = 990; id < 1100; ++id)
-        if (std::holds_alternative<batch::Command>(batch::parseCommandLine({std::to_string(id) + "=1"})))
+        if (cli::parseCommandLine({std::to_string(id) + "=1"}).ok())
             accepted.push_back(id);
     EXPECT_EQ(accepted, expected);
 }
@@ -129,14 +129,14 @@ TEST(BatchOutput, PrintsWritesWarningAndDrawingInOrder)
         {DrawPrimitive::Kind::Arc, 461, -15, 491, 15, 476, 15, 491, 0, red, std::nullopt},
         {DrawPrimitive::Kind::Ellipse, 486, 10, 506, 30, 0, 0, 0, 0, red, white},
     };
-    EXPECT_EQ(batch::outcomeLines(outcome),
+    EXPECT_EQ(cli::outcomeLines(outcome),
               "1033=\n"
               "1006=1.5e+10\n"
               "warning=no-solution\n"
               "draw rect 476 0 726 250\n"
               "draw arc 461 -15 491 15 476 15 491 0\n"
               "draw ellipse 486 10 506 30\n");
-    EXPECT_EQ(batch::outcomeLines(Outcome{}), "");
+    EXPECT_EQ(cli::outcomeLines(Outcome{}), "");
 }
 
 // --- the real program -------------------------------------------------------
@@ -381,7 +381,7 @@ TEST(BatchProgram, UsageErrorsAndHelp)
     }
     const ToolRun help = runTool(kTool, {"1027=1", "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out, batch::usageText());
+    EXPECT_EQ(help.out, cli::usageText());
     EXPECT_EQ(help.err, "");
 }
 
@@ -453,7 +453,7 @@ TEST(BatchProgram, VersionWinsOverAllButHelp)
         EXPECT_EQ(run.out, version);
         EXPECT_EQ(run.err, "");
     }
-    EXPECT_EQ(runTool(kTool, {"--version", "--help"}).out, batch::usageText());
+    EXPECT_EQ(runTool(kTool, {"--version", "--help"}).out, cli::usageText());
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(BatchSweep, EachRecordIsTheClickOfItsCaseInInputOrder)
         SCOPED_TRACE(k);
         FieldTexts fields = fixedFields();
         fields[1003] = cases[k].mc;
-        const Outcome o = runFields(fields, cases[k].mode, cases[k].arrangement, 726).outcome;
+        const Outcome o = runFields(fields, cases[k].mode, cases[k].arrangement, 726);
         const std::vector<std::string>& row = records[k + 1].fields;
         ASSERT_EQ(row.size(), header.size());
         EXPECT_EQ(row[0], cases[k].mc);
@@ -142,14 +142,14 @@ TEST(BatchCase, ACaseFileStartsTheCaseAndLaterArgumentsOverrideIt)
     c.arrangement = Arrangement::Staggered;
     ScratchDir scratch;
     const std::string path = scratch.path("case.scase");
-    std::ofstream(path, std::ios::binary) << std::get<std::string>(formatCase(c));
+    std::ofstream(path, std::ios::binary) << writeCase(c).value();
 
     FieldTexts expectedFields = c.fields;
     expectedFields[1003] = "15000";
-    const Outcome expected = runFields(expectedFields, Mode::Design, Arrangement::Staggered, 726).outcome;
+    const Outcome expected = runFields(expectedFields, Mode::Design, Arrangement::Staggered, 726);
     const ToolRun run = runTool(kTool, {"1003=1", "--case", path, "1003=15000", "mode=设计"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, batch::outcomeLines(expected));
+    EXPECT_EQ(run.out, cli::outcomeLines(expected));
 
     // A bad file is a usage error naming its line; nothing runs.
     std::ofstream(path, std::ios::binary) << "# second case 1\n1001=80\nmode=design\n";
@@ -162,7 +162,7 @@ TEST(BatchCase, ACaseFileStartsTheCaseAndLaterArgumentsOverrideIt)
 
     // A fixed input before --case is overridden by the file: the sweep neither runs
     // nor echoes it.
-    std::ofstream(path, std::ios::binary) << std::get<std::string>(formatCase(c));
+    std::ofstream(path, std::ios::binary) << writeCase(c).value();
     Args sweep = {"--csv", "1001=60", "--case", path, "mode=设计"};
     const ToolRun swept = runTool(kTool, sweep, "1003\n15000\n");
     ASSERT_EQ(swept.exitCode, 0) << swept.err;
@@ -171,7 +171,7 @@ TEST(BatchCase, ACaseFileStartsTheCaseAndLaterArgumentsOverrideIt)
     EXPECT_EQ(row.substr(0, row.find(',', row.find(',') + 1)), "15000,设计") << row;
     FieldTexts ranFields = c.fields;
     ranFields[1003] = "15000";
-    const Outcome ran = runFields(ranFields, Mode::Design, Arrangement::Staggered, 726).outcome;
+    const Outcome ran = runFields(ranFields, Mode::Design, Arrangement::Staggered, 726);
     ASSERT_FALSE(ran.writes.empty());
     EXPECT_NE(row.find("," + ran.writes.front().text + ","), std::string::npos) << row;
 }
@@ -186,8 +186,8 @@ TEST(BatchRecord, RunnersUpFollowTheLinesAndTheRecordHoldsTheFieldTexts)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     FieldTexts fields = fixedFields();
     fields[1003] = "20000";
-    const Report report = runFields(fields, Mode::Design, Arrangement::Aligned, 726, {.collect = true});
-    EXPECT_EQ(run.out, batch::outcomeLines(report.outcome) + batch::runnerUpLines(report));
+    const Outcome collected = runFields(fields, Mode::Design, Arrangement::Aligned, 726, {.collect = true});
+    EXPECT_EQ(run.out, cli::outcomeLines(collected) + cli::runnerUpLines(collected));
     // The first runner-up is the point the fields show.
     const std::size_t first = run.out.find("runner-up=1 ");
     ASSERT_NE(first, std::string::npos);
@@ -197,7 +197,7 @@ TEST(BatchRecord, RunnersUpFollowTheLinesAndTheRecordHoldsTheFieldTexts)
     EXPECT_NE(run.out.find("runner-up=10 "), std::string::npos);
 
     const std::string html = readFile(record);
-    for (const FieldWrite& w : report.outcome.writes)
+    for (const FieldWrite& w : collected.writes)
         EXPECT_NE(html.find("<tr><td>" + std::string(findField(w.id)->caption) + "</td><td>" + std::to_string(w.id) +
                             "</td><td>" + w.text + "</td>"),
                   std::string::npos)

@@ -5,6 +5,7 @@
 #include "second/exchanger.h"
 #include "second/field_text.h"
 #include "second/fields.h"
+#include "second/outcome.h"
 #include "second/schematic.h"
 
 namespace second {
@@ -39,34 +40,37 @@ void rating(const FieldTexts& fields, Arrangement arrangement, const SearchProgr
 Outcome designOutcome(const CaseConstants& c, const std::optional<DesignRecord>& best, int clientWidth)
 {
     Outcome out;
-    write(out, 1000, c.mh);
-    write(out, 1006, c.Qd);
-    write(out, 1007, c.dTm);
+    write(out, field::hotFlow, c.mh);
+    write(out, field::duty, c.Qd);
+    write(out, field::meanTemperatureDifference, c.dTm);
 
     if (best) {
-        write(out, 1033, best->Ureq);
-        write(out, 1025, best->Ucal);
-        write(out, 1024, best->A);
-        write(out, 1044, best->tw);
-        write(out, 1020, best->di);
-        write(out, 1021, best->do_);
-        write(out, 1032, best->Nus);
-        write(out, 1030, best->Res);
-        write(out, 1031, best->Nut);
-        write(out, 1029, best->Ret);
+        write(out, field::requiredCoefficient, best->Ureq);
+        write(out, field::calculatedCoefficient, best->Ucal);
+        write(out, field::area, best->A);
+        write(out, field::wallTemperature, best->tw);
+        write(out, field::innerDiameter, best->di);
+        write(out, field::outerDiameter, best->do_);
+        write(out, field::shellNusselt, best->Nus);
+        write(out, field::shellReynolds, best->Res);
+        write(out, field::tubeNusselt, best->Nut);
+        write(out, field::tubeReynolds, best->Ret);
         // Shell volume V = Ds² L 0.785 and compactness A/V.
         const double V = best->Ds * best->Ds * c.Lm * kQuarterPi;
-        write(out, 1087, V);
-        write(out, 1089, best->A / V);
+        write(out, field::volume, V);
+        write(out, field::compactness, best->A / V);
         // Loss values: tube-side mass velocity, shell side 0.0104 L [(mc/3600)/As]².
-        const double dim = best->di * 0.001;
-        const double Gt = (c.mh / 3600) / (kQuarterPi * c.nHalf * (dim * dim));
-        const double shellVelocity = (c.mc / 3600) / best->As;
+        const double dim = best->di * kMetresPerMillimetre;
+        const double Gt = (c.mh / kSecondsPerHour) / (kQuarterPi * c.nHalf * (dim * dim));
+        const double shellVelocity = (c.mc / kSecondsPerHour) / best->As;
         const double Ps = kShellLossFactor * c.Lm * (shellVelocity * shellVelocity);
-        write(out, 1085, Gt);
-        write(out, 1086, Ps);
+        write(out, field::tubeSideLoss, Gt);
+        write(out, field::shellSideLoss, Ps);
     } else {
-        blank(out, {1033, 1025, 1024, 1044, 1020, 1021, 1032, 1030, 1031, 1029, 1087, 1089, 1085, 1086});
+        blank(out, {field::requiredCoefficient, field::calculatedCoefficient, field::area, field::wallTemperature,
+                    field::innerDiameter, field::outerDiameter, field::shellNusselt, field::shellReynolds,
+                    field::tubeNusselt, field::tubeReynolds, field::volume, field::compactness, field::tubeSideLoss,
+                    field::shellSideLoss});
         out.noSolution = true;
     }
     out.drawing = tubeSheetDrawing(c.z, c.arrangement, clientWidth);
@@ -77,20 +81,22 @@ Outcome ratingOutcome(const std::optional<RatingRecord>& best)
 {
     Outcome out;
     if (best) {
-        write(out, 1033, best->Ureq);
-        write(out, 1025, best->Ucal);
-        write(out, 1024, best->A);
-        write(out, 1044, best->tw);
-        write(out, 1006, best->Qcal);
-        write(out, 1007, best->dTm);
-        write(out, 1005, best->Tco);
-        write(out, 1002, best->Tho);
-        write(out, 1032, best->Nus);
-        write(out, 1030, best->Res);
-        write(out, 1031, best->Nut);
-        write(out, 1029, best->Ret);
+        write(out, field::requiredCoefficient, best->Ureq);
+        write(out, field::calculatedCoefficient, best->Ucal);
+        write(out, field::area, best->A);
+        write(out, field::wallTemperature, best->tw);
+        write(out, field::duty, best->Qcal);
+        write(out, field::meanTemperatureDifference, best->dTm);
+        write(out, field::coldOutlet, best->Tco);
+        write(out, field::hotOutlet, best->Tho);
+        write(out, field::shellNusselt, best->Nus);
+        write(out, field::shellReynolds, best->Res);
+        write(out, field::tubeNusselt, best->Nut);
+        write(out, field::tubeReynolds, best->Ret);
     } else {
-        blank(out, {1033, 1025, 1024, 1044, 1006, 1007, 1005, 1002, 1032, 1030, 1031, 1029});
+        blank(out, {field::requiredCoefficient, field::calculatedCoefficient, field::area, field::wallTemperature,
+                    field::duty, field::meanTemperatureDifference, field::coldOutlet, field::hotOutlet,
+                    field::shellNusselt, field::shellReynolds, field::tubeNusselt, field::tubeReynolds});
         out.noSolution = true;
     }
     return out;
@@ -144,25 +150,25 @@ std::string noSolutionCause(const FieldTexts& fields, Mode mode)
     const auto q = [&](int id) { return quoted(fields, id); };
     // Each rule: the inputs contradict a heat exchanger whatever the tubes.
     if (mode == Mode::Design) {
-        if (v(1005) >= v(1001))
-            return q(1005) + " 不低于" + q(1001);
-        if (v(1002) <= v(1004))
-            return q(1002) + " 不高于" + q(1004);
-        if (v(1002) >= v(1001))
-            return q(1002) + " 不低于" + q(1001);
-        if (v(1005) <= v(1004))
-            return q(1005) + " 不高于" + q(1004);
-        for (int id : {1003, 1022, 1023})
+        if (v(field::coldOutlet) >= v(field::hotInlet))
+            return q(field::coldOutlet) + " 不低于" + q(field::hotInlet);
+        if (v(field::hotOutlet) <= v(field::coldInlet))
+            return q(field::hotOutlet) + " 不高于" + q(field::coldInlet);
+        if (v(field::hotOutlet) >= v(field::hotInlet))
+            return q(field::hotOutlet) + " 不低于" + q(field::hotInlet);
+        if (v(field::coldOutlet) <= v(field::coldInlet))
+            return q(field::coldOutlet) + " 不高于" + q(field::coldInlet);
+        for (int id : {field::coldFlow, field::tubeLength, field::tubeCount})
             if (v(id) <= 0)
                 return q(id) + " 不大于 0";
     } else if (mode == Mode::Rating) {
-        if (v(1004) >= v(1001))
-            return q(1004) + " 不低于" + q(1001);
-        for (int id : {1000, 1003, 1020, 1022, 1023})
+        if (v(field::coldInlet) >= v(field::hotInlet))
+            return q(field::coldInlet) + " 不低于" + q(field::hotInlet);
+        for (int id : {field::hotFlow, field::coldFlow, field::innerDiameter, field::tubeLength, field::tubeCount})
             if (v(id) <= 0)
                 return q(id) + " 不大于 0";
-        if (v(1021) <= v(1020))
-            return q(1021) + " 不大于" + q(1020);
+        if (v(field::outerDiameter) <= v(field::innerDiameter))
+            return q(field::outerDiameter) + " 不大于" + q(field::innerDiameter);
     }
     return "";
 }

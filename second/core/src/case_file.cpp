@@ -24,7 +24,7 @@ const std::vector<std::string>& names()
 
 }  // namespace
 
-std::variant<Case, common::casefile::ReadError> parseCase(std::string_view content)
+common::Result<Case, common::casefile::ReadError> readCase(std::string_view content)
 {
     const std::vector<std::string_view> allowed(names().begin(), names().end());
     auto parsed = common::casefile::parse(content, kCaseMarker, allowed);
@@ -52,7 +52,7 @@ std::variant<Case, common::casefile::ReadError> parseCase(std::string_view conte
     return c;
 }
 
-std::variant<std::string, CaseWriteError> formatCase(const Case& c)
+common::Result<std::string, CaseWriteError> writeCase(const Case& c)
 {
     std::vector<common::casefile::Entry> entries;
     for (const FieldInfo& f : kFields) {

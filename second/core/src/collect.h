@@ -2,14 +2,15 @@
 // The collecting click behind runFields (request.h), private to the core.
 
 #include "second/calculation.h"
-#include "second/report.h"
+#include "second/outcome.h"
 
 namespace second {
 
-// Runs the click on the report's fields, mode, arrangement and client width and
-// fills the rest of the report: the reads, the outcome and, unless the progress
-// hook stopped the search, its counts, best point and runners-up. The outcome is
+// Runs the click and gathers, beside its writes and drawing, the reads and, unless
+// the progress hook stopped the search, its counts, best point and runners-up; the
+// click's own inputs are left for the caller to fill. The writes and drawing are
 // the same bits as calculateWith's with the fast search (exchanger.h).
-void collectClick(Report& r, const SearchProgress& progress);
+Outcome collectClick(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
+                     const SearchProgress& progress);
 
 }  // namespace second

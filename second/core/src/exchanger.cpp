@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "second/field_text.h"
+#include "second/fields.h"
 
 namespace second {
 
 namespace {
 
-double field(const FieldTexts& fields, int id)
+double valueOf(const FieldTexts& fields, int id)
 {
     const auto it = fields.find(id);
     return it == fields.end() ? 0.0 : readField(it->second);
@@ -88,11 +89,11 @@ PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double 
                           ShellCoefficients& coef)
 {
     PointValues p{};
-    p.dim = di * 0.001;
-    p.dom = do_ * 0.001;
+    p.dim = di * kMetresPerMillimetre;
+    p.dom = do_ * kMetresPerMillimetre;
 
     // Tube side: Re = [(mh/3600 · 0.001) / (0.785 · n/2 · d²)] · d / ν
-    p.Ret = ((c.mh / 3600 * kInverseDensity) / (kQuarterPi * c.nHalf * (p.dim * p.dim))) * p.dim / c.hot.nu;
+    p.Ret = ((c.mh / kSecondsPerHour * kInverseDensity) / (kQuarterPi * c.nHalf * (p.dim * p.dim))) * p.dim / c.hot.nu;
     p.Nut = tubeNusselt(p.Ret, c.hot.mu, wall.mu, p.dim, c.Lm, c.hot.pr);
     p.ht = tubeFilm(c, p.Nut, p.dim);
 
@@ -100,7 +101,7 @@ PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double 
     p.Ds = 2 * p.dom * (1.25 * (c.z - 1) + 2);
     p.Bp = c.Lm / (c.Nb + 1);
     p.As = (p.Ds - 2 * c.z * p.dom) * p.Bp;
-    p.Res = ((c.mc / 3600 * kInverseDensity) / p.As) * p.dom / c.cold.nu;
+    p.Res = ((c.mc / kSecondsPerHour * kInverseDensity) / p.As) * p.dom / c.cold.nu;
     pickShellCoefficients(p.Res, c.arrangement, coef);
     p.Nus =
         std::pow(p.Res, coef.mexp) * std::pow(c.cold.pr, 0.34) * coef.Ccoef * std::pow(c.cold.pr / wall.pr, 0.26) * c.g;
@@ -122,26 +123,26 @@ PointValues evaluatePoint(const CaseConstants& c, double di, double do_, double 
 
 CaseConstants designCase(const FieldTexts& fields, Arrangement arrangement)
 {
-    const double Thi = field(fields, 1001);
-    const double Tho = field(fields, 1002);
-    const double mc = field(fields, 1003);
-    const double Tci = field(fields, 1004);
-    const double Tco = field(fields, 1005);
+    const double Thi = valueOf(fields, field::hotInlet);
+    const double Tho = valueOf(fields, field::hotOutlet);
+    const double mc = valueOf(fields, field::coldFlow);
+    const double Tci = valueOf(fields, field::coldInlet);
+    const double Tco = valueOf(fields, field::coldOutlet);
 
     // Heat balance: the duty from the cold stream, the hot flow that gives it up.
     CaseConstants c;
     c.mc = mc;
     c.Qd = (Tco - Tci) * mc * kKgPerHourToWattPerK;
-    c.mh = c.Qd * 3600 / (Thi - Tho) * kInverseCp;
+    c.mh = c.Qd * kSecondsPerHour / (Thi - Tho) * kInverseCp;
     c.dTm = meanTemperatureDifference(Thi, Tho, Tci, Tco);
 
-    c.Nb = field(fields, 1026);
-    c.n = field(fields, 1023);
-    const double Lt = field(fields, 1022);
-    c.Lm = Lt * 0.001;
+    c.Nb = valueOf(fields, field::baffleCount);
+    c.n = valueOf(fields, field::tubeCount);
+    const double Lt = valueOf(fields, field::tubeLength);
+    c.Lm = Lt * kMetresPerMillimetre;
     c.nHalf = c.n / 2;
     c.z = rowNumber(c.n);
-    c.lambdaW = field(fields, 1028);
+    c.lambdaW = valueOf(fields, field::wallConductivity);
     c.g = rowFactor(c.z);
     c.arrangement = arrangement;
 
@@ -155,16 +156,16 @@ CaseConstants designCase(const FieldTexts& fields, Arrangement arrangement)
 RatingInputs ratingInputs(const FieldTexts& fields, Arrangement arrangement)
 {
     RatingInputs in;
-    in.mh = field(fields, 1000);
-    in.Thi = field(fields, 1001);
-    in.mc = field(fields, 1003);
-    in.Tci = field(fields, 1004);
-    in.di = field(fields, 1020);
-    in.do_ = field(fields, 1021);
-    in.Nb = field(fields, 1026);
-    in.n = field(fields, 1023);
-    in.Lt = field(fields, 1022);
-    in.lambdaW = field(fields, 1028);
+    in.mh = valueOf(fields, field::hotFlow);
+    in.Thi = valueOf(fields, field::hotInlet);
+    in.mc = valueOf(fields, field::coldFlow);
+    in.Tci = valueOf(fields, field::coldInlet);
+    in.di = valueOf(fields, field::innerDiameter);
+    in.do_ = valueOf(fields, field::outerDiameter);
+    in.Nb = valueOf(fields, field::baffleCount);
+    in.n = valueOf(fields, field::tubeCount);
+    in.Lt = valueOf(fields, field::tubeLength);
+    in.lambdaW = valueOf(fields, field::wallConductivity);
     in.arrangement = arrangement;
     return in;
 }
@@ -292,8 +293,8 @@ SearchConstants searchConstants(const CaseConstants& c)
     k.prC34 = std::pow(c.cold.pr, 0.34);
     k.twoPiL = kTwoPi * c.Lm;
     k.dT = c.Tcm - c.Thm;
-    k.tubeFlow = c.mh / 3600 * kInverseDensity;
-    k.shellFlow = c.mc / 3600 * kInverseDensity;
+    k.tubeFlow = c.mh / kSecondsPerHour * kInverseDensity;
+    k.shellFlow = c.mc / kSecondsPerHour * kInverseDensity;
     k.rowSpan = 1.25 * (c.z - 1) + 2;
     k.Bp = c.Lm / (c.Nb + 1);
     k.dutyPerDt = c.Qd / c.dTm;
@@ -310,7 +311,7 @@ void outerDiameters(const CaseConstants& c, const SearchConstants& k, OuterTable
 {
     for (int i = 0; i < kDoCount; ++i) {
         OuterDiameter& o = outer[i];
-        o.dom = (kDoFirst + i) * 0.001;
+        o.dom = (kDoFirst + i) * kMetresPerMillimetre;
         o.Ds = 2 * o.dom * k.rowSpan;
         o.As = (o.Ds - 2 * c.z * o.dom) * k.Bp;
         o.Res = (k.shellFlow / o.As) * o.dom / c.cold.nu;
@@ -327,7 +328,7 @@ struct TubeAlongTw {
 
 void tubeSideAlongTw(const CaseConstants& c, const SearchConstants& k, const AlongWall& w, int di, TubeAlongTw& t)
 {
-    t.dim = di * 0.001;
+    t.dim = di * kMetresPerMillimetre;
     const double dim = t.dim;
     t.Ret = (k.tubeFlow / (kQuarterPi * c.nHalf * (dim * dim))) * dim / c.hot.nu;
     if (t.Ret <= 2300) {
@@ -475,7 +476,7 @@ double ratingStep(const RatingInputs& in, int Tho, CaseConstants& c)
     // Heat given up by the hot stream at this outlet temperature and the
     // cold outlet that the heat balance gives.
     const double Qd = in.mh * (in.Thi - Tho) * kKgPerHourToWattPerK;
-    const double Tco = Qd * 3600 / in.mc * kInverseCp + in.Tci;
+    const double Tco = Qd * kSecondsPerHour / in.mc * kInverseCp + in.Tci;
     c.mh = in.mh;
     c.mc = in.mc;
     c.Qd = Qd;
@@ -484,7 +485,7 @@ double ratingStep(const RatingInputs& in, int Tho, CaseConstants& c)
     c.Tcm = (in.Tci + Tco) / 2;
     c.Nb = in.Nb;
     c.n = in.n;
-    c.Lm = in.Lt * 0.001;
+    c.Lm = in.Lt * kMetresPerMillimetre;
     c.nHalf = in.n / 2;
     c.z = rowNumber(in.n);
     c.lambdaW = in.lambdaW;

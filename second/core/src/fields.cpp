@@ -55,9 +55,13 @@ const char* arrangementCaption(Arrangement arrangement)
 std::span<const int> fieldsRead(Mode mode)
 {
     // Design: Thi, Tho, mc, Tci, Tco, then Nb, n, Lt, λw.
-    static constexpr int kDesign[] = {1001, 1002, 1003, 1004, 1005, 1026, 1023, 1022, 1028};
+    static constexpr int kDesign[] = {field::hotInlet,  field::hotOutlet,  field::coldFlow,
+                                      field::coldInlet, field::coldOutlet, field::baffleCount,
+                                      field::tubeCount, field::tubeLength, field::wallConductivity};
     // Rating: mh, Thi, mc, Tci, di, do, then Nb, n, Lt, λw.
-    static constexpr int kRating[] = {1000, 1001, 1003, 1004, 1020, 1021, 1026, 1023, 1022, 1028};
+    static constexpr int kRating[] = {
+        field::hotFlow,       field::hotInlet,    field::coldFlow,  field::coldInlet,  field::innerDiameter,
+        field::outerDiameter, field::baffleCount, field::tubeCount, field::tubeLength, field::wallConductivity};
     switch (mode) {
     case Mode::Design: return kDesign;
     case Mode::Rating: return kRating;
@@ -70,8 +74,25 @@ std::span<const int> fieldsWritten()
 {
     // Design writes mh, Qd, ΔTm, the best point, V, A/V and the losses; rating
     // writes Tho, Tco, Qcal, ΔTm and the best point.
-    static constexpr int kWritten[] = {1000, 1002, 1005, 1006, 1007, 1020, 1021, 1024, 1025, 1029,
-                                       1030, 1031, 1032, 1033, 1044, 1085, 1086, 1087, 1089};
+    static constexpr int kWritten[] = {field::hotFlow,
+                                       field::hotOutlet,
+                                       field::coldOutlet,
+                                       field::duty,
+                                       field::meanTemperatureDifference,
+                                       field::innerDiameter,
+                                       field::outerDiameter,
+                                       field::area,
+                                       field::calculatedCoefficient,
+                                       field::tubeReynolds,
+                                       field::shellReynolds,
+                                       field::tubeNusselt,
+                                       field::shellNusselt,
+                                       field::requiredCoefficient,
+                                       field::wallTemperature,
+                                       field::tubeSideLoss,
+                                       field::shellSideLoss,
+                                       field::volume,
+                                       field::compactness};
     return kWritten;
 }
 

@@ -60,7 +60,7 @@ std::string arrangementText(Arrangement a)
 
 std::string readNote(const FieldReading& r) { return readingNote(r); }
 
-std::string inputsSection(const Report& r)
+std::string inputsSection(const Outcome& r)
 {
     std::string out = rec::heading("输入");
     std::vector<std::vector<std::string>> rows;
@@ -116,7 +116,7 @@ std::string heatTransferSection(const BestPointDetail& d)
     return out;
 }
 
-std::string searchSection(const Report& r)
+std::string searchSection(const Outcome& r)
 {
     std::string out = rec::heading("搜索");
     std::vector<std::pair<std::string, std::string>> rows;
@@ -145,17 +145,17 @@ std::string searchSection(const Report& r)
     return out;
 }
 
-std::string resultsSection(const Report& r, const RecordContext& context)
+std::string resultsSection(const Outcome& r, const RecordContext& context)
 {
-    std::string out = rec::heading(r.outcome.noSolution ? "写入的内容" : "计算结果");
+    std::string out = rec::heading(r.noSolution ? "写入的内容" : "计算结果");
     std::vector<std::vector<std::string>> rows;
-    for (const FieldWrite& w : r.outcome.writes)
+    for (const FieldWrite& w : r.writes)
         rows.push_back({caption(w.id), std::to_string(w.id), w.text, unit(w.id), ""});
     // Fields this click left alone keep an earlier click's text in the window.
     for (const auto& [field, text] : context.earlierResults) {
         const int id = field;  // a plain name for the lambda: clang 14 cannot capture a binding
-        const bool written = std::any_of(r.outcome.writes.begin(), r.outcome.writes.end(),
-                                         [&](const FieldWrite& w) { return w.id == id; });
+        const bool written =
+            std::any_of(r.writes.begin(), r.writes.end(), [&](const FieldWrite& w) { return w.id == id; });
         if (!written && !text.empty())
             rows.push_back({caption(id), std::to_string(id), text, unit(id), "上一次计算的结果"});
     }
@@ -167,7 +167,7 @@ std::string resultsSection(const Report& r, const RecordContext& context)
     return out;
 }
 
-std::string runnersUpSection(const Report& r)
+std::string runnersUpSection(const Outcome& r)
 {
     std::string out = rec::heading("备选方案（偏差最小的十个）");
     std::vector<std::vector<std::string>> rows;
@@ -242,7 +242,7 @@ std::string tubeSheetSvg(const std::vector<DrawPrimitive>& drawing, int clientWi
     return out;
 }
 
-std::string recordHtml(const Report& r, std::string_view date, const RecordContext& context)
+std::string recordHtml(const Outcome& r, std::string_view date, const RecordContext& context)
 {
     std::string out =
         rec::recordBegin("管壳式换热器计算书", "second", common::kVersion, date, context.fields, context.caseName);
@@ -254,7 +254,7 @@ std::string recordHtml(const Report& r, std::string_view date, const RecordConte
         return out;
     }
     out += inputsSection(r);
-    if (r.outcome.noSolution)
+    if (r.noSolution)
         out += rec::paragraph(std::string("未得到计算结果：") + noSolutionMessage(), "fault");
     if (r.detail) {
         out += propertiesSection(*r.detail);
@@ -264,9 +264,9 @@ std::string recordHtml(const Report& r, std::string_view date, const RecordConte
     out += resultsSection(r, context);
     out += runnersUpSection(r);
     // A click without a result draws no tube sheet.
-    if (r.outcome.drawing && !r.outcome.noSolution) {
+    if (r.drawing && !r.noSolution) {
         out += rec::heading("管板示意图（四分之一管板，" + arrangementText(r.arrangement) + "）");
-        out += tubeSheetSvg(*r.outcome.drawing, r.clientWidth);
+        out += tubeSheetSvg(*r.drawing, r.clientWidth);
     }
     out += rec::recordEnd();
     return out;

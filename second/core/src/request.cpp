@@ -19,7 +19,7 @@ std::optional<int> editFieldNumber(std::string_view name)
     return id;
 }
 
-std::variant<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting>& fields)
+common::Result<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting>& fields)
 {
     FieldTexts texts;
     for (const FieldSetting& s : fields) {
@@ -31,28 +31,25 @@ std::variant<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting
     return texts;
 }
 
-std::variant<Report, UnknownField> runRequest(const Request& request)
+common::Result<Outcome, UnknownField> runRequest(const Request& request)
 {
     const auto read = readFields(request.fields);
-    if (const auto* unknown = std::get_if<UnknownField>(&read))
-        return *unknown;
-    return runFields(std::get<FieldTexts>(read), request.mode, request.arrangement, request.clientWidth,
-                     request.options);
+    if (!read)
+        return read.error();
+    return runFields(*read, request.mode, request.arrangement, request.clientWidth, request.options);
 }
 
-Report runFields(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
-                 const RequestOptions& options)
+Outcome runFields(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
+                  const RequestOptions& options)
 {
-    Report r;
-    r.fields = fields;
-    r.mode = mode;
-    r.arrangement = arrangement;
-    r.clientWidth = clientWidth;
-    if (options.collect)
-        collectClick(r, options.progress);
-    else
-        r.outcome = calculateWith(fields, mode, arrangement, clientWidth, DesignSearch::Fast, options.progress);
-    return r;
+    Outcome out = options.collect
+                      ? collectClick(fields, mode, arrangement, clientWidth, options.progress)
+                      : calculateWith(fields, mode, arrangement, clientWidth, DesignSearch::Fast, options.progress);
+    out.fields = fields;
+    out.mode = mode;
+    out.arrangement = arrangement;
+    out.clientWidth = clientWidth;
+    return out;
 }
 
 }  // namespace second

@@ -57,7 +57,7 @@ const std::vector<int> kRatingOrder = {1033, 1025, 1024, 1044, 1006, 1007, 1005,
 
 TEST(Calculation, NoModeDoesNothing)
 {
-    const Outcome o = runFields(engineersCase(), Mode::None, Arrangement::Aligned, 726).outcome;
+    const Outcome o = runFields(engineersCase(), Mode::None, Arrangement::Aligned, 726);
     EXPECT_TRUE(o.writes.empty());
     EXPECT_FALSE(o.drawing.has_value());
     EXPECT_FALSE(o.noSolution);
@@ -65,7 +65,7 @@ TEST(Calculation, NoModeDoesNothing)
 
 TEST(Calculation, DesignOfAnEngineersCase)
 {
-    const Outcome o = runFields(engineersCase(), Mode::Design, Arrangement::Aligned, 726).outcome;
+    const Outcome o = runFields(engineersCase(), Mode::Design, Arrangement::Aligned, 726);
     ASSERT_FALSE(o.noSolution);
     EXPECT_EQ(ids(o), kDesignOrder);
 
@@ -118,8 +118,8 @@ TEST(Calculation, DesignOfAnEngineersCase)
 
 TEST(Calculation, StaggeredTubesChangeTheSearchButNotTheMeanDifference)
 {
-    const Outcome aligned = runFields(engineersCase(), Mode::Design, Arrangement::Aligned, 726).outcome;
-    const Outcome staggered = runFields(engineersCase(), Mode::Design, Arrangement::Staggered, 726).outcome;
+    const Outcome aligned = runFields(engineersCase(), Mode::Design, Arrangement::Aligned, 726);
+    const Outcome staggered = runFields(engineersCase(), Mode::Design, Arrangement::Staggered, 726);
     for (int id : {1000, 1006, 1007})
         EXPECT_EQ(text(aligned, id), text(staggered, id)) << id;
     EXPECT_NE(text(aligned, 1032), text(staggered, 1032));
@@ -130,7 +130,7 @@ TEST(Calculation, StaggeredTubesChangeTheSearchButNotTheMeanDifference)
 
 TEST(Calculation, AllFieldsEmptyInDesignMode)
 {
-    const Outcome o = runFields({}, Mode::Design, Arrangement::Aligned, 726).outcome;
+    const Outcome o = runFields({}, Mode::Design, Arrangement::Aligned, 726);
     // Qd = 0 × 0; mh and ΔTm are 0/0, whose negative sign is not shown.
     std::vector<FieldWrite> expected = {{1000, "nan"}, {1006, "0"}, {1007, "nan"}};
     for (int id : {1033, 1025, 1024, 1044, 1020, 1021, 1032, 1030, 1031, 1029, 1087, 1089, 1085, 1086})
@@ -151,7 +151,7 @@ TEST(Calculation, NoSolutionEmptiesTheBestRecordFields)
 {
     // Without an arrangement no shell coefficients are chosen: Nus = 0, no
     // deviation below the start value.
-    const Outcome design = runFields(engineersCase(), Mode::Design, Arrangement::None, 726).outcome;
+    const Outcome design = runFields(engineersCase(), Mode::Design, Arrangement::None, 726);
     EXPECT_TRUE(design.noSolution);
     EXPECT_EQ(ids(design), kDesignOrder);
     EXPECT_EQ(text(design, 1006), "466666.6667");
@@ -161,7 +161,7 @@ TEST(Calculation, NoSolutionEmptiesTheBestRecordFields)
     EXPECT_EQ(*design.drawing, tubeSheetDrawing(7, Arrangement::None, 726));
 
     // Rating with empty fields: nothing passes the wall check.
-    const Outcome rating = runFields({}, Mode::Rating, Arrangement::Aligned, 726).outcome;
+    const Outcome rating = runFields({}, Mode::Rating, Arrangement::Aligned, 726);
     EXPECT_TRUE(rating.noSolution);
     EXPECT_EQ(ids(rating), kRatingOrder);
     for (const FieldWrite& w : rating.writes)
@@ -176,7 +176,7 @@ TEST(Calculation, RatingOfAnEngineersCase)
 {
     FieldTexts fields = ratingCase();
     fields[1002] = fields[1005] = "999";  // outlets are not read in rating mode
-    const Outcome o = runFields(fields, Mode::Rating, Arrangement::Aligned, 726).outcome;
+    const Outcome o = runFields(fields, Mode::Rating, Arrangement::Aligned, 726);
     ASSERT_FALSE(o.noSolution);
     EXPECT_EQ(ids(o), kRatingOrder);
     EXPECT_FALSE(o.drawing.has_value());

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "second/calculation.h"
+#include "second/outcome.h"
 
 namespace second_tests {
 

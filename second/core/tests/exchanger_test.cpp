@@ -190,7 +190,7 @@ TEST(Exchanger, FastDesignSearchGivesTheLiteralSearchsBits)
         EXPECT_EQ(literalState.coef, fastState.coef);
 
         // And so are the texts of the whole click, which runs the fast search.
-        const Outcome shown = runFields(c.fields, Mode::Design, c.arrangement, 726).outcome;
+        const Outcome shown = runFields(c.fields, Mode::Design, c.arrangement, 726);
         EXPECT_EQ(texts(shown), texts(designOutcome(k, literal, 726)));
         EXPECT_EQ(shown.noSolution, !literal.has_value());
     }

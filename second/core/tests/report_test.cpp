@@ -20,8 +20,8 @@
 #include "second/case_file.h"
 #include "second/exchanger.h"
 #include "second/fields.h"
+#include "second/outcome.h"
 #include "second/record.h"
-#include "second/report.h"
 #include "second/request.h"
 
 namespace {
@@ -68,7 +68,7 @@ TEST(Fields, WrittenFieldsAreWhatBothModesWrite)
 {
     std::set<int> written;
     for (Mode m : {Mode::Design, Mode::Rating})
-        for (const FieldWrite& w : runFields(engineersCase(), m, Arrangement::Aligned, 726).outcome.writes)
+        for (const FieldWrite& w : runFields(engineersCase(), m, Arrangement::Aligned, 726).writes)
             written.insert(w.id);
     const auto listed = fieldsWritten();
     EXPECT_EQ(std::set<int>(listed.begin(), listed.end()), written);
@@ -175,54 +175,54 @@ TEST(RunnersUp, TheClickCollectsWhatItWritesAndTheFirstIsShown)
         SCOPED_TRACE(c.name);
         // The click with everything collected writes what the plain click writes,
         // and its first runner-up is the point the fields show.
-        const Report report = runFields(c.fields, Mode::Design, c.arrangement, 726, {.collect = true});
-        const Outcome plain = runFields(c.fields, Mode::Design, c.arrangement, 726).outcome;
-        ASSERT_EQ(report.outcome.writes.size(), plain.writes.size());
+        const Outcome collected = runFields(c.fields, Mode::Design, c.arrangement, 726, {.collect = true});
+        const Outcome plain = runFields(c.fields, Mode::Design, c.arrangement, 726);
+        ASSERT_EQ(collected.writes.size(), plain.writes.size());
         for (std::size_t i = 0; i < plain.writes.size(); ++i) {
-            EXPECT_EQ(report.outcome.writes[i].id, plain.writes[i].id);
-            EXPECT_EQ(report.outcome.writes[i].text, plain.writes[i].text);
+            EXPECT_EQ(collected.writes[i].id, plain.writes[i].id);
+            EXPECT_EQ(collected.writes[i].text, plain.writes[i].text);
         }
-        EXPECT_EQ(report.outcome.drawing, plain.drawing);
-        EXPECT_EQ(report.outcome.noSolution, plain.noSolution);
-        ASSERT_EQ(report.designBest.has_value(), !report.designRunnersUp.empty());
-        if (!report.designBest)
+        EXPECT_EQ(collected.drawing, plain.drawing);
+        EXPECT_EQ(collected.noSolution, plain.noSolution);
+        ASSERT_EQ(collected.designBest.has_value(), !collected.designRunnersUp.empty());
+        if (!collected.designBest)
             continue;
-        const DesignRecord& first = report.designRunnersUp.front().record;
+        const DesignRecord& first = collected.designRunnersUp.front().record;
         EXPECT_EQ(writeField(first.di), text(plain, 1020));
         EXPECT_EQ(writeField(first.do_), text(plain, 1021));
         EXPECT_EQ(writeField(first.tw), text(plain, 1044));
         EXPECT_EQ(writeField(first.Ucal), text(plain, 1025));
         EXPECT_EQ(writeField(first.Ureq), text(plain, 1033));
         EXPECT_TRUE(
-            sameBits(report.designRunnersUp.front().deviation, std::fabs((first.Ureq - first.Ucal) / first.Ucal)));
+            sameBits(collected.designRunnersUp.front().deviation, std::fabs((first.Ureq - first.Ucal) / first.Ucal)));
         // The wall check holds at the best point.
-        ASSERT_TRUE(report.detail);
-        EXPECT_LT(report.detail->wallDeviation, kWallCheckTolerance);
+        ASSERT_TRUE(collected.detail);
+        EXPECT_LT(collected.detail->wallDeviation, kWallCheckTolerance);
     }
 }
 
 TEST(RunnersUp, RatingRanksHotOutletsAndTheFirstIsShown)
 {
-    const Report report = runFields(ratingCase(), Mode::Rating, Arrangement::Aligned, 726, {.collect = true});
-    const Outcome plain = runFields(ratingCase(), Mode::Rating, Arrangement::Aligned, 726).outcome;
+    const Outcome collected = runFields(ratingCase(), Mode::Rating, Arrangement::Aligned, 726, {.collect = true});
+    const Outcome plain = runFields(ratingCase(), Mode::Rating, Arrangement::Aligned, 726);
     ASSERT_FALSE(plain.noSolution);
-    ASSERT_FALSE(report.ratingRunnersUp.empty());
-    EXPECT_LE(report.ratingRunnersUp.size(), kRunnersUpCount);
+    ASSERT_FALSE(collected.ratingRunnersUp.empty());
+    EXPECT_LE(collected.ratingRunnersUp.size(), kRunnersUpCount);
     for (std::size_t i = 0; i < plain.writes.size(); ++i)
-        EXPECT_EQ(report.outcome.writes[i].text, plain.writes[i].text);
-    const RatingRecord& first = report.ratingRunnersUp.front().record;
-    EXPECT_TRUE(sameBits(report.ratingRunnersUp.front().deviation, std::fabs((first.Qd - first.Qcal) / first.Qcal)));
+        EXPECT_EQ(collected.writes[i].text, plain.writes[i].text);
+    const RatingRecord& first = collected.ratingRunnersUp.front().record;
+    EXPECT_TRUE(sameBits(collected.ratingRunnersUp.front().deviation, std::fabs((first.Qd - first.Qcal) / first.Qcal)));
     EXPECT_EQ(writeField(first.Tho), text(plain, 1002));
     EXPECT_EQ(writeField(first.Qcal), text(plain, 1006));
     std::set<double> thos;
-    for (const auto& row : report.ratingRunnersUp)
+    for (const auto& row : collected.ratingRunnersUp)
         EXPECT_TRUE(thos.insert(row.record.Tho).second);
-    EXPECT_EQ(report.stats.points, 4941);
-    ASSERT_TRUE(report.detail);
-    EXPECT_LT(report.detail->wallDeviation, kWallCheckTolerance);
+    EXPECT_EQ(collected.stats.points, 4941);
+    ASSERT_TRUE(collected.detail);
+    EXPECT_LT(collected.detail->wallDeviation, kWallCheckTolerance);
     // The hot side at Thm = (80 + Tho)/2 uses the row of its band.
-    EXPECT_EQ(report.detail->Thm, (80 + first.Tho) / 2);
-    EXPECT_EQ(report.reads.size(), fieldsRead(Mode::Rating).size());
+    EXPECT_EQ(collected.detail->Thm, (80 + first.Tho) / 2);
+    EXPECT_EQ(collected.reads.size(), fieldsRead(Mode::Rating).size());
 }
 
 // --------------------------------------------------------------- case files
@@ -235,15 +235,15 @@ TEST(CaseFile, KeepsTextsModeAndArrangementByteForByte)
     c.fields[1000] = "９０";
     c.mode = Mode::Rating;
     c.arrangement = Arrangement::None;
-    const auto file = formatCase(c);
-    ASSERT_TRUE(std::holds_alternative<std::string>(file));
-    const std::string& content = std::get<std::string>(file);
+    const auto file = writeCase(c);
+    ASSERT_TRUE(file.ok());
+    const std::string& content = *file;
     EXPECT_EQ(content.rfind("# second case 1\n1000=９０\n1001=80\n", 0), 0u);
     EXPECT_NE(content.find("\n1087= 9o =x \n"), std::string::npos);
     EXPECT_NE(content.find("\nmode=校核\narrangement=none\n"), std::string::npos);
-    const auto back = parseCase(content);
-    ASSERT_TRUE(std::holds_alternative<Case>(back));
-    const Case& read = std::get<Case>(back);
+    const auto back = readCase(content);
+    ASSERT_TRUE(back.ok());
+    const Case& read = *back;
     for (const FieldInfo& f : kFields)
         EXPECT_EQ(read.fields.at(f.id), c.fields.count(f.id) ? c.fields.at(f.id) : "");
     EXPECT_EQ(read.mode, Mode::Rating);
@@ -251,14 +251,14 @@ TEST(CaseFile, KeepsTextsModeAndArrangementByteForByte)
     EXPECT_EQ(content.find("record."), std::string::npos);  // none set, none written
 
     c.record = {"", " 张工=设计 ", ""};
-    const std::string withRecord = std::get<std::string>(formatCase(c));
+    const std::string withRecord = writeCase(c).value();
     EXPECT_EQ(withRecord, content + "record.designer= 张工=设计 \n");
-    EXPECT_EQ(std::get<Case>(parseCase(withRecord)).record, c.record);
+    EXPECT_EQ(readCase(withRecord).value().record, c.record);
 
     c.fields[1001] = "a\nb";
-    const auto bad = formatCase(c);
-    ASSERT_TRUE(std::holds_alternative<CaseWriteError>(bad));
-    EXPECT_EQ(std::get<CaseWriteError>(bad).id, 1001);
+    const auto bad = writeCase(c);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().id, 1001);
 }
 
 TEST(CaseFile, ErrorsNameTheirLine)
@@ -278,9 +278,9 @@ TEST(CaseFile, ErrorsNameTheirLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
-        const auto r = parseCase(c.content);
-        ASSERT_TRUE(std::holds_alternative<common::casefile::ReadError>(r));
-        const auto& e = std::get<common::casefile::ReadError>(r);
+        const auto r = readCase(c.content);
+        ASSERT_FALSE(r.ok());
+        const auto& e = r.error();
         EXPECT_EQ(e.line, c.line);
         EXPECT_NE(e.message.find(c.says), std::string::npos) << e.message;
     }
@@ -328,23 +328,23 @@ TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing)
 {
     FieldTexts fields = engineersCase();
     fields[1026] = "5块";  // read as 5, listed as not wholly a number
-    const Report report = runFields(fields, Mode::Design, Arrangement::Staggered, 726, {.collect = true});
-    const std::string html = recordHtml(report, "2026-12-16");
+    const Outcome collected = runFields(fields, Mode::Design, Arrangement::Staggered, 726, {.collect = true});
+    const std::string html = recordHtml(collected, "2026-12-16");
     const auto cells = resultCells(html);
-    ASSERT_EQ(cells.size(), report.outcome.writes.size());
-    for (const FieldWrite& w : report.outcome.writes)
+    ASSERT_EQ(cells.size(), collected.writes.size());
+    for (const FieldWrite& w : collected.writes)
         EXPECT_EQ(cells.at(w.id), w.text) << w.id;
     EXPECT_NE(html.find("拆流板数（1026）按 5 计算"), std::string::npos);
     EXPECT_NE(html.find("叉流（1017）"), std::string::npos);
-    EXPECT_NE(html.find("<td>" + std::to_string(report.stats.points) + "</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>" + std::to_string(collected.stats.points) + "</td>"), std::string::npos);
     EXPECT_NE(html.find("<table id=\"runners-up\">"), std::string::npos);
 
     // Every ellipse of the drawing is in the SVG, with the dialog's colours.
-    const std::string svg = tubeSheetSvg(*report.outcome.drawing, 726);
+    const std::string svg = tubeSheetSvg(*collected.drawing, 726);
     std::size_t ellipses = 0, drawn = 0;
     for (std::size_t p = svg.find("<ellipse"); p != std::string::npos; p = svg.find("<ellipse", p + 1))
         ++ellipses;
-    for (const DrawPrimitive& p : *report.outcome.drawing)
+    for (const DrawPrimitive& p : *collected.drawing)
         drawn += p.kind == DrawPrimitive::Kind::Ellipse;
     EXPECT_EQ(ellipses, drawn);
     EXPECT_NE(svg.find("<rect x=\"476.5\" y=\"0.5\" width=\"249\" height=\"249\" fill=\"#ffffff\" stroke=\"#000000\""),
@@ -357,31 +357,31 @@ TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing)
 TEST(Record, SvgNumbersKeepTheirPointUnderADecimalCommaLocale)
 {
     // The window's toolkit sets the C library's locale from the environment.
-    const Report report = runFields(engineersCase(), Mode::Design, Arrangement::Staggered, 726, {.collect = true});
+    const Outcome collected = runFields(engineersCase(), Mode::Design, Arrangement::Staggered, 726, {.collect = true});
     common::record::Chart chart;  // whole-numbered ticks, fractional coordinates
     chart.series = {{"s", "#000000", {0, 3.3, 10}, {0, 47.25, 100}}};
-    const std::string svg = tubeSheetSvg(*report.outcome.drawing, 726);
+    const std::string svg = tubeSheetSvg(*collected.drawing, 726);
     const std::string plot = common::record::lineChart(chart);
-    const std::string html = recordHtml(report, "2026-12-16");
+    const std::string html = recordHtml(collected, "2026-12-16");
     ASSERT_NE(svg.find("x=\"476.5\""), std::string::npos);
     ASSERT_NE(plot.find(".5"), std::string::npos);
 
     CommaLocale comma;
     ASSERT_TRUE(comma.active()) << "no locale with a decimal comma could be set (package locales)";
-    EXPECT_EQ(tubeSheetSvg(*report.outcome.drawing, 726), svg);
+    EXPECT_EQ(tubeSheetSvg(*collected.drawing, 726), svg);
     EXPECT_EQ(common::record::lineChart(chart), plot);
-    EXPECT_EQ(recordHtml(report, "2026-12-16"), html);
+    EXPECT_EQ(recordHtml(collected, "2026-12-16"), html);
 }
 
 TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten)
 {
-    const Report report = runFields(engineersCase(), Mode::Design, Arrangement::None, 726, {.collect = true});
-    ASSERT_TRUE(report.outcome.noSolution);
-    const std::string html = recordHtml(report, "2026-12-16");
+    const Outcome collected = runFields(engineersCase(), Mode::Design, Arrangement::None, 726, {.collect = true});
+    ASSERT_TRUE(collected.noSolution);
+    const std::string html = recordHtml(collected, "2026-12-16");
     EXPECT_NE(html.find(noSolutionMessage()), std::string::npos);
     const auto cells = resultCells(html);
-    ASSERT_EQ(cells.size(), report.outcome.writes.size());
-    for (const FieldWrite& w : report.outcome.writes)
+    ASSERT_EQ(cells.size(), collected.writes.size());
+    for (const FieldWrite& w : collected.writes)
         EXPECT_EQ(cells.at(w.id), w.text) << w.id;
     EXPECT_EQ(cells.at(1006), "466666.6667");
     EXPECT_EQ(cells.at(1020), "");
@@ -404,17 +404,17 @@ TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten)
 // still shows are listed as an earlier click's results.
 TEST(Record, ResultRowsCarryUnitsAndMarkEarlierResults)
 {
-    const Report design = runFields(engineersCase(), Mode::Design, Arrangement::Staggered, 726, {.collect = true});
-    const Report rating = runFields(engineersCase(), Mode::Rating, Arrangement::Staggered, 726, {.collect = true});
+    const Outcome design = runFields(engineersCase(), Mode::Design, Arrangement::Staggered, 726, {.collect = true});
+    const Outcome rating = runFields(engineersCase(), Mode::Rating, Arrangement::Staggered, 726, {.collect = true});
     RecordContext context;
-    for (const FieldWrite& w : design.outcome.writes)
+    for (const FieldWrite& w : design.writes)
         context.earlierResults.emplace_back(w.id, w.text);
     const auto rows = resultRows(recordHtml(rating, "2026-12-16", context));
     std::size_t earlier = 0;
     for (const auto& [id, row] : rows) {
         EXPECT_FALSE(row.unit.empty()) << id;
-        const bool written = std::any_of(rating.outcome.writes.begin(), rating.outcome.writes.end(),
-                                         [&](const FieldWrite& w) { return w.id == id; });
+        const bool written =
+            std::any_of(rating.writes.begin(), rating.writes.end(), [&](const FieldWrite& w) { return w.id == id; });
         EXPECT_EQ(row.note, written ? "" : "上一次计算的结果") << id;
         earlier += !written;
     }

@@ -39,14 +39,14 @@ TEST(Request, BothModesGiveTheClickWithAndWithoutCollecting)
                  {"no mode item", engineersCase(), Mode::None}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome click = runFields(c.fields, c.mode, Arrangement::Aligned, 726).outcome;
+        const Outcome click = runFields(c.fields, c.mode, Arrangement::Aligned, 726);
         Request request{named(c.fields), c.mode, Arrangement::Aligned, 726, {}};
-        const Report plain = std::get<Report>(runRequest(request));
-        expectSameOutcome(plain.outcome, click);
+        const Outcome plain = runRequest(request).value();
+        expectSameOutcome(plain, click);
         EXPECT_TRUE(plain.reads.empty());
         request.options.collect = true;
-        const Report full = std::get<Report>(runRequest(request));
-        expectSameOutcome(full.outcome, click);
+        const Outcome full = runRequest(request).value();
+        expectSameOutcome(full, click);
         EXPECT_EQ(runnersUpValues(full),
                   runnersUpValues(runFields(c.fields, c.mode, Arrangement::Aligned, 726, {.collect = true})));
     }
@@ -70,8 +70,8 @@ TEST(Request, TheProgressHookStopsTheSearchBetweenRowsAndOtherwiseChangesNothing
         SCOPED_TRACE(c.name);
         Request request{named(c.fields), c.mode, Arrangement::Aligned, 726, {}};
         request.options.collect = c.collect;
-        const Report unhooked = std::get<Report>(runRequest(request));
-        ASSERT_FALSE(unhooked.outcome.writes.empty());
+        const Outcome unhooked = runRequest(request).value();
+        ASSERT_FALSE(unhooked.writes.empty());
 
         std::vector<int> asked;
         request.options.progress = [&](int done, int total) {
@@ -79,9 +79,9 @@ TEST(Request, TheProgressHookStopsTheSearchBetweenRowsAndOtherwiseChangesNothing
             asked.push_back(done);
             return true;
         };
-        const Report hooked = std::get<Report>(runRequest(request));
-        expectSameOutcome(hooked.outcome, unhooked.outcome);
-        EXPECT_FALSE(hooked.outcome.stopped);
+        const Outcome hooked = runRequest(request).value();
+        expectSameOutcome(hooked, unhooked);
+        EXPECT_FALSE(hooked.stopped);
         EXPECT_EQ(runnersUpValues(hooked), runnersUpValues(unhooked));
         ASSERT_EQ(asked.size(), std::size_t(c.rows));
         for (int i = 0; i < c.rows; ++i)
@@ -90,13 +90,13 @@ TEST(Request, TheProgressHookStopsTheSearchBetweenRowsAndOtherwiseChangesNothing
         for (int stopAt : {0, 5, c.rows - 1}) {
             SCOPED_TRACE(stopAt);
             request.options.progress = [&](int done, int) { return done < stopAt; };
-            const Report stopped = std::get<Report>(runRequest(request));
-            EXPECT_TRUE(stopped.outcome.stopped);
-            EXPECT_FALSE(stopped.outcome.noSolution);
-            EXPECT_TRUE(stopped.outcome.writes.empty());
-            EXPECT_FALSE(stopped.outcome.drawing);
-            EXPECT_EQ(stopped.outcome.rowsDone, stopAt);
-            EXPECT_EQ(stopped.outcome.rowsTotal, c.rows);
+            const Outcome stopped = runRequest(request).value();
+            EXPECT_TRUE(stopped.stopped);
+            EXPECT_FALSE(stopped.noSolution);
+            EXPECT_TRUE(stopped.writes.empty());
+            EXPECT_FALSE(stopped.drawing);
+            EXPECT_EQ(stopped.rowsDone, stopAt);
+            EXPECT_EQ(stopped.rowsTotal, c.rows);
             EXPECT_TRUE(runnersUpValues(stopped).empty());
         }
     }
@@ -117,8 +117,8 @@ TEST(Request, FieldNamesAreEditFieldNumbersWrittenPlainly)
     }
     const auto reply =
         runRequest(Request{{{"1001", "80"}, {"1038", "设计"}}, Mode::Design, Arrangement::Aligned, 726, {}});
-    ASSERT_TRUE(std::holds_alternative<UnknownField>(reply));
-    EXPECT_EQ(std::get<UnknownField>(reply).name, "1038");
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().name, "1038");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The exchanger calculation as the dialog, the batch tool and the tests see it:
 // the texts of the edit fields, the mode item and the tube arrangement in; the
-// ordered field writes, the tube-sheet drawing (design mode) and any warning out.
-// A click runs through runFields or runRequest (request.h).
+// ordered field writes, the tube-sheet drawing (design mode) and any warning out,
+// in an Outcome (outcome.h). A click runs through runFields or runRequest (request.h).
 
 #include <functional>
 #include <map>
@@ -44,16 +44,6 @@ struct DrawPrimitive {
 // design grid, a hot outlet of the rating search), before the row: `done` rows of
 // `total`. Returning false stops the search there. An empty hook is never asked.
 using SearchProgress = std::function<bool(int done, int total)>;
-
-struct Outcome {
-    std::vector<FieldWrite> writes;                     // in the order written
-    std::optional<std::vector<DrawPrimitive>> drawing;  // set after a design calculation
-    bool noSolution = false;                            // the best record stayed empty
-    // The progress hook stopped the search: the click wrote nothing and drew
-    // nothing, which tells nothing about a solution (noSolution stays false).
-    bool stopped = false;
-    int rowsDone = 0, rowsTotal = 0;  // where it stopped
-};
 
 // The message the dialog shows when noSolution is set.
 const char* noSolutionMessage();

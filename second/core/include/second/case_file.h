@@ -6,9 +6,9 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "common/case_file.h"
+#include "common/result.h"
 #include "second/calculation.h"
 
 namespace second {
@@ -25,7 +25,7 @@ struct Case {
 
 // Errors carry their line: a bad marker, an unknown name, a name given twice, a
 // mode other than 设计/校核/none, an arrangement other than 1016/1017/none.
-std::variant<Case, common::casefile::ReadError> parseCase(std::string_view content);
+common::Result<Case, common::casefile::ReadError> readCase(std::string_view content);
 
 // The file: every one of the 26 fields in number order, then mode and arrangement,
 // then the record.* lines that are set.
@@ -35,6 +35,6 @@ struct CaseWriteError {
     int id;
     std::string message;
 };
-std::variant<std::string, CaseWriteError> formatCase(const Case& c);
+common::Result<std::string, CaseWriteError> writeCase(const Case& c);
 
 }  // namespace second

@@ -21,6 +21,12 @@
 
 namespace second {
 
+struct Outcome;  // what a click gives back (outcome.h)
+
+// Units as the fields hold them: flows in kg/h, lengths and diameters in mm.
+inline constexpr double kSecondsPerHour = 3600.0;
+inline constexpr double kMetresPerMillimetre = 0.001;
+
 // Fluid constants: cp = 4200 J/(kg·K), ρ = 1000 kg/m³; π only as 0.785, 1.57, 6.2825.
 inline constexpr double kKgPerHourToWattPerK = 1.1666666666666667;  // 4200 / 3600
 inline constexpr double kInverseCp = 0.0002380952380952381;         // 1 / 4200
@@ -125,8 +131,9 @@ struct DesignRecord {
 
 enum class DesignSearch { Fast, Literal };
 
-// The field writes of design mode (the heat balance, then the best record or
-// empty texts, the volume and loss values) and the tube-sheet drawing.
+// The outcome of design mode without what a collecting click gathers: the field
+// writes (the heat balance, then the best record or empty texts, the volume and
+// loss values) and the tube-sheet drawing.
 Outcome designOutcome(const CaseConstants& c, const std::optional<DesignRecord>& best, int clientWidth);
 
 // The ten best candidates of a search, best first: only deviations strictly below
@@ -212,7 +219,8 @@ std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* st
                                          RunnersUp<RatingRecord>* runnersUp = nullptr,
                                          const SearchProgress& progress = {}, SearchStop* stop = nullptr);
 
-// The field writes of rating mode: the best record, or empty texts.
+// The outcome of rating mode without what a collecting click gathers: the field
+// writes of the best record, or empty texts.
 Outcome ratingOutcome(const std::optional<RatingRecord>& best);
 
 // The best record of a search: a candidate replaces it only when its

@@ -14,6 +14,37 @@
 
 namespace second {
 
+// The edit fields by what they hold, each its control number. Code names a field
+// here; the table below gives its caption and units.
+namespace field {
+inline constexpr int hotFlow = 1000;                    // hot stream, tube side, kg/h
+inline constexpr int hotInlet = 1001;                   // °C
+inline constexpr int hotOutlet = 1002;                  // °C
+inline constexpr int coldFlow = 1003;                   // cold stream, shell side, kg/h
+inline constexpr int coldInlet = 1004;                  // °C
+inline constexpr int coldOutlet = 1005;                 // °C
+inline constexpr int duty = 1006;                       // heat duty, W
+inline constexpr int meanTemperatureDifference = 1007;  // corrected log-mean difference, °C
+inline constexpr int innerDiameter = 1020;              // tube inner diameter, mm
+inline constexpr int outerDiameter = 1021;              // tube outer diameter, mm
+inline constexpr int tubeLength = 1022;                 // mm
+inline constexpr int tubeCount = 1023;                  // tubes in the bundle
+inline constexpr int area = 1024;                       // heat-transfer area, m²
+inline constexpr int calculatedCoefficient = 1025;      // overall coefficient from the film coefficients, W/(m²·K)
+inline constexpr int baffleCount = 1026;
+inline constexpr int wallConductivity = 1028;  // tube wall, W/(m·K)
+inline constexpr int tubeReynolds = 1029;
+inline constexpr int shellReynolds = 1030;
+inline constexpr int tubeNusselt = 1031;
+inline constexpr int shellNusselt = 1032;
+inline constexpr int requiredCoefficient = 1033;  // overall coefficient the duty needs, W/(m²·K)
+inline constexpr int wallTemperature = 1044;      // °C
+inline constexpr int tubeSideLoss = 1085;         // tube-side mass velocity, kg/(m²·s)
+inline constexpr int shellSideLoss = 1086;        // shell-side loss
+inline constexpr int volume = 1087;               // shell volume, m³
+inline constexpr int compactness = 1089;          // area per shell volume, m²/m³
+}  // namespace field
+
 struct FieldInfo {
     int id;                  // control number of the edit field
     int captionId;           // label button that carries its caption
@@ -25,32 +56,32 @@ struct FieldInfo {
 
 // In control-number order, which is the order of the batch tool's columns and of a case file.
 inline constexpr std::array<FieldInfo, 26> kFields{{
-    {1000, 1046, "热流量", 1070, "kg/h", "kg/h"},
-    {1001, 1048, "热入口", 1071, "℃", "℃"},
-    {1002, 1047, "热出口", 1072, "℃", "℃"},
-    {1003, 1049, "冷流量", 1073, "kg/h", "kg/h"},
-    {1004, 1050, "冷入口", 1074, "℃", "℃"},
-    {1005, 1051, "冷出口", 1075, "℃", "℃"},
-    {1006, 1058, "换热量", 1076, "W", "W"},  // the duty is written in watts
-    {1007, 1057, "平均温差", 1077, "℃", "℃"},
-    {1020, 1056, "内径", 1078, "mm", "mm"},
-    {1021, 1055, "外径", 1079, "mm", "mm"},
-    {1022, 1054, "管长", 1080, "mm", "mm"},
-    {1023, 1052, "排管数", 0, "", ""},
-    {1024, 1064, "换热面积", 0, "", "m²"},
-    {1025, 1065, "总传热系数(计算)", 1084, "w/m2k", "W/(m²·K)"},
-    {1026, 1067, "拆流板数", 0, "", ""},
-    {1028, 1068, "壁导热系数", 1083, "w/mk", "W/(m·K)"},
-    {1029, 1053, "Re(管侧)", 0, "", ""},
-    {1030, 1061, "Re(壳侧)", 0, "", ""},
-    {1031, 1063, "Nu(管侧)", 0, "", ""},
-    {1032, 1062, "Nu(壳侧)", 0, "", ""},
-    {1033, 1066, "总传热系数(所需)", 1082, "w/m2k", "W/(m²·K)"},
-    {1044, 1069, "壁温", 1081, "℃", "℃"},
-    {1085, 1092, "管侧损失", 0, "", "kg/(m²·s)"},
-    {1086, 1093, "壳侧损失", 0, "", ""},
-    {1087, 1090, "体积", 0, "", "m³"},
-    {1089, 1091, "紧凑度", 0, "", "m²/m³"},
+    {field::hotFlow, 1046, "热流量", 1070, "kg/h", "kg/h"},
+    {field::hotInlet, 1048, "热入口", 1071, "℃", "℃"},
+    {field::hotOutlet, 1047, "热出口", 1072, "℃", "℃"},
+    {field::coldFlow, 1049, "冷流量", 1073, "kg/h", "kg/h"},
+    {field::coldInlet, 1050, "冷入口", 1074, "℃", "℃"},
+    {field::coldOutlet, 1051, "冷出口", 1075, "℃", "℃"},
+    {field::duty, 1058, "换热量", 1076, "W", "W"},  // the duty is written in watts
+    {field::meanTemperatureDifference, 1057, "平均温差", 1077, "℃", "℃"},
+    {field::innerDiameter, 1056, "内径", 1078, "mm", "mm"},
+    {field::outerDiameter, 1055, "外径", 1079, "mm", "mm"},
+    {field::tubeLength, 1054, "管长", 1080, "mm", "mm"},
+    {field::tubeCount, 1052, "排管数", 0, "", ""},
+    {field::area, 1064, "换热面积", 0, "", "m²"},
+    {field::calculatedCoefficient, 1065, "总传热系数(计算)", 1084, "w/m2k", "W/(m²·K)"},
+    {field::baffleCount, 1067, "拆流板数", 0, "", ""},
+    {field::wallConductivity, 1068, "壁导热系数", 1083, "w/mk", "W/(m·K)"},
+    {field::tubeReynolds, 1053, "Re(管侧)", 0, "", ""},
+    {field::shellReynolds, 1061, "Re(壳侧)", 0, "", ""},
+    {field::tubeNusselt, 1063, "Nu(管侧)", 0, "", ""},
+    {field::shellNusselt, 1062, "Nu(壳侧)", 0, "", ""},
+    {field::requiredCoefficient, 1066, "总传热系数(所需)", 1082, "w/m2k", "W/(m²·K)"},
+    {field::wallTemperature, 1069, "壁温", 1081, "℃", "℃"},
+    {field::tubeSideLoss, 1092, "管侧损失", 0, "", "kg/(m²·s)"},
+    {field::shellSideLoss, 1093, "壳侧损失", 0, "", ""},
+    {field::volume, 1090, "体积", 0, "", "m³"},
+    {field::compactness, 1091, "紧凑度", 0, "", "m²/m³"},
 }};
 
 // The index of the field in kFields; −1 for any other number.

@@ -11,7 +11,7 @@
 
 #include "common/case_file.h"
 #include "second/calculation.h"
-#include "second/report.h"
+#include "second/outcome.h"
 
 namespace second {
 
@@ -25,7 +25,7 @@ struct RecordContext {
 };
 
 // The page; `date` is printed as given (e.g. "2026-12-16 20:15").
-std::string recordHtml(const Report& report, std::string_view date, const RecordContext& context = {});
+std::string recordHtml(const Outcome& outcome, std::string_view date, const RecordContext& context = {});
 
 // The drawing as an inline <svg>: the column x = Rx − 250 … Rx of the client
 // area, from the top down to the lowest thing drawn (at least the 250 px

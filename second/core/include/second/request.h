@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "common/result.h"
 #include "second/calculation.h"
-#include "second/report.h"
+#include "second/outcome.h"
 
 namespace second {
 
@@ -28,7 +28,7 @@ struct RequestOptions {
     // either way.
     bool collect = false;
     // Asked once per outer row of the search; returning false stops the click,
-    // whose outcome is then `stopped` (calculation.h). Initialized, so that options
+    // whose outcome is then `stopped` (outcome.h). Initialized, so that options
     // may name only what they set ({.collect = true}).
     SearchProgress progress = {};
 };
@@ -51,19 +51,19 @@ struct UnknownField {
 // the number of an edit field.
 std::optional<int> editFieldNumber(std::string_view name);
 
-std::variant<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting>& fields);
+common::Result<FieldTexts, UnknownField> readFields(const std::vector<FieldSetting>& fields);
 
 // The click on the named fields, run by runFields once the names are read.
-std::variant<Report, UnknownField> runRequest(const Request& request);
+common::Result<Outcome, UnknownField> runRequest(const Request& request);
 
 // One click of "计算" on texts already in their fields (the dialog holds them so);
 // clientWidth is Rx, the client area's width in pixels. Every other way of running
 // a click comes through here. Without options.collect, or when the progress hook
-// stopped the click, only the outcome and the click's own inputs are filled; a
-// collecting click that was stopped has its reads too, nothing of the search. The
-// writes are the same bits with and without collect, and with or without a
-// progress hook that never stops the click.
-Report runFields(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
-                 const RequestOptions& options = {});
+// stopped the click, only the writes, how the click ended and its own inputs are
+// filled; a collecting click that was stopped has its reads too, nothing of the
+// search. The writes are the same bits with and without collect, and with or
+// without a progress hook that never stops the click.
+Outcome runFields(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth,
+                  const RequestOptions& options = {});
 
 }  // namespace second

@@ -1,10 +1,11 @@
 #pragma once
-// Everything one click of "计算" can tell besides its field writes, for the
-// calculation record, the runners-up window and the batch tool: how each field
-// was read, the water properties and film coefficients at the best point, the
-// wall check there, the counts of the search and its ten best candidates. A click
-// collects it when its options ask for it (runFields, request.h); the outcome is
-// the same bits either way.
+// What one click of "计算" gives back to every front: the ordered field writes,
+// the tube-sheet drawing (design mode) and how the click ended; the click's own
+// inputs; and what a collecting click gathers for the calculation record, the
+// runners-up window and the batch tool: how each field was read, the water
+// properties and film coefficients at the best point, the wall check there, the
+// counts of the search and its ten best candidates. A click collects when its
+// options ask for it (runFields, request.h); the writes are the same bits either way.
 
 #include <optional>
 #include <string>
@@ -35,13 +36,24 @@ struct BestPointDetail {
     double wallDeviation = 0;         // |(tw − twc)/twc|, below 0.05 when the point passed
 };
 
-struct Report {
+struct Outcome {
+    // What the click writes and draws, and how it ended.
+    std::vector<FieldWrite> writes;                     // in the order written
+    std::optional<std::vector<DrawPrimitive>> drawing;  // set after a design calculation
+    bool noSolution = false;                            // the best record stayed empty
+    // The progress hook stopped the search: the click wrote nothing and drew
+    // nothing, which tells nothing about a solution (noSolution stays false).
+    bool stopped = false;
+    int rowsDone = 0, rowsTotal = 0;  // where it stopped
+
+    // The click's own inputs.
     FieldTexts fields;
     Mode mode = Mode::None;
     Arrangement arrangement = Arrangement::Aligned;
     int clientWidth = 0;
 
-    Outcome outcome;                         // what the click writes and draws
+    // What a collecting click gathered; empty otherwise, and of a stopped search
+    // only the reads.
     std::vector<FieldRead> reads;            // the fields the mode reads, in reading order
     SearchStats stats;                       // counts of the search
     std::optional<DesignRecord> designBest;  // design mode
@@ -54,6 +66,6 @@ struct Report {
 // The values the runners-up show, best first, each row in column order — design:
 // di, do, tw, Ucal, Ureq, deviation; rating: Tho, tw, Qcal, Qd, deviation. No rows
 // when no mode is selected.
-std::vector<std::vector<double>> runnersUpValues(const Report& r);
+std::vector<std::vector<double>> runnersUpValues(const Outcome& outcome);
 
 }  // namespace second
