@@ -301,7 +301,8 @@ int bench(const std::string& server, int threads, int seconds)
     const pid_t pid = fork();
     if (pid == 0) {
         const std::string workers = std::to_string(threads);
-        std::freopen(log.c_str(), "w", stderr);
+        if (!std::freopen(log.c_str(), "w", stderr))
+            _exit(126);
         execl(server.c_str(), server.c_str(), "--listen", "127.0.0.1:0", "--workers", workers.c_str(), "--queue",
               "10000", static_cast<char*>(nullptr));
         _exit(127);
