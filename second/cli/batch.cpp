@@ -19,6 +19,7 @@
 #include "second/fields.h"
 #include "second/record.h"
 #include "second/request.h"
+#include "second/sweep.h"
 
 namespace second::cli {
 
@@ -28,8 +29,6 @@ namespace {
 
 constexpr std::string_view kModeName = "mode";
 constexpr std::string_view kArrangementName = "arrangement";
-constexpr std::string_view kWarningColumn = "warning";
-constexpr std::string_view kNoSolution = "no-solution";
 constexpr std::string_view kTool = "second-calc";
 
 const char* const kUsage =
@@ -127,6 +126,33 @@ const char* const kUsage =
     "\n"
     "The edit fields (caption, unit):\n";
 
+// The words of the sweep's faults.
+std::string headerMessage(const SweepHeaderError& e)
+{
+    switch (e.kind) {
+    case SweepHeaderError::Kind::Repeated: return "header column " + common::quoted(e.name) + " appears more than once";
+    case SweepHeaderError::Kind::NotAnInput:
+        return "header column " + common::quoted(e.name) + " is neither mode, arrangement nor an edit field";
+    case SweepHeaderError::Kind::AlsoFixed: break;
+    }
+    return common::quoted(e.name) + " is both a header column and given as NAME=TEXT";
+}
+
+std::string modeMessage(std::string_view word)
+{
+    return "mode " + common::quoted(word) + " is none of 设计, 校核, none";
+}
+
+std::string arrangementMessage(std::string_view word)
+{
+    return "arrangement " + common::quoted(word) + " is none of 1016, 1017, none";
+}
+
+std::string wordMessage(const SweepWordError& e)
+{
+    return e.kind == SweepWordError::Kind::Mode ? modeMessage(e.word) : arrangementMessage(e.word);
+}
+
 // Applies NAME=TEXT to a case; the message of a usage error otherwise.
 std::optional<std::string> applySetting(std::string_view name, std::string_view value, FieldTexts& fields, Mode& mode,
                                         Arrangement& arrangement)
@@ -134,14 +160,14 @@ std::optional<std::string> applySetting(std::string_view name, std::string_view 
     if (name == kModeName) {
         const auto m = modeFromWord(value);
         if (!m)
-            return "mode " + common::quoted(value) + " is none of 设计, 校核, none";
+            return modeMessage(value);
         mode = *m;
         return std::nullopt;
     }
     if (name == kArrangementName) {
         const auto a = arrangementFromWord(value);
         if (!a)
-            return "arrangement " + common::quoted(value) + " is none of 1016, 1017, none";
+            return arrangementMessage(value);
         arrangement = *a;
         return std::nullopt;
     }
@@ -382,86 +408,40 @@ std::string runnerUpLines(const Outcome& outcome)
 
 int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Command& command)
 {
-    std::vector<std::string> header;
-    std::vector<std::optional<int>> columnField;  // the edit field of each column; none for mode, arrangement
-    const auto written = fieldsWritten();
+    std::optional<SweepColumns> columns;
+    // Every case starts from the command line's fields, mode, arrangement and width.
+    const Request base{namedFields(command.fields), command.mode, command.arrangement, command.clientWidth, {}};
 
     common::batch::SweepRules rules;
     rules.tool = kTool;
     if (command.bom)
         rules.preamble = "\xEF\xBB\xBF";
-    // Field numbers, mode and arrangement, none fixed on the command line.
+    // The driver has refused a repeated column already.
     rules.checkHeader = [&](const std::vector<std::string>& names) -> std::optional<std::string> {
-        for (const std::string& name : names) {
-            if (name != kModeName && name != kArrangementName && !editFieldNumber(name))
-                return "header column " + common::quoted(name) + " is neither mode, arrangement nor an edit field";
-            for (const FieldSetting& s : command.settings)
-                if (s.first == name)
-                    return common::quoted(name) + " is both a header column and given as NAME=TEXT";
-        }
-        header = names;
-        for (const std::string& name : header)
-            columnField.push_back(editFieldNumber(name));
+        auto read = SweepColumns::read(names, command.settings, false);
+        if (!read)
+            return headerMessage(read.error());
+        columns.emplace(std::move(read).value());
         return std::nullopt;
     };
-    // Only mode and arrangement can be malformed; the field texts are taken as they are.
-    auto modeAndArrangement = [&](const std::vector<std::string>& fields, Mode& mode, Arrangement& arrangement) {
-        FieldTexts none;  // mode and arrangement write no field
-        for (std::size_t i = 0; i < header.size(); ++i)
-            if (!columnField[i])
-                if (auto message = applySetting(header[i], fields[i], none, mode, arrangement))
-                    return message;
-        return std::optional<std::string>();
+    rules.checkCase = [&](const std::vector<std::string>& fields) -> std::optional<std::string> {
+        if (auto checked = columns->check(fields); !checked)
+            return wordMessage(checked.error());
+        return std::nullopt;
     };
-    rules.checkCase = [&](const std::vector<std::string>& fields) {
-        Mode mode = command.mode;
-        Arrangement arrangement = command.arrangement;
-        return modeAndArrangement(fields, mode, arrangement);
-    };
-    rules.outputHeader = [&] {
-        std::vector<std::string> names = header;
-        for (const FieldSetting& s : command.settings)
-            names.push_back(s.first);
-        for (int id : written)
-            names.push_back(std::to_string(id));
-        names.emplace_back(kWarningColumn);
-        return names;
-    };
+    rules.outputHeader = [&] { return columns->outputHeader(); };
     rules.run = [&](const common::batch::SweepCase& c) {
-        Mode mode = command.mode;
-        Arrangement arrangement = command.arrangement;
-        modeAndArrangement(c.fields, mode, arrangement);
-        FieldTexts fields = command.fields;
-        for (std::size_t i = 0; i < header.size(); ++i)
-            if (columnField[i])
-                fields[*columnField[i]] = c.fields[i];
+        Request request = columns->request(base, c.fields);
         const common::batch::Budget budget(command.maxSeconds);
-        const Outcome outcome =
-            runClick(fields, mode, arrangement, command.clientWidth, {.progress = budgetHook(budget)});
-        std::vector<std::string> row = c.fields;
-        for (const FieldSetting& s : command.settings)
-            row.push_back(s.second);
-        // A result column holds the case's last write of its field, or nothing.
-        const std::size_t first = row.size();
-        row.resize(first + written.size());
-        for (const FieldWrite& w : outcome.writes) {
-            const auto at = std::find(written.begin(), written.end(), w.id);
-            if (at != written.end())
-                row[first + std::size_t(at - written.begin())] = w.text;
-        }
-        if (outcome.stopped)
-            row.push_back(budgetText(budget, outcome));
-        else
-            row.emplace_back(outcome.noSolution ? kNoSolution : std::string_view());
-        return common::batch::SweepRow{std::move(row), outcome.noSolution || outcome.stopped};
+        request.options.progress = budgetHook(budget);
+        // Every name is an edit field's: the header and the settings were checked.
+        const Outcome outcome = runRequest(request).value();
+        const std::string stop = outcome.stopped ? budgetText(budget, outcome) : std::string();
+        return common::batch::SweepRow{columns->row(c.fields, outcome.writes, sweepWarning(outcome, stop)),
+                                       outcome.noSolution || outcome.stopped};
     };
     rules.errorRow = [&](const common::batch::SweepCase& c, std::string_view reason) {
-        std::vector<std::string> row = c.fields;
-        for (const FieldSetting& s : command.settings)
-            row.push_back(s.second);
-        row.resize(row.size() + written.size());
-        row.push_back("failure: " + std::string(reason));
-        return common::batch::SweepRow{std::move(row), true};
+        return common::batch::SweepRow{columns->row(c.fields, {}, "failure: " + std::string(reason)), true};
     };
     const unsigned jobs = command.jobs == 0 ? common::defaultJobs() : command.jobs;
     return common::batch::runSweep(rules, in, out, err, jobs);

@@ -1,8 +1,6 @@
 #include "sweep.h"
 
-#include <algorithm>
-#include <map>
-
+#include "common/command_line.h"
 #include "second/fields.h"
 #include "tolvane1/fields.h"
 
@@ -11,10 +9,21 @@ namespace {
 
 namespace csv = common::csv;
 
-constexpr std::string_view kModeColumn = "mode";
-constexpr std::string_view kArrangementColumn = "arrangement";
-
 ApiError badCsv(std::string message) { return ApiError{400, code::kBadCsv, std::move(message)}; }
+
+// The header faults of both calculators, in the same words.
+template <class HeaderError>
+ApiError headerError(const HeaderError& e)
+{
+    using Kind = typename HeaderError::Kind;
+    if (e.kind == Kind::Repeated)
+        return badCsv("表头列 " + e.name + " 出现不止一次");
+    if (e.kind == Kind::NotAnInput)
+        return badCsv("表头列 " + e.name + " 不是输入名称");
+    if (e.kind == Kind::AlsoFixed)
+        return badCsv(e.name + " 既是表头列又是查询参数");
+    return badCsv("表头缺少 mode 列");
+}
 
 int hexDigit(char c)
 {
@@ -90,19 +99,19 @@ std::variant<std::unique_ptr<Sweep>, ApiError> Sweep::check(Program program, std
             if (!tolvane1::findInputField(name))
                 return ApiError{400, code::kUnknownName, "未知的输入名称：" + name};
         } else if (name == "width") {
-            long long w = 0;
-            for (char c : value)
-                w = (c >= '0' && c <= '9' && w < 10000000) ? w * 10 + (c - '0') : 20000000;
-            if (value.empty() || w < 1 || w > second::kMaxClientWidth)
+            // The client width as second-calc reads it; a sweep has always taken any
+            // number of leading zeros.
+            const auto width = common::wholeNumber(value, value.size(), 1, second::kMaxClientWidth);
+            if (!width)
                 return ApiError{400, code::kBadValue, "width 应为 1 至 1000000 的整数"};
-            s->base_.clientWidth = static_cast<int>(w);
+            s->base_.clientWidth = static_cast<int>(*width);
             continue;
-        } else if (name == kModeColumn) {
+        } else if (name == second::kSweepModeColumn) {
             const auto m = second::modeFromWord(value);
             if (!m)
                 return ApiError{400, code::kBadValue, "mode 应为 设计、校核 或 none，而不是 " + value};
             s->base_.mode = *m;
-        } else if (name == kArrangementColumn) {
+        } else if (name == second::kSweepArrangementColumn) {
             const auto a = second::arrangementFromWord(value);
             if (!a)
                 return ApiError{400, code::kBadValue, "arrangement 应为 1016、1017 或 none，而不是 " + value};
@@ -113,6 +122,10 @@ std::variant<std::unique_ptr<Sweep>, ApiError> Sweep::check(Program program, std
         std::erase_if(s->fixed_, [&setting](const auto& f) { return f.first == setting.first; });
         s->fixed_.emplace_back(name, value);
     }
+    if (program == Program::Exchanger)
+        for (const auto& f : s->fixed_)
+            if (f.first != second::kSweepModeColumn && f.first != second::kSweepArrangementColumn)
+                s->base_.fields.push_back(f);
 
     s->in_.str(std::move(body));  // held once, read twice
     auto reader = std::make_unique<csv::Reader>(s->in_);
@@ -124,24 +137,17 @@ std::variant<std::unique_ptr<Sweep>, ApiError> Sweep::check(Program program, std
     }
     s->header_ = std::move(first->fields);
     const std::vector<std::string>& header = s->header_;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        const std::string& name = header[i];
-        if (std::find(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(i), name) !=
-            header.begin() + static_cast<std::ptrdiff_t>(i))
-            return badCsv("表头列 " + name + " 出现不止一次");
-        const bool known = program == Program::Pipe
-                               ? name == kModeColumn || tolvane1::findInputField(name)
-                               : name == kModeColumn || name == kArrangementColumn || second::editFieldNumber(name);
-        if (!known)
-            return badCsv("表头列 " + name + " 不是输入名称");
-        if (name == kModeColumn)
-            s->modeColumn_ = i;
-        for (const auto& f : s->fixed_)
-            if (f.first == name)
-                return badCsv(name + " 既是表头列又是查询参数");
+    if (program == Program::Pipe) {
+        auto columns = tolvane1::SweepColumns::read(header, s->fixed_, true);
+        if (!columns)
+            return headerError(columns.error());
+        s->pipe_.emplace(std::move(columns).value());
+    } else {
+        auto columns = second::SweepColumns::read(header, s->fixed_, true);
+        if (!columns)
+            return headerError(columns.error());
+        s->exchanger_.emplace(std::move(columns).value());
     }
-    if (program == Program::Pipe && !s->modeColumn_)
-        return badCsv("表头缺少 mode 列");
 
     // Every record checked before any case runs; then read again from the start.
     while (auto record = nextRecord(*reader)) {
@@ -163,87 +169,36 @@ std::variant<std::unique_ptr<Sweep>, ApiError> Sweep::check(Program program, std
 
 std::string Sweep::headerLine() const
 {
-    std::vector<std::string> out = header_;
-    for (const auto& f : fixed_)
-        out.push_back(f.first);
-    if (program_ == Program::Pipe) {
-        for (const tolvane1::FieldInfo& f : tolvane1::kResultFields)
-            out.emplace_back(f.name);
-        out.emplace_back("error");
-    } else {
-        for (int id : second::fieldsWritten())
-            out.push_back(std::to_string(id));
-        out.emplace_back("warning");
-    }
-    return csv::formatRecord(out);
+    return csv::formatRecord(pipe_ ? pipe_->outputHeader() : exchanger_->outputHeader());
 }
 
 // The case's result record; nothing when its mode or arrangement is no word of theirs.
 std::optional<std::string> Sweep::rowOf(const std::vector<std::string>& fields, const std::atomic<bool>* cancel) const
 {
-    std::vector<std::string> row = fields;
-    for (const auto& f : fixed_)
-        row.push_back(f.second);
-    if (program_ == Program::Pipe) {
-        const auto kind = tolvane1::calculationFromName(fields[*modeColumn_]);
+    if (pipe_) {
+        const auto kind = pipe_->calculation(fields);
         if (!kind)
             return std::nullopt;
         if (!reader_)
             return std::string();  // checking only
-        tolvane1::Request request{*kind, fixed_, {}};
+        tolvane1::Request request = pipe_->request(fields, *kind);
         if (cancel)
             request.options.progress = [cancel](long long, long long) {
                 return !cancel->load(std::memory_order_relaxed);
             };
-        for (std::size_t i = 0; i < header_.size(); ++i)
-            if (i != *modeColumn_)
-                request.fields.emplace_back(header_[i], fields[i]);
         const tolvane1::Outcome o = tolvane1::runRequest(request).value();
-        std::map<std::string, std::string, std::less<>> results;
-        for (const tolvane1::FieldWrite& w : o.writes)
-            results[w.field] = w.text;
-        for (const tolvane1::FieldInfo& f : tolvane1::kResultFields) {
-            const auto it = results.find(f.name);
-            row.push_back(it == results.end() ? std::string() : it->second);
-        }
-        row.push_back(o.fault ? faultLine(*o.fault) : std::string());
-        return csv::formatRecord(row);
+        return csv::formatRecord(pipe_->row(fields, o.writes, o.fault ? faultLine(*o.fault) : std::string()));
     }
-    second::Request request = base_;
-    for (const auto& f : fixed_)
-        if (f.first != kModeColumn && f.first != kArrangementColumn)
-            request.fields.push_back(f);
-    for (std::size_t i = 0; i < header_.size(); ++i) {
-        if (header_[i] == kModeColumn) {
-            const auto m = second::modeFromWord(fields[i]);
-            if (!m)
-                return std::nullopt;
-            request.mode = *m;
-        } else if (header_[i] == kArrangementColumn) {
-            const auto a = second::arrangementFromWord(fields[i]);
-            if (!a)
-                return std::nullopt;
-            request.arrangement = *a;
-        } else {
-            request.fields.emplace_back(header_[i], fields[i]);
-        }
-    }
+    if (!exchanger_->check(fields))
+        return std::nullopt;
     if (!reader_)
         return std::string();
+    second::Request request = exchanger_->request(base_, fields);
     if (cancel)
         request.options.progress = [cancel](int, int) { return !cancel->load(std::memory_order_relaxed); };
     const second::Outcome o = second::runRequest(request).value();
-    const auto written = second::fieldsWritten();
-    const std::size_t first = row.size();
-    row.resize(first + written.size());
-    for (const second::FieldWrite& w : o.writes) {
-        const auto at = std::find(written.begin(), written.end(), w.id);
-        if (at != written.end())
-            row[first + static_cast<std::size_t>(at - written.begin())] = w.text;
-    }
     // A stopped case's row is made only for a window past the deadline, which is dropped.
-    row.emplace_back(o.stopped ? "stopped" : o.noSolution ? "no-solution" : "");
-    return csv::formatRecord(row);
+    return csv::formatRecord(exchanger_->row(fields, o.writes, second::sweepWarning(o, "stopped")));
 }
 
 std::string Sweep::nextRows(std::size_t count, const std::atomic<bool>& cancel)

@@ -17,6 +17,9 @@
 
 #include "api.h"
 #include "common/csv.h"
+#include "second/request.h"
+#include "second/sweep.h"
+#include "tolvane1/sweep.h"
 
 namespace server {
 
@@ -46,9 +49,10 @@ private:
     std::istringstream in_;
     std::unique_ptr<common::csv::Reader> reader_;
     std::vector<std::string> header_;
-    std::optional<std::size_t> modeColumn_;                   // pipe: the mode column
+    std::optional<tolvane1::SweepColumns> pipe_;              // the columns of a pipe sweep,
+    std::optional<second::SweepColumns> exchanger_;           // or of an exchanger sweep
     std::vector<std::pair<std::string, std::string>> fixed_;  // settings, in the order given
-    // exchanger: the defaults the columns start from
+    // exchanger: the fixed fields, mode, arrangement and width the columns start from
     second::Request base_;
     bool done_ = false;
 };

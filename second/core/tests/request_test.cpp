@@ -4,7 +4,9 @@
 
 #include "cases.h"
 #include "second/exchanger.h"
+#include "second/fields.h"
 #include "second/request.h"
+#include "second/sweep.h"
 
 namespace second_tests {
 namespace {
@@ -119,6 +121,62 @@ TEST(Request, FieldNamesAreEditFieldNumbersWrittenPlainly)
         runRequest(Request{{{"1001", "80"}, {"1038", "设计"}}, Mode::Design, Arrangement::Aligned, 726, {}});
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().name, "1038");
+}
+
+// A sweep's header: the first fault column by column (a repeat only where the front
+// refuses it); a case's first bad word in header order; its request over the base.
+TEST(SweepColumns, HeaderAndWordFaultsInColumnOrderAndTheRequestOfACase)
+{
+    using Kind = SweepHeaderError::Kind;
+    struct Case {
+        std::vector<std::string> header;
+        bool refuseRepeated;
+        Kind kind;
+        std::string name;
+    };
+    const std::vector<FieldSetting> fixed = {{"1002", "50"}, {"mode", "校核"}};
+    const Case cases[] = {
+        {{"1001", "1001", "x"}, true, Kind::Repeated, "1001"},
+        {{"1001", "01001"}, false, Kind::NotAnInput, "01001"},
+        {{"arrangement", "mode"}, false, Kind::AlsoFixed, "mode"},
+        {{"1001", "1002"}, false, Kind::AlsoFixed, "1002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.header));
+        const auto read = SweepColumns::read(c.header, fixed, c.refuseRepeated);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().kind, c.kind);
+        EXPECT_EQ(read.error().name, c.name);
+    }
+
+    const auto columns = SweepColumns::read({"arrangement", "1001", "mode"}, {{"1002", "50"}}, true);
+    ASSERT_TRUE(columns.ok());
+    EXPECT_TRUE(columns->check({"1017", "x", "none"}).ok());
+    const auto bad = columns->check({"叉流", "x", "design"});
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().kind, SweepWordError::Kind::Arrangement);
+    EXPECT_EQ(bad.error().word, "叉流");
+    EXPECT_EQ(columns->check({"1016", "x", ""}).error().kind, SweepWordError::Kind::Mode);
+
+    Request base;
+    base.fields = {{"1001", "1"}, {"1002", "50"}};
+    base.clientWidth = 900;
+    const Request request = columns->request(base, {"1017", "80", "校核"});
+    EXPECT_EQ(request.fields, (std::vector<FieldSetting>{{"1001", "1"}, {"1002", "50"}, {"1001", "80"}}));
+    EXPECT_EQ(request.mode, Mode::Rating);
+    EXPECT_EQ(request.arrangement, Arrangement::Staggered);
+    EXPECT_EQ(request.clientWidth, 900);
+
+    const auto header = columns->outputHeader();
+    EXPECT_EQ(header.size(), 3 + 1 + fieldsWritten().size() + 1);
+    EXPECT_EQ(header.back(), "warning");
+    Outcome outcome;
+    EXPECT_EQ(sweepWarning(outcome, "s"), "");
+    outcome.noSolution = true;
+    EXPECT_EQ(sweepWarning(outcome, "s"), "no-solution");
+    outcome.noSolution = false;
+    outcome.stopped = true;
+    EXPECT_EQ(sweepWarning(outcome, "s"), "s");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cases.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/request.h"
+#include "tolvane1/sweep.h"
 
 namespace tolvane1 {
 namespace {
@@ -85,6 +86,51 @@ TEST(Request, CalculationNames)
     EXPECT_EQ(calculationFromName("cooling"), CalculationKind::CoolingPipe);
     EXPECT_FALSE(calculationFromName("Cooling"));
     EXPECT_FALSE(calculationFromName(""));
+}
+
+// A sweep's header: the first fault column by column (a repeat only where the front
+// refuses it), then a missing mode column; a good header's request and row.
+TEST(SweepColumns, HeaderFaultsInColumnOrderAndTheRowOfACase)
+{
+    using Kind = SweepHeaderError::Kind;
+    struct Case {
+        std::vector<std::string> header;
+        bool refuseRepeated;
+        Kind kind;
+        std::string name;
+    };
+    const std::vector<FieldSetting> fixed = {{"txtu", "10"}};
+    const Case cases[] = {
+        {{"txtX", "mode", "mode"}, true, Kind::NotAnInput, "txtX"},
+        {{"mode", "mode", "txtX"}, true, Kind::Repeated, "mode"},
+        {{"mode", "txtb2", "txtb2", "txtu"}, false, Kind::AlsoFixed, "txtu"},
+        {{"txtQ1", "mode"}, false, Kind::NotAnInput, "txtQ1"},
+        {{"txtb2"}, true, Kind::NoModeColumn, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.header));
+        const auto read = SweepColumns::read(c.header, fixed, c.refuseRepeated);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().kind, c.kind);
+        EXPECT_EQ(read.error().name, c.name);
+    }
+
+    const auto columns = SweepColumns::read({"txtb2", "mode"}, fixed, true);
+    ASSERT_TRUE(columns.ok());
+    EXPECT_EQ(columns->calculation({"0", "equal"}).value(), CalculationKind::EqualTemperature);
+    EXPECT_EQ(columns->calculation({"0", "Equal"}).error().word, "Equal");
+    const Request request = columns->request({"0.1", "cooling"}, CalculationKind::CoolingPipe);
+    EXPECT_EQ(request.fields, (std::vector<FieldSetting>{{"txtu", "10"}, {"txtb2", "0.1"}}));
+    const auto header = columns->outputHeader();
+    ASSERT_EQ(header.size(), 2 + 1 + kResultFields.size() + 1);
+    EXPECT_EQ(header[3], kResultFields[0].name);
+    EXPECT_EQ(header.back(), "error");
+    // A result's last write counts; a write to no result field is no column.
+    const auto row = columns->row({"0.1", "cooling"}, {{"txtQ1", "1"}, {"txtu", "9"}, {"txtQ1", "2"}}, "e");
+    ASSERT_EQ(row.size(), header.size());
+    EXPECT_EQ(row[2], "10");
+    EXPECT_EQ(row[3 + 2], "2");
+    EXPECT_EQ(row.back(), "e");
 }
 
 }  // namespace
