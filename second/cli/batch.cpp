@@ -417,17 +417,17 @@ int runSweep(std::istream& in, std::ostream& out, std::ostream& err, const Comma
     if (command.bom)
         rules.preamble = "\xEF\xBB\xBF";
     // The driver has refused a repeated column already.
-    rules.checkHeader = [&](const std::vector<std::string>& names) -> std::optional<std::string> {
+    rules.checkHeader = [&](const std::vector<std::string>& names) -> common::Result<void> {
         auto read = SweepColumns::read(names, command.settings, false);
         if (!read)
-            return headerMessage(read.error());
+            return common::Error{headerMessage(read.error())};
         columns.emplace(std::move(read).value());
-        return std::nullopt;
+        return {};
     };
-    rules.checkCase = [&](const std::vector<std::string>& fields) -> std::optional<std::string> {
+    rules.checkCase = [&](const std::vector<std::string>& fields) -> common::Result<void> {
         if (auto checked = columns->check(fields); !checked)
-            return wordMessage(checked.error());
-        return std::nullopt;
+            return common::Error{wordMessage(checked.error())};
+        return {};
     };
     rules.outputHeader = [&] { return columns->outputHeader(); };
     rules.run = [&](const common::batch::SweepCase& c) {

@@ -260,8 +260,8 @@ public:
                          std::to_string(columns_);
                 return std::nullopt;
             }
-            if (auto message = rules_.checkCase(record->fields)) {
-                error_ = where + *message;
+            if (auto checked = rules_.checkCase(record->fields); !checked) {
+                error_ = where + checked.error().message;
                 return std::nullopt;
             }
             return SweepCase{record->line, std::move(record->fields)};
@@ -333,8 +333,8 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
         if (std::find(header.begin(), header.begin() + std::ptrdiff_t(i), header[i]) !=
             header.begin() + std::ptrdiff_t(i))
             return usageError(err, tool, "header column " + common::quoted(header[i]) + " appears more than once");
-    if (auto message = rules.checkHeader(header))
-        return usageError(err, tool, *message);
+    if (auto checked = rules.checkHeader(header); !checked)
+        return usageError(err, tool, checked.error().message);
 
     cases->expect(header.size());
     std::deque<SweepCase> ahead;

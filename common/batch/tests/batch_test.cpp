@@ -26,16 +26,16 @@ struct Toy {
     Toy()
     {
         rules.tool = "toy";
-        rules.checkHeader = [](const std::vector<std::string>& h) -> std::optional<std::string> {
+        rules.checkHeader = [](const std::vector<std::string>& h) -> common::Result<void> {
             for (const std::string& n : h)
                 if (n != "a" && n != "b")
-                    return "header column " + n + " is unknown";
-            return std::nullopt;
+                    return common::Error{"header column " + n + " is unknown"};
+            return {};
         };
-        rules.checkCase = [](const std::vector<std::string>& f) -> std::optional<std::string> {
+        rules.checkCase = [](const std::vector<std::string>& f) -> common::Result<void> {
             if (f[0] == "bad")
-                return std::string("bad case");
-            return std::nullopt;
+                return common::Error{"bad case"};
+            return {};
         };
         rules.outputHeader = [] { return std::vector<std::string>{"a", "b", "result"}; };
         rules.run = [this](const SweepCase& c) {

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/result.h"
+
 namespace common::batch {
 
 // ---- Exit statuses, the same in both tools ----
@@ -154,11 +156,11 @@ struct SweepRow {
 struct SweepRules {
     std::string_view tool;
     std::string preamble;  // written before the header (e.g. a byte-order mark)
-    // The message of a usage error for the header; nothing when it is good.
-    std::function<std::optional<std::string>(const std::vector<std::string>& header)> checkHeader;
-    // The message of a usage error for one case's fields (already as many as the
-    // header's columns); nothing when it is good.
-    std::function<std::optional<std::string>(const std::vector<std::string>& fields)> checkCase;
+    // Accepts the header, or refuses it with the message of a usage error.
+    std::function<Result<void>(const std::vector<std::string>& header)> checkHeader;
+    // Accepts one case's fields (already as many as the header's columns), or refuses
+    // them with the message of a usage error.
+    std::function<Result<void>(const std::vector<std::string>& fields)> checkCase;
     // The output header, after checkHeader accepted the input's.
     std::function<std::vector<std::string>()> outputHeader;
     // One case; called from several threads at once.
