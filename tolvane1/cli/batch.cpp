@@ -198,131 +198,134 @@ std::string BudgetWatch::stopText(const Fault& fault) const
            std::to_string(total_) + " segments)";
 }
 
-common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
+namespace {
+
+using Step = common::Result<void, UsageError>;
+
+// The options of the command line, each setting its part of `command`.
+std::vector<common::Option> optionsOf(Command& command)
 {
-    Command command;
-    if (common::helpOrVersion(args) == common::HelpOrVersion::Help) {
-        command.help = true;  // help wins over anything else on the line
-        return command;
+    // --case, --profile, --record, --step and --max: a value that is not empty, never joined.
+    auto file = [&command](std::string_view name, std::string_view missing, auto set) {
+        return common::Option{name, missing, false, true, [&command, name, set](const std::string& value) -> Step {
+                                  if ((name == "--step" || name == "--max") && !command.size)
+                                      return UsageError{std::string(name) + " belongs to size"};
+                                  return set(value);
+                              }};
+    };
+    return {
+        {"--csv", "", false, false,
+         [&command](const std::string&) -> Step {
+             command.csv = true;
+             return {};
+         }},
+        {"--jobs", "--jobs needs a number of threads", true, false,
+         [&command](const std::string& text) -> Step {
+             command.jobs = common::batch::jobsFromText(text);
+             if (!command.jobs)
+                 return UsageError{common::batch::jobsError(text)};
+             return {};
+         }},
+        {"--max-seconds", "--max-seconds needs a number of seconds", true, false,
+         [&command](const std::string& text) -> Step {
+             command.maxSeconds = common::batch::secondsFromText(text);
+             if (!command.maxSeconds)
+                 return UsageError{common::batch::secondsError(text)};
+             return {};
+         }},
+        file("--case", "--case needs a value",
+             [&command](const std::string& path) -> Step {
+                 // The file gives every input: what was set before it is overridden.
+                 command.casePath = path;
+                 command.settings.clear();
+                 command.recordSettings.clear();
+                 return {};
+             }),
+        file("--profile", "--profile needs a value",
+             [&command](const std::string& path) -> Step {
+                 command.profilePath = path;
+                 return {};
+             }),
+        file("--record", "--record needs a value",
+             [&command](const std::string& path) -> Step {
+                 if (!common::recordFormat(path))
+                     return UsageError{"--record takes a name ending in .pdf or .html, not " + quoted(path)};
+                 command.recordPath = path;
+                 return {};
+             }),
+        file("--step", "--step needs a value",
+             [&command](const std::string& step) -> Step {
+                 command.size->step = step;
+                 return {};
+             }),
+        file("--max", "--max needs a value",
+             [&command](const std::string& max) -> Step {
+                 command.size->max = max;
+                 return {};
+             }),
+    };
+}
+
+// The word `position` places after "size" (3: the calculation, 2: the layer, 1: the
+// criterion FIELD<=LIMIT).
+Step readSizeWord(const std::string& arg, int position, Command& command)
+{
+    if (position == 3) {
+        command.calculation = calculationFromName(arg);
+        if (!command.calculation)
+            return UsageError{"size needs the calculation first (equal or cooling), not " + quoted(arg)};
+    } else if (position == 2) {
+        command.size->layer = arg;
+    } else {
+        const std::size_t le = arg.find("<=");
+        if (le == std::string::npos)
+            return UsageError{"the criterion " + quoted(arg) + " is not FIELD<=LIMIT"};
+        command.size->criterion = arg.substr(0, le);
+        const auto limit = readDoubleText(std::string_view(arg).substr(le + 2));
+        if (!limit)
+            return UsageError{"the limit of " + quoted(arg) + " is not a number"};
+        command.size->limit = *limit;
     }
-    int sizePositionals = 0;  // words still expected after "size"
-    for (std::size_t a = 0; a < args.size(); ++a) {
-        const std::string& arg = args[a];
-        if (arg == "--csv") {
-            command.csv = true;
-            continue;
-        }
-        if (arg == "--jobs" || arg.starts_with("--jobs=")) {
-            std::string count;
-            if (arg == "--jobs") {
-                if (++a == args.size())
-                    return UsageError{"--jobs needs a number of threads"};
-                count = args[a];
-            } else {
-                count = arg.substr(7);
-            }
-            const auto jobs = common::batch::jobsFromText(count);
-            if (!jobs)
-                return UsageError{common::batch::jobsError(count)};
-            command.jobs = *jobs;
-            continue;
-        }
-        if (arg == "--max-seconds" || arg.starts_with("--max-seconds=")) {
-            std::string text;
-            if (arg == "--max-seconds") {
-                if (++a == args.size())
-                    return UsageError{"--max-seconds needs a number of seconds"};
-                text = args[a];
-            } else {
-                text = arg.substr(14);
-            }
-            command.maxSeconds = common::batch::secondsFromText(text);
-            if (!command.maxSeconds)
-                return UsageError{common::batch::secondsError(text)};
-            continue;
-        }
-        if (arg == "--case" || arg == "--profile" || arg == "--record" || arg == "--step" || arg == "--max") {
-            if (a + 1 == args.size() || args[a + 1].empty())
-                return UsageError{arg + " needs a value"};
-            const std::string& value = args[++a];
-            if ((arg == "--step" || arg == "--max") && !command.size)
-                return UsageError{arg + " belongs to size"};
-            if (arg == "--case") {
-                // The file gives every input: what was set before it is overridden.
-                command.casePath = value;
-                command.settings.clear();
-                command.recordSettings.clear();
-            } else if (arg == "--profile")
-                command.profilePath = value;
-            else if (arg == "--record") {
-                if (!common::recordFormat(value))
-                    return UsageError{"--record takes a name ending in .pdf or .html, not " + quoted(value)};
-                command.recordPath = value;
-            } else if (arg == "--step")
-                command.size->step = value;
-            else
-                command.size->max = value;
-            continue;
-        }
-        if (arg == "size" && !command.size && !command.calculation) {
-            command.size = SizeArguments{};
-            sizePositionals = 3;
-            continue;
-        }
-        if (sizePositionals > 0) {
-            if (sizePositionals == 3) {
-                const auto calculation = calculationFromName(arg);
-                if (!calculation)
-                    return UsageError{"size needs the calculation first (equal or cooling), not " + quoted(arg)};
-                command.calculation = calculation;
-            } else if (sizePositionals == 2) {
-                command.size->layer = arg;
-            } else {
-                const std::size_t le = arg.find("<=");
-                if (le == std::string::npos)
-                    return UsageError{"the criterion " + quoted(arg) + " is not FIELD<=LIMIT"};
-                command.size->criterion = arg.substr(0, le);
-                const auto limit = readDoubleText(std::string_view(arg).substr(le + 2));
-                if (!limit)
-                    return UsageError{"the limit of " + quoted(arg) + " is not a number"};
-                command.size->limit = *limit;
-            }
-            --sizePositionals;
-            continue;
-        }
-        if (arg.starts_with("-") && arg.find('=') == std::string::npos)
-            return UsageError{"unknown option " + quoted(arg)};
-        const std::size_t eq = arg.find('=');
-        if (eq == std::string::npos) {
-            const auto calculation = calculationFromName(arg);
-            if (!calculation)
-                return UsageError{quoted(arg) +
-                                  " is neither a calculation (equal, cooling) "
-                                  "nor NAME=TEXT"};
-            if (command.calculation)
-                return UsageError{"more than one calculation given"};
-            command.calculation = calculation;
-            continue;
-        }
-        std::string name = arg.substr(0, eq);
-        common::casefile::RecordFields probe;
-        if (common::casefile::recordField(probe, name)) {
-            std::erase_if(command.recordSettings, [&](const RecordSetting& s) { return s.first == name; });
-            command.recordSettings.emplace_back(std::move(name), arg.substr(eq + 1));
-            continue;
-        }
-        if (!findInputField(name))
-            return UsageError{quoted(name) + " is not an input field"};
-        // A later NAME=TEXT overrides an earlier one, as typing into a field again does.
-        std::erase_if(command.settings, [&](const FieldSetting& s) { return s.first == name; });
-        command.settings.emplace_back(std::move(name), arg.substr(eq + 1));
+    return {};
+}
+
+// A calculation word, or NAME=TEXT: an input field or a record.* text. A later one of
+// a name overrides an earlier one, as typing into a field again does.
+Step readWordOrSetting(const std::string& arg, Command& command)
+{
+    const std::size_t eq = arg.find('=');
+    if (arg.starts_with("-") && eq == std::string::npos)
+        return UsageError{"unknown option " + quoted(arg)};
+    if (eq == std::string::npos) {
+        const auto calculation = calculationFromName(arg);
+        if (!calculation)
+            return UsageError{quoted(arg) + " is neither a calculation (equal, cooling) nor NAME=TEXT"};
+        if (command.calculation)
+            return UsageError{"more than one calculation given"};
+        command.calculation = calculation;
+        return {};
     }
-    if (sizePositionals > 0)
+    std::string name = arg.substr(0, eq);
+    common::casefile::RecordFields probe;
+    if (common::casefile::recordField(probe, name)) {
+        std::erase_if(command.recordSettings, [&](const RecordSetting& s) { return s.first == name; });
+        command.recordSettings.emplace_back(std::move(name), arg.substr(eq + 1));
+        return {};
+    }
+    if (!findInputField(name))
+        return UsageError{quoted(name) + " is not an input field"};
+    std::erase_if(command.settings, [&](const FieldSetting& s) { return s.first == name; });
+    command.settings.emplace_back(std::move(name), arg.substr(eq + 1));
+    return {};
+}
+
+// What the options and words must agree on once all are read.
+Step checkTogether(const Command& command, int sizeWordsLeft)
+{
+    if (sizeWordsLeft > 0)
         return UsageError{"size needs equal|cooling LAYER FIELD<=LIMIT"};
     if (command.csv && (command.calculation || command.size))
-        return UsageError{
-            "--csv takes the calculation from the mode column, not from "
-            "the command line"};
+        return UsageError{"--csv takes the calculation from the mode column, not from the command line"};
     if (command.csv && (!command.casePath.empty() || !command.profilePath.empty() || !command.recordPath.empty()))
         return UsageError{"--case, --profile and --record apply to one case, not to --csv"};
     if (command.csv && !command.recordSettings.empty())
@@ -333,6 +336,34 @@ common::Result<Command, UsageError> parseCommandLine(const std::vector<std::stri
         return UsageError{"no calculation given (equal or cooling)"};
     if (!command.csv && command.jobs)
         return UsageError{"--jobs applies to --csv only"};
+    return {};
+}
+
+}  // namespace
+
+common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
+{
+    Command command;
+    if (common::helpOrVersion(args) == common::HelpOrVersion::Help) {
+        command.help = true;  // help wins over anything else on the line
+        return command;
+    }
+    int sizeWordsLeft = 0;  // words still expected after "size"
+    const std::vector<common::Option> options = optionsOf(command);
+    auto read = common::readCommandLine(args, options, [&](const std::string& arg) -> Step {
+        if (arg == "size" && !command.size && !command.calculation) {
+            command.size = SizeArguments{};
+            sizeWordsLeft = 3;
+            return {};
+        }
+        if (sizeWordsLeft > 0)
+            return readSizeWord(arg, sizeWordsLeft--, command);
+        return readWordOrSetting(arg, command);
+    });
+    if (read)
+        read = checkTogether(command, sizeWordsLeft);
+    if (!read)
+        return std::move(read).error();
     return command;
 }
 

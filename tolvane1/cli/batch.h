@@ -14,6 +14,7 @@
 
 #include "common/batch.h"
 #include "common/case_file.h"
+#include "common/command_line.h"
 #include "common/result.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/request.h"
@@ -52,9 +53,8 @@ struct Command {
     std::vector<RecordSetting> recordSettings;   // record.project= … for the record's title block
 };
 
-struct UsageError {
-    std::string message;
-};
+// A misuse of the command line (the batch tool reads no file while reading it).
+using UsageError = common::UsageError;
 
 common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args);
 

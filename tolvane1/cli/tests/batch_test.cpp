@@ -103,6 +103,42 @@ TEST(BatchCommandLine, RejectsMalformedLines)
     }
 }
 
+// Which forms of an option are taken, and the words of a refusal: --jobs and
+// --max-seconds take their value joined too, the file options and size's options only
+// as the next argument, which must not be empty.
+TEST(BatchCommandLine, OptionFormsAndTheirWords)
+{
+    struct Case {
+        Args args;
+        std::string error;  // "" when the line is taken
+    };
+    const Case cases[] = {
+        {{"--csv", "--jobs=3"}, ""},
+        {{"--csv", "--jobs"}, "--jobs needs a number of threads"},
+        {{"--csv", "--jobs="}, "--jobs takes a whole number from 1 to 1024, not \"\""},
+        {{"cooling", "--max-seconds=0.5"}, ""},
+        {{"cooling", "--max-seconds"}, "--max-seconds needs a number of seconds"},
+        {{"cooling", "--max-seconds", ""},
+         "--max-seconds takes a positive number of seconds up to 1000000000 (such as "
+         "30, 0.5 or 1e-06), not \"\""},
+        {{"cooling", "--case=c.t1case"}, "\"--case\" is not an input field"},
+        {{"cooling", "--case", ""}, "--case needs a value"},
+        {{"cooling", "--profile"}, "--profile needs a value"},
+        {{"cooling", "--record", "r.txt"}, "--record takes a name ending in .pdf or .html, not \"r.txt\""},
+        {{"equal", "--step"}, "--step needs a value"},
+        {{"equal", "--max", "1"}, "--max belongs to size"},
+        {{"size", "equal", "txtb2", "txtt03<=1", "--step", "0.01", "--max=1"}, "\"--max\" is not an input field"},
+        {{"size", "equal", "txtb2"}, "size needs equal|cooling LAYER FIELD<=LIMIT"},
+        {{"--csv=1"}, "\"--csv\" is not an input field"},
+        {{"--csv", "--bogus"}, "unknown option \"--bogus\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto parsed = cli::parseCommandLine(c.args);
+        EXPECT_EQ(parsed ? std::string() : parsed.error().message, c.error);
+    }
+}
+
 TEST(BatchCommandLine, HelpWinsOverEverythingElse)
 {
     for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"bogus", "--help"}}) {
