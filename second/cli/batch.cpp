@@ -211,6 +211,114 @@ std::string budgetText(const common::batch::Budget& budget, const Outcome& outco
            std::to_string(outcome.rowsTotal) + " grid rows)";
 }
 
+using Step = common::Result<void, UsageError>;
+
+// Reads a --case file into `command`: every field, the mode, the arrangement and the
+// record's title block (its errors are usage errors naming the line).
+Step readCaseInto(const std::string& path, Command& command)
+{
+    std::string content, message;
+    bool tooLarge = false;
+    if (!common::batch::readCaseFile(path, content, message, tooLarge))
+        return UsageError{message, !tooLarge};
+    const auto read = readCase(content);
+    if (!read)
+        return UsageError{"case file " + common::quoted(path) + ": " + common::casefile::describe(read.error())};
+    const Case& c = *read;
+    for (const FieldInfo& f : kFields) {
+        const auto it = c.fields.find(f.id);
+        command.fields[f.id] = it == c.fields.end() ? std::string() : it->second;
+    }
+    command.mode = c.mode;
+    command.arrangement = c.arrangement;
+    command.record = c.record;
+    command.casePath = path;
+    // What came before the file is overridden, and a sweep echoes no fixed column
+    // that did not run.
+    command.settings.clear();
+    return {};
+}
+
+// The options of the command line, each setting its part of `command`; every option
+// with a value takes it joined too ("--jobs=4").
+std::vector<common::Option> optionsOf(Command& command)
+{
+    auto flag = [](std::string_view name, bool& set) {
+        return common::Option{name, "", false, false, [&set](const std::string&) -> Step {
+                                  set = true;
+                                  return {};
+                              }};
+    };
+    return {
+        {"--client-width", "--client-width needs a number", true, false,
+         [&command](const std::string& text) -> Step {
+             const auto width = common::wholeNumber(text, 7, 1, kMaxClientWidth);
+             if (!width)
+                 return UsageError{"client width " + common::quoted(text) + " is not a whole number from 1 to 1000000"};
+             command.clientWidth = int(*width);
+             return {};
+         }},
+        {"--jobs", "--jobs needs a number", true, false,
+         [&command](const std::string& text) -> Step {
+             const auto jobs = common::batch::jobsFromText(text);
+             if (!jobs)
+                 return UsageError{common::batch::jobsError(text)};
+             command.jobs = *jobs;
+             return {};
+         }},
+        {"--max-seconds", "--max-seconds needs a number of seconds", true, false,
+         [&command](const std::string& text) -> Step {
+             command.maxSeconds = common::batch::secondsFromText(text);
+             if (!command.maxSeconds)
+                 return UsageError{common::batch::secondsError(text)};
+             return {};
+         }},
+        {"--record", "--record needs a file name", true, true,
+         [&command](const std::string& path) -> Step {
+             if (!common::recordFormat(path))
+                 return UsageError{"--record takes a name ending in .pdf or .html, not " + common::quoted(path)};
+             command.recordPath = path;
+             return {};
+         }},
+        {"--case", "--case needs a file name", true, true,
+         [&command](const std::string& path) { return readCaseInto(path, command); }},
+        flag("--csv", command.csv),
+        flag("--bom", command.bom),
+        flag("--runners-up", command.runnersUp),
+    };
+}
+
+// NAME=TEXT: a field number, mode, arrangement or a record.* text. A later one of a
+// name overrides an earlier one, as typing into a field again does.
+Step readSetting(const std::string& arg, Command& command)
+{
+    const std::size_t eq = arg.find('=');
+    if (eq == std::string::npos || arg.starts_with("--"))
+        return UsageError{arg.starts_with("-") ? "unknown option " + common::quoted(arg)
+                                               : common::quoted(arg) + " is not NAME=TEXT"};
+    const std::string name = arg.substr(0, eq);
+    const std::string value = arg.substr(eq + 1);
+    if (std::string* text = common::casefile::recordField(command.record, name)) {
+        *text = value;  // the record's title block, no input of the calculation
+        return {};
+    }
+    if (auto message = applySetting(name, value, command.fields, command.mode, command.arrangement))
+        return UsageError{*message};
+    std::erase_if(command.settings, [&](const FieldSetting& s) { return s.first == name; });
+    command.settings.emplace_back(name, value);
+    return {};
+}
+
+// What the options must agree on once all are read.
+Step checkTogether(const Command& command)
+{
+    if (command.csv && (command.recordPath || command.runnersUp))
+        return UsageError{"--record and --runners-up take one case, not a --csv sweep"};
+    if (!command.csv && (command.bom || command.jobs != 0))
+        return UsageError{"--jobs and --bom belong to --csv"};
+    return {};
+}
+
 }  // namespace
 
 common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
@@ -220,123 +328,13 @@ common::Result<Command, UsageError> parseCommandLine(const std::vector<std::stri
         command.help = true;  // help wins over anything else on the line
         return command;
     }
-
-    // A later argument overrides an earlier one of the same name, as typing into a
-    // field again does.
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-
-        // Options with a value, as "--name VALUE" or "--name=VALUE".
-        auto valueOf = [&](std::string_view option) -> std::optional<std::string> {
-            if (arg == option) {
-                if (i + 1 == args.size())
-                    return std::nullopt;
-                return args[++i];
-            }
-            return std::string(arg).substr(option.size() + 1);
-        };
-        auto is = [&](std::string_view option) {
-            return arg == option ||
-                   (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '=');
-        };
-
-        if (is("--client-width")) {
-            const auto text = valueOf("--client-width");
-            if (!text)
-                return UsageError{"--client-width needs a number"};
-            const auto width = common::wholeNumber(*text, 7, 1, kMaxClientWidth);
-            if (!width)
-                return UsageError{"client width " + common::quoted(*text) + " is not a whole number from 1 to 1000000"};
-            command.clientWidth = int(*width);
-            continue;
-        }
-        if (is("--jobs")) {
-            const auto text = valueOf("--jobs");
-            if (!text)
-                return UsageError{"--jobs needs a number"};
-            const auto jobs = common::batch::jobsFromText(*text);
-            if (!jobs)
-                return UsageError{common::batch::jobsError(*text)};
-            command.jobs = *jobs;
-            continue;
-        }
-        if (is("--max-seconds")) {
-            const auto text = valueOf("--max-seconds");
-            if (!text)
-                return UsageError{"--max-seconds needs a number of seconds"};
-            command.maxSeconds = common::batch::secondsFromText(*text);
-            if (!command.maxSeconds)
-                return UsageError{common::batch::secondsError(*text)};
-            continue;
-        }
-        if (is("--record")) {
-            const auto path = valueOf("--record");
-            if (!path || path->empty())
-                return UsageError{"--record needs a file name"};
-            if (!common::recordFormat(*path))
-                return UsageError{"--record takes a name ending in .pdf or .html, not " + common::quoted(*path)};
-            command.recordPath = *path;
-            continue;
-        }
-        if (is("--case")) {
-            const auto path = valueOf("--case");
-            if (!path || path->empty())
-                return UsageError{"--case needs a file name"};
-            std::string content, message;
-            bool tooLarge = false;
-            if (!common::batch::readCaseFile(*path, content, message, tooLarge))
-                return UsageError{message, !tooLarge};
-            const auto read = readCase(content);
-            if (!read)
-                return UsageError{"case file " + common::quoted(*path) + ": " +
-                                  common::casefile::describe(read.error())};
-            const Case& c = *read;
-            for (const FieldInfo& f : kFields) {
-                const auto it = c.fields.find(f.id);
-                command.fields[f.id] = it == c.fields.end() ? std::string() : it->second;
-            }
-            command.mode = c.mode;
-            command.arrangement = c.arrangement;
-            command.record = c.record;
-            command.casePath = *path;
-            // The file sets every field, the mode, the arrangement and the record's
-            // title block: what came before it is overridden, and a sweep echoes no
-            // fixed column that did not run.
-            command.settings.clear();
-            continue;
-        }
-        if (arg == "--csv") {
-            command.csv = true;
-            continue;
-        }
-        if (arg == "--bom") {
-            command.bom = true;
-            continue;
-        }
-        if (arg == "--runners-up") {
-            command.runnersUp = true;
-            continue;
-        }
-
-        const std::size_t eq = arg.find('=');
-        if (eq == std::string::npos || arg.starts_with("--"))
-            return UsageError{arg.starts_with("-") ? "unknown option " + common::quoted(arg)
-                                                   : common::quoted(arg) + " is not NAME=TEXT"};
-        const std::string name = arg.substr(0, eq);
-        const std::string value = arg.substr(eq + 1);
-        if (std::string* text = common::casefile::recordField(command.record, name)) {
-            *text = value;  // the record's title block, no input of the calculation
-            continue;
-        }
-        if (auto message = applySetting(name, value, command.fields, command.mode, command.arrangement))
-            return UsageError{*message};
-        std::erase_if(command.settings, [&](const FieldSetting& s) { return s.first == name; });
-        command.settings.emplace_back(name, value);
-    }
-    if (command.csv && (command.recordPath || command.runnersUp))
-        return UsageError{"--record and --runners-up take one case, not a --csv sweep"};
-    if (!command.csv && (command.bom || command.jobs != 0))
-        return UsageError{"--jobs and --bom belong to --csv"};
+    const std::vector<common::Option> options = optionsOf(command);
+    auto read = common::readCommandLine(args, options,
+                                        [&command](const std::string& arg) { return readSetting(arg, command); });
+    if (read)
+        read = checkTogether(command);
+    if (!read)
+        return std::move(read).error();
     return command;
 }
 

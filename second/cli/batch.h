@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/case_file.h"
+#include "common/command_line.h"
 #include "common/result.h"
 #include "second/calculation.h"
 #include "second/outcome.h"
@@ -40,10 +41,8 @@ struct Command {
     common::casefile::RecordFields record;
 };
 
-struct UsageError {
-    std::string message;
-    bool readFault = false;  // a file that could not be read, not a misuse
-};
+// A misuse, or a --case file that could not be read (readFault).
+using UsageError = common::UsageError;
 
 // Reads a --case file when it meets one (its errors are usage errors naming the line).
 common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args);

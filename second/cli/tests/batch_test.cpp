@@ -107,6 +107,41 @@ TEST(BatchCommandLine, RejectsMalformedLines)
     }
 }
 
+// Every option with a value takes it joined too ("--jobs=2"); the words of a refusal.
+TEST(BatchCommandLine, OptionFormsAndTheirWords)
+{
+    struct Case {
+        Args args;
+        std::string error;  // "" when the line is taken
+    };
+    const Case cases[] = {
+        {{"--csv", "--jobs=2", "--max-seconds=0.5"}, ""},
+        {{"--record=r.html"}, ""},
+        {{"--csv", "--jobs"}, "--jobs needs a number"},
+        {{"--client-width="}, "client width \"\" is not a whole number from 1 to 1000000"},
+        {{"--max-seconds"}, "--max-seconds needs a number of seconds"},
+        {{"--record="}, "--record needs a file name"},
+        {{"--record", "r.txt"}, "--record takes a name ending in .pdf or .html, not \"r.txt\""},
+        {{"--case="}, "--case needs a file name"},
+        {{"--case"}, "--case needs a file name"},
+        {{"--bom"}, "--jobs and --bom belong to --csv"},
+        {{"--csv", "--runners-up"}, "--record and --runners-up take one case, not a --csv sweep"},
+        {{"--csv=1"}, "unknown option \"--csv=1\""},
+        {{"-x=1"}, "\"-x\" is not an edit field of the dialog"},
+        {{"bogus"}, "\"bogus\" is not NAME=TEXT"},
+        {{"arrangement=x"}, "arrangement \"x\" is none of 1016, 1017, none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto parsed = cli::parseCommandLine(c.args);
+        EXPECT_EQ(parsed ? std::string() : parsed.error().message, c.error);
+    }
+    // A --case file that cannot be read is no misuse.
+    const auto unread = cli::parseCommandLine({"--case=/nonexistent/c.scase"});
+    ASSERT_FALSE(unread.ok());
+    EXPECT_TRUE(unread.error().readFault);
+}
+
 TEST(BatchCommandLine, EditFieldsAreTheDialogsTwentySix)
 {
     const std::vector<int> expected = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1020, 1021, 1022, 1023, 1024,
