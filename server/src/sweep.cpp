@@ -89,7 +89,6 @@ Params queryPairs(std::string_view target)
 std::variant<std::unique_ptr<Sweep>, ApiError> Sweep::check(Program program, std::string body, const Params& fixed)
 {
     std::unique_ptr<Sweep> s(new Sweep);
-    s->program_ = program;
 
     // The fixed settings: a later one of a name replaces an earlier one.
     for (const auto& setting : fixed) {

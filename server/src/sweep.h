@@ -45,7 +45,6 @@ private:
     // theirs. Before the run (no reader yet) only that is checked.
     std::optional<std::string> rowOf(const std::vector<std::string>& fields, const std::atomic<bool>* cancel) const;
 
-    Program program_ = Program::Pipe;
     std::istringstream in_;
     std::unique_ptr<common::csv::Reader> reader_;
     std::vector<std::string> header_;
