@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "common/command_line.h"
+#include "common/qt_translations.h"
 #include "common/save_file.h"
 #include "common/streams.h"
 #include "common/version.h"
@@ -74,6 +75,14 @@ QString windowProgramHelp(const WindowProgram& program)
         .arg(name, QString::fromUtf8(program.summary));
 }
 
+namespace {
+
+// What is left of the command line once QApplication has taken its own options.
+struct WindowArguments {
+    QString grabPath;  // empty without --grab
+};
+
+// --help or --version: the status to end with; nothing otherwise.
 std::optional<int> answerHelpOrVersion(int argc, char** argv, const WindowProgram& program)
 {
     guardStandardDescriptors();
@@ -87,6 +96,8 @@ std::optional<int> answerHelpOrVersion(int argc, char** argv, const WindowProgra
     return std::nullopt;
 }
 
+// An unknown argument, or --grab without a FILE: the message and the usage on
+// standard error, and nothing.
 std::optional<WindowArguments> readWindowArguments(const QStringList& arguments, const WindowProgram& program)
 {
     WindowArguments result;
@@ -109,6 +120,8 @@ std::optional<WindowArguments> readWindowArguments(const QStringList& arguments,
     }
     return result;
 }
+
+}  // namespace
 
 WindowGrab::WindowGrab(const QString& path, QObject* parent) : QObject(parent), path_(path)
 {
@@ -158,6 +171,21 @@ void WindowGrab::tryGrab()
         failed_ = true;
         QCoreApplication::exit(1);
     });
+}
+
+int runWindowProgram(int argc, char** argv, const WindowProgram& program, const std::function<int()>& run)
+{
+    if (const auto status = answerHelpOrVersion(argc, argv, program))
+        return *status;
+    useChineseLocale();  // file dialogs in Chinese under any system locale
+    QApplication application(argc, argv);
+    const auto arguments = readWindowArguments(application.arguments().mid(1), program);
+    if (!arguments)
+        return 2;
+    installQtChineseTranslation();  // without it the standard buttons stay English
+    const WindowGrab grab(arguments->grabPath);
+    const int status = run();
+    return grab.failed() ? 1 : status;
 }
 
 }  // namespace common

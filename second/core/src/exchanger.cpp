@@ -236,10 +236,7 @@ std::optional<DesignRecord> designSearchLiteral(const CaseConstants& c, Calculat
             }
             if (candidate) {
                 const double deviation = std::fabs((candidate->Ureq - candidate->Ucal) / candidate->Ucal);
-                if (best.offer(deviation, *candidate))
-                    ++count.bestUpdates;
-                if (runnersUp)
-                    runnersUp->offer(deviation, *candidate);
+                offerCandidate(deviation, *candidate, best, runnersUp, count);
             }
         }
     }
@@ -440,10 +437,7 @@ std::optional<DesignRecord> designSearchFast(const CaseConstants& c, Calculation
                 continue;  // a pair without a passing tw contributes nothing
             double deviation;
             const DesignRecord candidate = pairCandidate(c, k, tube, shell[io], outer[io], di, do_, i, deviation);
-            if (best.offer(deviation, candidate))
-                ++count.bestUpdates;
-            if (runnersUp)
-                runnersUp->offer(deviation, candidate);
+            offerCandidate(deviation, candidate, best, runnersUp, count);
         }
     }
     st.wall = wall.wall.back();
@@ -534,10 +528,7 @@ std::optional<RatingRecord> ratingSearch(const RatingInputs& in, SearchStats* st
         }
         if (candidate) {
             const double deviation = std::fabs((candidate->Qd - candidate->Qcal) / candidate->Qcal);
-            if (best.offer(deviation, *candidate))
-                ++count.bestUpdates;
-            if (runnersUp)
-                runnersUp->offer(deviation, *candidate);
+            offerCandidate(deviation, *candidate, best, runnersUp, count);
         }
     }
     report(stats, count);

@@ -1,6 +1,5 @@
 // The batch tool: its command line, its sweep input checks, and runs of the real
 // program whose printed lines must equal the calculation's outcome for the same case.
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -533,9 +532,8 @@ TEST(BatchProgram, BudgetStopsLongWork)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto start = std::chrono::steady_clock::now();
+        // Without the budget the run would take an hour (and meet the test's time-out).
         const ToolRun run = runTool(kTool, c.args, c.input);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out;
     }

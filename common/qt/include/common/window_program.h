@@ -4,6 +4,7 @@
 // display), and --grab FILE opens the window, saves a picture of it and closes it
 // again, which lets a script check an installed program without a person at it.
 
+#include <functional>
 #include <optional>
 
 #include <QObject>
@@ -21,26 +22,17 @@ struct WindowProgram {
 // The usage text printed for --help.
 QString windowProgramHelp(const WindowProgram& program);
 
-// --help, -h or --version anywhere on the line: prints the help, or the name and
-// version, to standard output and returns the exit status 0. Nothing otherwise;
-// then a display that cannot be reached when the application starts ends the
-// program with a plain message (the batch tool and the server work without one)
-// and exit status 2, instead of Qt's advice to reinstall it.
-// Call first in main(), before the QApplication exists: it also guards the process
+// main() of a window program: --help, -h or --version anywhere on the line prints
+// the help, or the name and version, and ends with status 0 before any window
+// exists (so both work without a display); then the application starts (a display
+// that cannot be reached ends the program with a plain message and status 2, not
+// Qt's advice to reinstall it), with Qt's Chinese texts and locale; its own options
+// (-platform, -style, ...) taken, an unknown argument is a usage error (status 2).
+// `run` shows the program's window and runs the event loop; its status is the
+// program's, or 1 when --grab could not write its picture. The process is guarded
 // as the batch tools guard theirs (common/streams.h), so that a save beyond a file
 // size limit fails with a message instead of ending the program.
-std::optional<int> answerHelpOrVersion(int argc, char** argv, const WindowProgram& program);
-
-// What is left of the command line once QApplication has taken its own options
-// (-platform, -style, ...), without the program name.
-struct WindowArguments {
-    QString grabPath;  // empty without --grab
-};
-
-// Reads the arguments after the program name. An unknown argument, or --grab
-// without a FILE, prints a message and the usage to standard error and gives
-// nothing: the program then ends with exit status 2.
-std::optional<WindowArguments> readWindowArguments(const QStringList& arguments, const WindowProgram& program);
+int runWindowProgram(int argc, char** argv, const WindowProgram& program, const std::function<int()>& run);
 
 // Armed with a path: once the event loop runs and the program's window is shown,
 // saves a picture of it to `path` as PNG and closes every window, which ends the

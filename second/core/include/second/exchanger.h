@@ -247,6 +247,18 @@ private:
     std::optional<Record> best_;
 };
 
+// A search's candidate offered to its best record (counted when it takes the place)
+// and to the runners-up, when they are kept.
+template <class Record>
+void offerCandidate(double deviation, const Record& candidate, BestRecord<Record>& best, RunnersUp<Record>* runnersUp,
+                    SearchStats& count)
+{
+    if (best.offer(deviation, candidate))
+        ++count.bestUpdates;
+    if (runnersUp)
+        runnersUp->offer(deviation, candidate);
+}
+
 // The outcome of runFields without collecting (request.h), with a choice of
 // design search (the benchmark and the equivalence test run both).
 Outcome calculateWith(const FieldTexts& fields, Mode mode, Arrangement arrangement, int clientWidth, DesignSearch kind,
