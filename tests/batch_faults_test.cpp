@@ -147,6 +147,12 @@ std::vector<Fault> faults()
         {"record over its own case file", "cp c.case c.html && \"$T\" $ARGS --case c.html --record ./c.html", 2,
          "--case and --record name the same file \"./c.html\"", "cmp -s c.html c.kept"},
     };
+    // Memory that runs out inside the PDF writer, which passes no exception on: the
+    // tool still ends with its message and leaves no file (not under the sanitizers,
+    // whose shadow memory needs more than the limit).
+    if (*kMemoryLimit)
+        list.push_back({"PDF record under a memory limit", "(ulimit -v 110000; exec \"$T\" $ARGS --record r.pdf)", 2,
+                        "out of memory", "[ ! -e r.pdf ]"});
     // A device node can be made by root only (the record's name must end in .html).
     if (root)
         list.push_back({"record onto a device", "mknod r.html c 1 3 && \"$T\" $ARGS --record r.html", 2,

@@ -86,11 +86,12 @@ const char* const kUsage =
     "--jobs N  With --csv: run the cases on N threads, 1 to 1024 (default: one per\n"
     "       processor core; fewer when the system gives no more). The output is the\n"
     "       same for every N.\n"
-    "--max-seconds S  Stops a calculation that runs longer than S seconds (a decimal\n"
-    "       number; with --csv for each case, with size for the whole grid): it ends\n"
-    "       with error=budget: MESSAGE (the case's error column in a sweep, which\n"
-    "       goes on), exit status 1. No limit without it. Only the cooling\n"
-    "       calculation can be stopped part-way; the others end quickly.\n"
+    "--max-seconds S  Stops a calculation that runs longer than S seconds (a number\n"
+    "       such as 30, 0.5 or 1e-06; with --csv for each case, with size for the\n"
+    "       whole grid): it ends with error=budget: MESSAGE (the case's error column\n"
+    "       in a sweep, which goes on), exit status 1, and writes no --profile and\n"
+    "       no --record. No limit without it. Only the cooling calculation can be\n"
+    "       stopped part-way; the others end quickly.\n"
     "\n"
     "size   Insulation sizing: the thinnest LAYER (txtb1 or txtb2) on the grid 0, S, 2S,\n"
     "       ... up to M (defaults 0.001 and 0.5 m) whose calculation ends without a fault\n"
@@ -144,6 +145,19 @@ std::vector<FieldSetting> namedFields(const FieldTexts& in)
 Outcome runCase(CalculationKind kind, const FieldTexts& in, RequestOptions options)
 {
     return runRequest(Request{kind, namedFields(in), std::move(options)}).value();
+}
+
+// A calculation its budget stopped writes none of its files: a partial profile or
+// record would replace the earlier one and look whole. Says so on standard error.
+void tellNotWritten(std::ostream& err, const std::string& profilePath, const std::string& recordPath)
+{
+    std::string files;
+    for (const std::string* path : {&profilePath, &recordPath})
+        if (!path->empty())
+            files += (files.empty() ? "" : " and ") + common::quoted(*path);
+    if (!files.empty())
+        err << kTool << ": --max-seconds stopped the calculation: " << files
+            << " not written (an earlier file stays as it was)\n";
 }
 
 // Writes the record whole or not at all, as PDF or HTML by the name's suffix; a file
@@ -485,6 +499,11 @@ int runOne(const Command& command, const FieldTexts& inputs, std::ostream& out, 
     out.flush();
     if (common::batch::writeFault(out))
         return common::batch::kFailed;  // no file beside a lost result; the process says why
+    if (outcome.fault && watch.stopped(*outcome.fault)) {
+        profileFile.discard();
+        tellNotWritten(err, command.profilePath, command.recordPath);
+        return 1;
+    }
     if (profiling && !profileFile.commit(reason))
         return common::batch::failure(err, kTool, "cannot write " + command.profilePath + ": " + reason);
     if (!command.recordPath.empty()) {
@@ -532,6 +551,7 @@ int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out,
     if (result.cancelled && watchdog.fired()) {
         out << "error=budget: the sizing ran longer than " << *command.maxSeconds << " s\n";
         out.flush();
+        tellNotWritten(err, "", command.recordPath);
         return 1;
     }
 

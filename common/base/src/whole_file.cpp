@@ -40,9 +40,7 @@ constexpr int kCleanedSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT
 
 extern "C" void removeTemporariesAndDie(int signalNumber)
 {
-    for (Slot& slot : g_slots)
-        if (slot.state.load() == 2)
-            ::unlink(slot.path);
+    removeTemporaryFiles();
     ::signal(signalNumber, SIG_DFL);
     // Delivered as the handler returns: the usual death by the signal (quiet, 141 in
     // a shell, for a closed pipe; a core dump where the signal asks for one).
@@ -144,6 +142,13 @@ std::string refusal(const std::string& path, bool& exists, unsigned& mode)
 constexpr std::size_t kBufferBytes = 1 << 16;
 
 }  // namespace
+
+void removeTemporaryFiles()
+{
+    for (Slot& slot : g_slots)
+        if (slot.state.load() == 2)
+            ::unlink(slot.path);
+}
 
 bool readFileBounded(const std::string& path, std::size_t limit, std::string& content, std::string& error,
                      bool* tooLarge)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -419,9 +420,39 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
     return status;
 }
 
+namespace {
+
+std::string_view g_tool;  // named in the message of a process ended by want of memory
+
+// Memory that runs out where an exception cannot be caught (inside a library that
+// does not pass exceptions on, such as the PDF writer's page compression) ends the
+// process as any other want of memory does: a message, the temporary files gone,
+// exit status 2. Anything else that ends in std::terminate aborts as usual.
+[[noreturn]] void endOnTerminate()
+{
+    if (const std::exception_ptr thrown = std::current_exception()) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            removeTemporaryFiles();
+            // Written without taking memory: there is none to take.
+            static constexpr std::string_view kMessage = ": out of memory\n";
+            [[maybe_unused]] const auto tool = ::write(2, g_tool.data(), g_tool.size());
+            [[maybe_unused]] const auto message = ::write(2, kMessage.data(), kMessage.size());
+            ::_exit(kFailed);
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+
+}  // namespace
+
 int runProcess(std::string_view tool, int argc, char** argv, const Run& run)
 {
     guardStandardDescriptors();
+    g_tool = tool;
+    std::set_terminate(endOnTerminate);
     FdInBuf inBuffer(0);
     FdOutBuf outBuffer(1);
     std::istream in(&inBuffer);

@@ -542,6 +542,19 @@ TEST(BatchProgram, BudgetStopsLongWork)
     EXPECT_NE(sweep.out.find("\nequal,100,300,"), std::string::npos) << sweep.out;
     for (const char* bad : {"0", "-1", "1e", "", "2.5.1", "nan"})
         expectUsageError(runTool(kTool, {"cooling", "--max-seconds", bad}), "tolvane1-calc");
+    // A stopped case replaces none of its files with a partial one, and says so.
+    ScratchDir scratch;
+    const std::string profilePath = scratch.path("p.csv"), recordPath = scratch.path("r.html");
+    std::ofstream(profilePath) << "old";
+    std::ofstream(recordPath) << "old";
+    const ToolRun stopped = runTool(
+        kTool,
+        withPipe({"cooling", "--max-seconds", "0.2", "--profile", profilePath, "--record", recordPath}, endless));
+    EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
+    EXPECT_EQ(stopped.err, "tolvane1-calc: --max-seconds stopped the calculation: \"" + profilePath + "\" and \"" +
+                               recordPath + "\" not written (an earlier file stays as it was)\n");
+    EXPECT_EQ(readFile(profilePath), "old");
+    EXPECT_EQ(readFile(recordPath), "old");
     // A budget in the form the tool prints it reads back.
     const ToolRun tiny = runTool(kTool, withPipe({"cooling", "--max-seconds", "1e-06"}, endless));
     EXPECT_EQ(tiny.exitCode, 1) << tiny.err;

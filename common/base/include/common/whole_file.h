@@ -32,6 +32,11 @@ bool readFileBounded(const std::string& path, std::size_t limit, std::string& co
 // cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path);
 
+// Removes the temporary files of every AtomicFile that is being written, for a
+// process that must end at once (it may be called from a signal handler): their
+// targets stay as they were.
+void removeTemporaryFiles();
+
 // A file written in pieces and put in place whole by commit().
 class AtomicFile {
 public:
