@@ -185,13 +185,13 @@ void ExchangerDialog::updateCaption()
 bool ExchangerDialog::openCaseFile(const QString& path)
 {
     // Read with a bound: a device or an endless file is refused, not read until memory ends.
-    std::string content, reason;
-    if (!common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes, content, reason)) {
+    const auto content = common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes);
+    if (!content) {
         messageSink_(QStringLiteral("无法打开算例“%1”：%2")
-                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(reason.c_str())));
+                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(content.error().message.c_str())));
         return false;
     }
-    const auto read = second::readCase(content);
+    const auto read = second::readCase(*content);
     if (!read) {
         // Nothing of the dialog changes.
         messageSink_(QStringLiteral("算例“%1”有错误，未打开。\n%2")

@@ -256,11 +256,10 @@ common::Result<Command, UsageError> parseCommandLine(const std::vector<std::stri
             const auto path = valueOf("--case");
             if (!path || path->empty())
                 return UsageError{"--case needs a file name"};
-            std::string content, message;
-            bool tooLarge = false;
-            if (!common::batch::readCaseFile(*path, content, message, tooLarge))
-                return UsageError{message, !tooLarge};
-            const auto read = readCase(content);
+            const auto content = common::batch::readCaseFile(*path);
+            if (!content)
+                return UsageError{content.error().message, !content.error().tooLarge};
+            const auto read = readCase(*content);
             if (!read)
                 return UsageError{"case file " + common::quoted(*path) + ": " +
                                   common::casefile::describe(read.error())};
@@ -487,9 +486,10 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
     if (command.csv)
         return runSweep(in, out, err, command);
-    if (auto clash = common::batch::sameFileClash(
-            {{"--case", command.casePath, false}, {"--record", command.recordPath.value_or(""), true}}))
-        return common::batch::usageError(err, kTool, *clash);
+    if (auto distinct = common::batch::distinctFiles(
+            {{"--case", command.casePath, false}, {"--record", command.recordPath.value_or(""), true}});
+        !distinct)
+        return common::batch::usageError(err, kTool, distinct.error().message);
 
     const common::batch::Budget budget(command.maxSeconds);
     const Outcome outcome = runClick(command.fields, command.mode, command.arrangement, command.clientWidth,
@@ -498,13 +498,13 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         // Nothing was written; no record of a click without its results.
         out << "error=" << budgetText(budget, outcome) << "\n";
         out.flush();
-        return common::batch::writeFault(out) ? common::batch::kFailed : common::batch::kWithoutResult;
+        return common::batch::checkWritten(out) ? common::batch::kWithoutResult : common::batch::kFailed;
     }
     out << outcomeLines(outcome);
     if (command.runnersUp)
         out << runnerUpLines(outcome);
     out.flush();
-    if (common::batch::writeFault(out))
+    if (!common::batch::checkWritten(out))
         return common::batch::kFailed;  // no record beside a lost result; the process says why
     if (command.recordPath) {
         RecordContext context;

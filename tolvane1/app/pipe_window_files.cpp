@@ -105,12 +105,13 @@ void PipeWindow::closeEvent(QCloseEvent* event)
 bool PipeWindow::openCase(const QString& path)
 {
     // Read with a bound: a device or an endless file is refused, not read until memory ends.
-    std::string bytes, reason;
-    if (!common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes, bytes, reason)) {
-        showMessage(QStringLiteral("无法打开算例“%1”：%2").arg(path, QString::fromLocal8Bit(reason.c_str())));
+    const auto bytes = common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes);
+    if (!bytes) {
+        showMessage(
+            QStringLiteral("无法打开算例“%1”：%2").arg(path, QString::fromLocal8Bit(bytes.error().message.c_str())));
         return false;
     }
-    const auto read = readCase(bytes);
+    const auto read = readCase(*bytes);
     if (!read) {
         // The fields stay as they were.
         showMessage(

@@ -129,34 +129,31 @@ Watchdog::~Watchdog()
         thread_.join();
 }
 
-bool readCaseFile(const std::string& path, std::string& content, std::string& message, bool& tooLarge)
+Result<std::string, CaseFileError> readCaseFile(const std::string& path)
 {
-    std::string reason;
-    tooLarge = false;
-    if (readFileBounded(path, kMaxCaseFileBytes, content, reason, &tooLarge))
-        return true;
-    if (tooLarge) {
-        const auto line = std::count(content.begin(), content.end(), '\n') + 1;
-        message = path + ": line " + std::to_string(line) + ": the case file is longer than " +
-                  std::to_string(kMaxCaseFileBytes) + " bytes";
-    } else {
-        message = "cannot read " + path + ": " + reason;
-    }
-    content.clear();
-    return false;
+    auto read = readFileBounded(path, kMaxCaseFileBytes);
+    if (read)
+        return std::move(read).value();
+    const FileReadError& fault = read.error();
+    if (!fault.tooLarge)
+        return CaseFileError{"cannot read " + path + ": " + fault.message, false};
+    const auto line = std::count(fault.head.begin(), fault.head.end(), '\n') + 1;
+    return CaseFileError{path + ": line " + std::to_string(line) + ": the case file is longer than " +
+                             std::to_string(kMaxCaseFileBytes) + " bytes",
+                         true};
 }
 
 bool writeOutputFile(std::ostream& err, std::string_view tool, const std::string& path,
                      const std::function<std::string()>& bytes)
 {
-    std::string reason;
-    if (writeFileAtomically(path, bytes(), reason))
+    const auto written = writeFileAtomically(path, bytes());
+    if (written)
         return true;
-    failure(err, tool, "cannot write " + path + ": " + reason);
+    failure(err, tool, "cannot write " + path + ": " + written.error().message);
     return false;
 }
 
-std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files)
+Result<void> distinctFiles(const std::vector<NamedFile>& files)
 {
     auto same = [](const std::string& a, const std::string& b) {
         struct stat sa {
@@ -173,10 +170,10 @@ std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files)
             const NamedFile& a = files[i];
             const NamedFile& b = files[j];
             if ((a.output || b.output) && !a.path.empty() && !b.path.empty() && same(a.path, b.path))
-                return std::string(a.role) + " and " + std::string(b.role) + " name the same file " +
-                       common::quoted(b.path);
+                return Error{std::string(a.role) + " and " + std::string(b.role) + " name the same file " +
+                             common::quoted(b.path)};
         }
-    return std::nullopt;
+    return {};
 }
 
 // ---- ProgressLine ----
@@ -282,23 +279,36 @@ private:
 
 }  // namespace
 
-std::optional<std::string> readFault(const std::istream& in)
+Result<void> checkRead(const std::istream& in)
 {
     if (const auto* buffer = dynamic_cast<const FdInBuf*>(in.rdbuf()); buffer && buffer->error() != 0)
-        return reasonOf(buffer->error());
+        return Error{reasonOf(buffer->error())};
     if (in.bad())
-        return std::string("read error");
-    return std::nullopt;
+        return Error{"read error"};
+    return {};
 }
 
-std::optional<std::string> writeFault(const std::ostream& out)
+Result<void> checkWritten(const std::ostream& out)
 {
     if (const auto* buffer = dynamic_cast<const FdOutBuf*>(out.rdbuf()); buffer && buffer->error() != 0)
-        return reasonOf(buffer->error());
+        return Error{reasonOf(buffer->error())};
     if (!out)
-        return std::string("write error");
-    return std::nullopt;
+        return Error{"write error"};
+    return {};
 }
+
+namespace {
+
+// The reason of a failed read of `in`, or nothing: the form the sweep below reads.
+std::optional<std::string> readFault(const std::istream& in)
+{
+    auto read = checkRead(in);
+    if (read)
+        return std::nullopt;
+    return std::move(read).error().message;
+}
+
+}  // namespace
 
 int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::ostream& err, unsigned jobs)
 {

@@ -791,11 +791,11 @@ bool writeRecordFile(const std::string& html, const QString& path, QString* erro
 bool writeBatchRecord(const std::string& path, const std::string& html, std::string* error)
 {
     if (recordFormat(path) != RecordFormat::Pdf) {
-        std::string reason;
-        if (common::writeFileAtomically(path, html, reason))
+        auto written = common::writeFileAtomically(path, html);
+        if (written)
             return true;
         if (error)
-            *error = reason;
+            *error = std::move(written).error().message;
         return false;
     }
     // The PDF's fonts and drawing need Qt's GUI side; a batch tool has no display,

@@ -10,12 +10,12 @@ namespace common {
 
 bool saveFile(const QString& path, QByteArrayView bytes, QString* error)
 {
-    std::string reason;
-    if (writeFileAtomically(QFile::encodeName(path).toStdString(),
-                            std::string_view(bytes.data(), std::size_t(bytes.size())), reason))
+    const auto written = writeFileAtomically(QFile::encodeName(path).toStdString(),
+                                             std::string_view(bytes.data(), std::size_t(bytes.size())));
+    if (written)
         return true;
     if (error)
-        *error = QString::fromLocal8Bit(reason.data(), qsizetype(reason.size()));
+        *error = QString::fromLocal8Bit(written.error().message.data(), qsizetype(written.error().message.size()));
     return false;
 }
 
