@@ -216,9 +216,9 @@ bool ExchangerDialog::saveCaseFile(const QString& path)
         return false;
     }
     const std::string& content = *written;
-    QString error;
-    if (!common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size())), &error)) {
-        messageSink_(QStringLiteral("无法保存算例“%1”：%2").arg(QDir::toNativeSeparators(path), error));
+    if (const auto saved = common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size()))); !saved) {
+        messageSink_(QStringLiteral("无法保存算例“%1”：%2")
+                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(saved.error().message.c_str())));
         return false;
     }
     casePath_ = path;

@@ -510,10 +510,10 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         RecordContext context;
         context.fields = command.record;
         context.caseName = command.casePath.substr(command.casePath.find_last_of('/') + 1);
-        std::string reason;
-        if (!common::writeBatchRecord(*command.recordPath,
-                                      recordHtml(outcome, common::record::localDateText(), context), &reason)) {
-            common::batch::failure(err, kTool, "cannot write " + *command.recordPath + ": " + reason);
+        if (const auto written = common::writeBatchRecord(
+                *command.recordPath, recordHtml(outcome, common::record::localDateText(), context));
+            !written) {
+            common::batch::failure(err, kTool, "cannot write " + *command.recordPath + ": " + written.error().message);
             return common::batch::kFailed;
         }
     }

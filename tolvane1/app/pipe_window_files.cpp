@@ -136,9 +136,9 @@ bool PipeWindow::saveCaseAs(const QString& path)
         return false;
     }
     const std::string& content = *written;
-    QString error;
-    if (!common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size())), &error)) {
-        showMessage(QStringLiteral("无法保存算例“%1”：%2").arg(path, error));
+    if (const auto saved = common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size()))); !saved) {
+        showMessage(
+            QStringLiteral("无法保存算例“%1”：%2").arg(path, QString::fromLocal8Bit(saved.error().message.c_str())));
         return false;
     }
     savedInputs_ = in;

@@ -150,10 +150,10 @@ Outcome runCase(CalculationKind kind, const FieldTexts& in, RequestOptions optio
 // that cannot be written is reported.
 bool writeRecord(const std::string& path, const std::string& content, std::ostream& err)
 {
-    std::string reason;
-    if (common::writeBatchRecord(path, content, &reason))
+    const auto written = common::writeBatchRecord(path, content);
+    if (written)
         return true;
-    common::batch::failure(err, kTool, "cannot write " + path + ": " + reason);
+    common::batch::failure(err, kTool, "cannot write " + path + ": " + written.error().message);
     return false;
 }
 

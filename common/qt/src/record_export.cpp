@@ -11,9 +11,10 @@ QFuture<QString> exportRecordInBackground(QObject* receiver, std::string html, Q
                                           std::function<void(bool ok, const QString& error)> done)
 {
     QFuture<QString> future = QtConcurrent::run([html = std::move(html), path]() -> QString {
-        QString error;
-        if (writeRecordFile(html, path, &error))
+        const auto written = writeRecordFile(html, path);
+        if (written)
             return QString();
+        const QString error = QString::fromLocal8Bit(written.error().message.c_str());
         return error.isEmpty() ? QStringLiteral("写入失败") : error;
     });
     auto* watcher = new QFutureWatcher<QString>(receiver);

@@ -8,15 +8,10 @@
 
 namespace common {
 
-bool saveFile(const QString& path, QByteArrayView bytes, QString* error)
+Result<void> saveFile(const QString& path, QByteArrayView bytes)
 {
-    const auto written = writeFileAtomically(QFile::encodeName(path).toStdString(),
-                                             std::string_view(bytes.data(), std::size_t(bytes.size())));
-    if (written)
-        return true;
-    if (error)
-        *error = QString::fromLocal8Bit(written.error().message.data(), qsizetype(written.error().message.size()));
-    return false;
+    return writeFileAtomically(QFile::encodeName(path).toStdString(),
+                               std::string_view(bytes.data(), std::size_t(bytes.size())));
 }
 
 }  // namespace common
