@@ -285,10 +285,13 @@ bool ExchangerDialog::exportRecordFile(const QString& path)
         if (std::find(read.begin(), read.end(), id) == read.end())
             context.earlierResults.emplace_back(id, field(id)->text().toStdString());
     const std::string html = second::recordHtml(*lastOutcome_, common::record::localDateText(), context);
-    recordExport_ = common::exportRecordInBackground(this, html, path, [this, path](bool ok, const QString& error) {
-        if (!ok)
-            messageSink_(QStringLiteral("无法导出计算书“%1”：%2").arg(QDir::toNativeSeparators(path), error));
-    });
+    recordExport_ =
+        common::exportRecordInBackground(this, html, path, [this, path](const common::Result<void>& written) {
+            if (!written)
+                messageSink_(
+                    QStringLiteral("无法导出计算书“%1”：%2")
+                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(written.error().message.c_str())));
+        });
     return true;
 }
 

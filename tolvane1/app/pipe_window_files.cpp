@@ -234,9 +234,10 @@ bool PipeWindow::exportRecord(const QString& path)
         return false;
     }
     recordExport_ =
-        common::exportRecordInBackground(this, recordHtml(), path, [this, path](bool ok, const QString& error) {
-            if (!ok)
-                showMessage(QStringLiteral("无法写出计算书“%1”：%2").arg(path, error));
+        common::exportRecordInBackground(this, recordHtml(), path, [this, path](const common::Result<void>& written) {
+            if (!written)
+                showMessage(QStringLiteral("无法写出计算书“%1”：%2")
+                                .arg(path, QString::fromLocal8Bit(written.error().message.c_str())));
         });
     return true;
 }
