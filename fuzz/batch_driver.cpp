@@ -56,17 +56,17 @@ void checkMessages(const std::string& err)
 void checkSweepOutput(const std::string& out, const std::string& input)
 {
     const auto parsed = csv::parse(out);
-    fuzz::check(std::holds_alternative<std::vector<csv::Record>>(parsed), "the output reads as CSV", out);
-    const auto& records = std::get<std::vector<csv::Record>>(parsed);
+    fuzz::check(parsed.ok(), "the output reads as CSV", out);
+    const auto& records = *parsed;
     fuzz::check(!records.empty(), "the output has a header");
     for (const csv::Record& r : records)
         fuzz::check(r.fields.size() == records.front().fields.size(), "records as wide as the header");
     const auto cases = csv::parse(input);
-    if (const auto* in = std::get_if<std::vector<csv::Record>>(&cases)) {
-        const auto blank = std::count_if(in->begin(), in->end(), [](const csv::Record& r) {
+    if (cases) {
+        const auto blank = std::count_if(cases->begin(), cases->end(), [](const csv::Record& r) {
             return r.fields.size() == 1 && r.fields.front().empty();
         });
-        fuzz::check(records.size() == in->size() - std::size_t(blank), "one record per case and the header");
+        fuzz::check(records.size() == cases->size() - std::size_t(blank), "one record per case and the header");
     }
 }
 

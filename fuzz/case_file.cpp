@@ -47,14 +47,15 @@ void checkProgram(std::string_view content, const Program& p)
     const std::size_t lines = 1 + static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
     const std::vector<std::string_view> names(p.names.begin(), p.names.end());
     const auto parsed = casefile::parse(content, p.marker, names);
-    if (const auto* e = std::get_if<casefile::ReadError>(&parsed)) {
-        fuzz::check(e->line >= 1 && e->line <= lines, "an error names a line of the file", std::to_string(e->line));
-        fuzz::check(!e->message.empty(), "an error says what is wrong");
-        fuzz::check(casefile::describe(*e).rfind("第 " + std::to_string(e->line) + " 行：", 0) == 0,
+    if (!parsed) {
+        const casefile::ReadError& e = parsed.error();
+        fuzz::check(e.line >= 1 && e.line <= lines, "an error names a line of the file", std::to_string(e.line));
+        fuzz::check(!e.message.empty(), "an error says what is wrong");
+        fuzz::check(casefile::describe(e).rfind("第 " + std::to_string(e.line) + " 行：", 0) == 0,
                     "the error text starts with its line");
         return;
     }
-    const auto& entries = std::get<std::vector<casefile::Entry>>(parsed);
+    const auto& entries = *parsed;
     std::set<std::string> seen;
     for (const casefile::Entry& e : entries) {
         fuzz::check(std::find(p.names.begin(), p.names.end(), e.name) != p.names.end(), "a known name", e.name);
@@ -63,8 +64,8 @@ void checkProgram(std::string_view content, const Program& p)
     }
     const std::string written = casefile::format(p.marker, entries);
     const auto again = casefile::parse(written, p.marker, names);
-    fuzz::check(std::holds_alternative<std::vector<casefile::Entry>>(again), "a written file reads again");
-    const auto& reread = std::get<std::vector<casefile::Entry>>(again);
+    fuzz::check(again.ok(), "a written file reads again");
+    const auto& reread = *again;
     fuzz::check(reread.size() == entries.size(), "as many entries read again");
     for (std::size_t k = 0; k < entries.size(); ++k) {
         fuzz::check(reread[k].name == entries[k].name && reread[k].text == entries[k].text,

@@ -16,12 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t lines = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
                               static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
     const auto parsed = csv::parse(text);
-    if (const auto* e = std::get_if<csv::ReadError>(&parsed)) {
-        fuzz::check(e->line >= 1 && e->line <= lines, "an error names a line of the text", std::to_string(e->line));
-        fuzz::check(!e->message.empty(), "an error says what is wrong");
+    if (!parsed) {
+        const csv::ReadError& e = parsed.error();
+        fuzz::check(e.line >= 1 && e.line <= lines, "an error names a line of the text", std::to_string(e.line));
+        fuzz::check(!e.message.empty(), "an error says what is wrong");
         return 0;
     }
-    const auto& records = std::get<std::vector<csv::Record>>(parsed);
+    const auto& records = *parsed;
     std::string written;
     std::size_t previous = 0;
     for (const csv::Record& r : records) {
@@ -34,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!records.empty() && records.front().fields.front().rfind("\xEF\xBB\xBF", 0) == 0)
         return 0;
     const auto again = csv::parse(written);
-    fuzz::check(std::holds_alternative<std::vector<csv::Record>>(again), "written records read again");
-    const auto& reread = std::get<std::vector<csv::Record>>(again);
+    fuzz::check(again.ok(), "written records read again");
+    const auto& reread = *again;
     fuzz::check(reread.size() == records.size(), "as many records read again");
     for (std::size_t k = 0; k < records.size(); ++k)
         fuzz::check(reread[k].fields == records[k].fields, "the same fields read again", std::to_string(k));

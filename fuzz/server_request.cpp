@@ -34,21 +34,21 @@ void checkRefusal(const ApiError& e)
     fuzz::check(!dump(errorJson(e)).empty(), "the refusal encodes");
 }
 
-void checkPipe(const std::variant<PipeCall, ApiError>& decoded)
+void checkPipe(const common::Result<PipeCall, ApiError>& decoded)
 {
-    if (const auto* e = std::get_if<ApiError>(&decoded))
-        return checkRefusal(*e);
-    const PipeCall& call = std::get<PipeCall>(decoded);
+    if (!decoded)
+        return checkRefusal(decoded.error());
+    const PipeCall& call = *decoded;
     fuzz::check(tolvane1::readFields(call.inputs).ok(), "accepted inputs are known names");
     if (call.sizing)
         fuzz::check(tolvane1::sizingGrid(pipeSizingRequest(call)).ok(), "an accepted sizing has its grid");
 }
 
-void checkExchanger(const std::variant<ExchangerCall, ApiError>& decoded)
+void checkExchanger(const common::Result<ExchangerCall, ApiError>& decoded)
 {
-    if (const auto* e = std::get_if<ApiError>(&decoded))
-        return checkRefusal(*e);
-    const second::Request& r = std::get<ExchangerCall>(decoded).request;
+    if (!decoded)
+        return checkRefusal(decoded.error());
+    const second::Request& r = decoded->request;
     fuzz::check(second::readFields(r.fields).ok(), "accepted fields are edit fields");
     fuzz::check(r.clientWidth >= 1 && r.clientWidth <= second::kMaxClientWidth, "a width in range");
 }

@@ -34,6 +34,7 @@
 
 #include "common/case_file.h"
 #include "common/message_box.h"
+#include "common/result.h"
 #include "second/calculation.h"
 #include "second/case_file.h"
 #include "second/outcome.h"
@@ -191,7 +192,7 @@ private:
     QString casePath_;
     common::casefile::RecordFields recordFields_;  // the open case's record.* texts
     RecordFieldsEditor recordFieldsEditor_;
-    QFuture<QString> recordExport_;
+    QFuture<common::Result<void>> recordExport_;
     RunnersUpWindow* runnersUp_ = nullptr;
     bool keepRunnersUpList_ = false;  // a click that applies a runner-up keeps the list shown
     UnsavedQuestion askUnsaved_;

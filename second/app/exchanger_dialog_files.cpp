@@ -185,13 +185,13 @@ void ExchangerDialog::updateCaption()
 bool ExchangerDialog::openCaseFile(const QString& path)
 {
     // Read with a bound: a device or an endless file is refused, not read until memory ends.
-    std::string content, reason;
-    if (!common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes, content, reason)) {
+    const auto content = common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes);
+    if (!content) {
         messageSink_(QStringLiteral("无法打开算例“%1”：%2")
-                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(reason.c_str())));
+                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(content.error().message.c_str())));
         return false;
     }
-    const auto read = second::readCase(content);
+    const auto read = second::readCase(*content);
     if (!read) {
         // Nothing of the dialog changes.
         messageSink_(QStringLiteral("算例“%1”有错误，未打开。\n%2")
@@ -216,9 +216,9 @@ bool ExchangerDialog::saveCaseFile(const QString& path)
         return false;
     }
     const std::string& content = *written;
-    QString error;
-    if (!common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size())), &error)) {
-        messageSink_(QStringLiteral("无法保存算例“%1”：%2").arg(QDir::toNativeSeparators(path), error));
+    if (const auto saved = common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size()))); !saved) {
+        messageSink_(QStringLiteral("无法保存算例“%1”：%2")
+                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(saved.error().message.c_str())));
         return false;
     }
     casePath_ = path;
@@ -285,10 +285,13 @@ bool ExchangerDialog::exportRecordFile(const QString& path)
         if (std::find(read.begin(), read.end(), id) == read.end())
             context.earlierResults.emplace_back(id, field(id)->text().toStdString());
     const std::string html = second::recordHtml(*lastOutcome_, common::record::localDateText(), context);
-    recordExport_ = common::exportRecordInBackground(this, html, path, [this, path](bool ok, const QString& error) {
-        if (!ok)
-            messageSink_(QStringLiteral("无法导出计算书“%1”：%2").arg(QDir::toNativeSeparators(path), error));
-    });
+    recordExport_ =
+        common::exportRecordInBackground(this, html, path, [this, path](const common::Result<void>& written) {
+            if (!written)
+                messageSink_(
+                    QStringLiteral("无法导出计算书“%1”：%2")
+                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(written.error().message.c_str())));
+        });
     return true;
 }
 

@@ -218,11 +218,10 @@ using Step = common::Result<void, UsageError>;
 // record's title block (its errors are usage errors naming the line).
 Step readCaseInto(const std::string& path, Command& command)
 {
-    std::string content, message;
-    bool tooLarge = false;
-    if (!common::batch::readCaseFile(path, content, message, tooLarge))
-        return UsageError{message, !tooLarge};
-    const auto read = readCase(content);
+    const auto content = common::batch::readCaseFile(path);
+    if (!content)
+        return UsageError{content.error().message, !content.error().tooLarge};
+    const auto read = readCase(*content);
     if (!read)
         return UsageError{"case file " + common::quoted(path) + ": " + common::casefile::describe(read.error())};
     const Case& c = *read;
@@ -466,9 +465,10 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
     if (command.csv)
         return runSweep(in, out, err, command);
-    if (auto clash = common::batch::sameFileClash(
-            {{"--case", command.casePath, false}, {"--record", command.recordPath.value_or(""), true}}))
-        return common::batch::usageError(err, kTool, *clash);
+    if (auto distinct = common::batch::distinctFiles(
+            {{"--case", command.casePath, false}, {"--record", command.recordPath.value_or(""), true}});
+        !distinct)
+        return common::batch::usageError(err, kTool, distinct.error().message);
 
     const common::batch::Budget budget(command.maxSeconds);
     const Outcome outcome = runClick(command.fields, command.mode, command.arrangement, command.clientWidth,
@@ -477,22 +477,22 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         // Nothing was written; no record of a click without its results.
         out << "error=" << budgetText(budget, outcome) << "\n";
         out.flush();
-        return common::batch::writeFault(out) ? common::batch::kFailed : common::batch::kWithoutResult;
+        return common::batch::checkWritten(out) ? common::batch::kWithoutResult : common::batch::kFailed;
     }
     out << outcomeLines(outcome);
     if (command.runnersUp)
         out << runnerUpLines(outcome);
     out.flush();
-    if (common::batch::writeFault(out))
+    if (!common::batch::checkWritten(out))
         return common::batch::kFailed;  // no record beside a lost result; the process says why
     if (command.recordPath) {
         RecordContext context;
         context.fields = command.record;
         context.caseName = command.casePath.substr(command.casePath.find_last_of('/') + 1);
-        std::string reason;
-        if (!common::writeBatchRecord(*command.recordPath,
-                                      recordHtml(outcome, common::record::localDateText(), context), &reason)) {
-            common::batch::failure(err, kTool, "cannot write " + *command.recordPath + ": " + reason);
+        if (const auto written = common::writeBatchRecord(
+                *command.recordPath, recordHtml(outcome, common::record::localDateText(), context));
+            !written) {
+            common::batch::failure(err, kTool, "cannot write " + *command.recordPath + ": " + written.error().message);
             return common::batch::kFailed;
         }
     }

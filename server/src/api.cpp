@@ -15,7 +15,7 @@ constexpr std::size_t kMaxJsonDepth = 16;
 
 ApiError badRequest(const char* code, std::string message) { return ApiError{400, code, std::move(message)}; }
 
-std::variant<Json, ApiError> parseObject(std::string_view body)
+common::Result<Json, ApiError> parseObject(std::string_view body)
 {
     bool tooDeep = false;
     Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t, Json&) {
@@ -46,7 +46,7 @@ public:
     }
 
     // A string member; nothing when absent, an error when of another type.
-    std::variant<std::optional<std::string>, ApiError> text(const char* name)
+    common::Result<std::optional<std::string>, ApiError> text(const char* name)
     {
         const Json* j = find(name);
         if (!j)
@@ -71,7 +71,7 @@ private:
 
 // {"NAME": "TEXT", …} in the object's order, each name checked by `known`.
 template <class Known>
-std::variant<std::vector<std::pair<std::string, std::string>>, ApiError> inputsOf(Members& members, Known known)
+common::Result<std::vector<std::pair<std::string, std::string>>, ApiError> inputsOf(Members& members, Known known)
 {
     std::vector<std::pair<std::string, std::string>> inputs;
     const Json* j = members.find("inputs");
@@ -92,15 +92,15 @@ std::variant<std::vector<std::pair<std::string, std::string>>, ApiError> inputsO
 bool pipeInputName(const std::string& name) { return tolvane1::findInputField(name) != nullptr; }
 bool exchangerInputName(const std::string& name) { return second::editFieldNumber(name).has_value(); }
 
-#define TRY_ASSIGN(target, expr)                       \
-    do {                                               \
-        auto tried_ = (expr);                          \
-        if (auto* e_ = std::get_if<ApiError>(&tried_)) \
-            return *e_;                                \
-        target = std::move(std::get<0>(tried_));       \
+#define TRY_ASSIGN(target, expr)              \
+    do {                                      \
+        auto tried_ = (expr);                 \
+        if (!tried_)                          \
+            return std::move(tried_).error(); \
+        target = std::move(tried_).value();   \
     } while (0)
 
-std::variant<tolvane1::CalculationKind, ApiError> calculationOf(const std::optional<std::string>& word)
+common::Result<tolvane1::CalculationKind, ApiError> calculationOf(const std::optional<std::string>& word)
 {
     if (!word)
         return badRequest(code::kMissing, "缺少成员：calculation（equal 或 cooling）");
@@ -111,7 +111,7 @@ std::variant<tolvane1::CalculationKind, ApiError> calculationOf(const std::optio
 }
 
 // The sizing members; nothing when none of them is given and `required` is false.
-std::variant<std::optional<PipeSizing>, ApiError> sizingOf(Members& members, bool required)
+common::Result<std::optional<PipeSizing>, ApiError> sizingOf(Members& members, bool required)
 {
     std::optional<std::string> layer, criterion, step, max;
     TRY_ASSIGN(layer, members.text("layer"));
@@ -226,7 +226,7 @@ std::optional<std::vector<tolvane1::FieldSetting>> everydayPipeInputs(std::strin
     return std::move(events.inputs);
 }
 
-std::variant<PipeCall, ApiError> decodePipeCalculation(std::string_view body, tolvane1::CalculationKind kind)
+common::Result<PipeCall, ApiError> decodePipeCalculation(std::string_view body, tolvane1::CalculationKind kind)
 {
     if (auto inputs = everydayPipeInputs(body)) {
         PipeCall call;
@@ -249,7 +249,7 @@ namespace {
 
 // A sizing request, or (sizing members optional) a record request: the inputs, the
 // calculation and, where given, the sizing.
-std::variant<PipeCall, ApiError> decodePipeWithSizing(std::string_view body, bool sizingRequired)
+common::Result<PipeCall, ApiError> decodePipeWithSizing(std::string_view body, bool sizingRequired)
 {
     Json json;
     TRY_ASSIGN(json, parseObject(body));
@@ -270,11 +270,11 @@ std::variant<PipeCall, ApiError> decodePipeWithSizing(std::string_view body, boo
 
 }  // namespace
 
-std::variant<PipeCall, ApiError> decodePipeSizing(std::string_view body) { return decodePipeWithSizing(body, true); }
+common::Result<PipeCall, ApiError> decodePipeSizing(std::string_view body) { return decodePipeWithSizing(body, true); }
 
-std::variant<PipeCall, ApiError> decodePipeRecord(std::string_view body) { return decodePipeWithSizing(body, false); }
+common::Result<PipeCall, ApiError> decodePipeRecord(std::string_view body) { return decodePipeWithSizing(body, false); }
 
-std::variant<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane1::CalculationKind kind)
+common::Result<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane1::CalculationKind kind)
 {
     PipeCall call;
     call.kind = kind;
@@ -488,7 +488,7 @@ std::optional<ApiError> applyWidth(long long width, second::Request& r)
 
 }  // namespace
 
-std::variant<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body)
+common::Result<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body)
 {
     Json json;
     TRY_ASSIGN(json, parseObject(body));
@@ -519,7 +519,7 @@ std::variant<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body
     return call;
 }
 
-std::variant<ExchangerCall, ApiError> decodeExchangerQuery(const Params& params)
+common::Result<ExchangerCall, ApiError> decodeExchangerQuery(const Params& params)
 {
     ExchangerCall call;
     bool fieldGiven = false;

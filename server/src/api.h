@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
 #include "second/request.h"
 #include "tolvane1/request.h"
 #include "tolvane1/sizing.h"
@@ -69,13 +69,13 @@ struct PipeCall {
 };
 
 // {"inputs": {...}} for equal, cooling and profile (the kind is the route's).
-std::variant<PipeCall, ApiError> decodePipeCalculation(std::string_view body, tolvane1::CalculationKind kind);
+common::Result<PipeCall, ApiError> decodePipeCalculation(std::string_view body, tolvane1::CalculationKind kind);
 // {"inputs", "calculation", "layer", "criterion", "step", "max"}
-std::variant<PipeCall, ApiError> decodePipeSizing(std::string_view body);
+common::Result<PipeCall, ApiError> decodePipeSizing(std::string_view body);
 // {"calculation", "inputs"} and, for the record of a sizing, the sizing's members.
-std::variant<PipeCall, ApiError> decodePipeRecord(std::string_view body);
+common::Result<PipeCall, ApiError> decodePipeRecord(std::string_view body);
 // NAME=TEXT inputs and field=RESULT.
-std::variant<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane1::CalculationKind kind);
+common::Result<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane1::CalculationKind kind);
 
 tolvane1::FieldTexts pipeInputs(const PipeCall& call);  // the names were checked in decoding
 tolvane1::SizingRequest pipeSizingRequest(const PipeCall& call);
@@ -108,9 +108,9 @@ struct ExchangerCall {
 };
 
 // {"inputs": {"1001": "80", …}, "mode", "arrangement", "width"}
-std::variant<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body);
+common::Result<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body);
 // 1001=80&…&mode=设计&arrangement=1016&width=726&field=1024
-std::variant<ExchangerCall, ApiError> decodeExchangerQuery(const Params& params);
+common::Result<ExchangerCall, ApiError> decodeExchangerQuery(const Params& params);
 
 // {"writes", "warning", "drawing", "runners_up"}
 Json exchangerOutcomeJson(const second::Outcome& outcome);

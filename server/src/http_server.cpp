@@ -78,14 +78,6 @@ ApiError tooLarge(std::size_t cap)
     return ApiError{413, code::kTooLarge, "请求正文超过上限（" + std::to_string(cap >> 20) + " MiB）"};
 }
 
-template <class Call>
-std::optional<ApiError> decodeError(const std::variant<Call, ApiError>& decoded)
-{
-    if (const auto* e = std::get_if<ApiError>(&decoded))
-        return *e;
-    return std::nullopt;
-}
-
 server::Params paramsOf(const httplib::Request& req) { return server::Params(req.params.begin(), req.params.end()); }
 
 // ---- the pipe calculator's work ----
@@ -448,9 +440,9 @@ void HttpServer::routes()
             if (!readBody(req, res, reader, kCalculationBodyCap, body))
                 return;
             auto decoded = decode(body);
-            if (auto e = decodeError(decoded))
-                return send(res, errorReply(*e));
-            calculate(res, [call = std::move(std::get<0>(decoded)), work](const std::atomic<bool>& cancel) {
+            if (!decoded)
+                return send(res, errorReply(decoded.error()));
+            calculate(res, [call = std::move(decoded).value(), work](const std::atomic<bool>& cancel) {
                 return work(call, cancel);
             });
         });
@@ -516,9 +508,9 @@ void HttpServer::routes()
             if (refused(req, res))
                 return;
             auto decoded = decode(paramsOf(req));
-            if (auto e = decodeError(decoded))
-                return send(res, errorReply(*e));
-            calculate(res, [call = std::move(std::get<0>(decoded)), work](const std::atomic<bool>& cancel) {
+            if (!decoded)
+                return send(res, errorReply(decoded.error()));
+            calculate(res, [call = std::move(decoded).value(), work](const std::atomic<bool>& cancel) {
                 return work(call, cancel);
             });
         });

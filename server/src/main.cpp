@@ -52,9 +52,9 @@ int usage(const std::string& message)
 int main(int argc, char** argv)
 {
     const auto parsed = server::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (const auto* e = std::get_if<server::OptionsError>(&parsed))
-        return usage(e->message);
-    server::Options options = std::get<server::Options>(parsed);
+    if (!parsed)
+        return usage(parsed.error().message);
+    server::Options options = *parsed;
     if (options.help) {
         std::cout << server::usageText();
         return 0;

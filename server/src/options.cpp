@@ -80,7 +80,7 @@ const char* usageText() { return kUsage; }
 
 bool isLoopback(const std::string& host) { return host == "localhost" || host == "::1" || host.starts_with("127."); }
 
-std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>& args)
+common::Result<Options, OptionsError> parseOptions(const std::vector<std::string>& args)
 {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {

@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "common/result.h"
 
 namespace server {
 
@@ -41,7 +42,7 @@ struct OptionsError {
     std::string message;
 };
 
-std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>& args);
+common::Result<Options, OptionsError> parseOptions(const std::vector<std::string>& args);
 
 const char* usageText();
 

@@ -60,14 +60,15 @@ TEST(ReplyText, EverydayBodyOrTheWholeDecoding)
     for (const auto& o : others) {
         EXPECT_FALSE(everydayPipeInputs(o.body)) << o.body;
         const auto decoded = decodePipeCalculation(o.body, tolvane1::CalculationKind::EqualTemperature);
-        if (o.code)
-            EXPECT_EQ(std::get<ApiError>(decoded).code, o.code) << o.body;
-        else
-            EXPECT_TRUE(std::holds_alternative<PipeCall>(decoded)) << o.body;
+        ASSERT_EQ(decoded.ok(), !o.code) << o.body;
+        if (o.code) {
+            EXPECT_EQ(decoded.error().code, o.code) << o.body;
+        }
     }
     const auto twice = decodePipeCalculation(R"({"inputs":{"txtL1":"1","txtd1":"0.2","txtL1":"2"}})",
                                              tolvane1::CalculationKind::EqualTemperature);
-    EXPECT_EQ(std::get<PipeCall>(twice).inputs, (Inputs{{"txtL1", "2"}, {"txtd1", "0.2"}}));
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->inputs, (Inputs{{"txtL1", "2"}, {"txtd1", "0.2"}}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "common/case_file.h"
 #include "common/message_box.h"
+#include "common/result.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/request.h"
@@ -181,7 +182,7 @@ private:
     QString casePath_;
     FieldTexts savedInputs_;  // as last opened or saved; all empty for a new window
     common::casefile::RecordFields recordFields_, savedRecordFields_;
-    QFuture<QString> recordExport_;
+    QFuture<common::Result<void>> recordExport_;
     bool busy_ = false;  // a calculation runs: the window takes no input
     ProfileWindow* profileWindow_ = nullptr;
     SizingDialog* sizingDialog_ = nullptr;

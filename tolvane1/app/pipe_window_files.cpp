@@ -105,12 +105,13 @@ void PipeWindow::closeEvent(QCloseEvent* event)
 bool PipeWindow::openCase(const QString& path)
 {
     // Read with a bound: a device or an endless file is refused, not read until memory ends.
-    std::string bytes, reason;
-    if (!common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes, bytes, reason)) {
-        showMessage(QStringLiteral("无法打开算例“%1”：%2").arg(path, QString::fromLocal8Bit(reason.c_str())));
+    const auto bytes = common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes);
+    if (!bytes) {
+        showMessage(
+            QStringLiteral("无法打开算例“%1”：%2").arg(path, QString::fromLocal8Bit(bytes.error().message.c_str())));
         return false;
     }
-    const auto read = readCase(bytes);
+    const auto read = readCase(*bytes);
     if (!read) {
         // The fields stay as they were.
         showMessage(
@@ -135,9 +136,9 @@ bool PipeWindow::saveCaseAs(const QString& path)
         return false;
     }
     const std::string& content = *written;
-    QString error;
-    if (!common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size())), &error)) {
-        showMessage(QStringLiteral("无法保存算例“%1”：%2").arg(path, error));
+    if (const auto saved = common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size()))); !saved) {
+        showMessage(
+            QStringLiteral("无法保存算例“%1”：%2").arg(path, QString::fromLocal8Bit(saved.error().message.c_str())));
         return false;
     }
     savedInputs_ = in;
@@ -233,9 +234,10 @@ bool PipeWindow::exportRecord(const QString& path)
         return false;
     }
     recordExport_ =
-        common::exportRecordInBackground(this, recordHtml(), path, [this, path](bool ok, const QString& error) {
-            if (!ok)
-                showMessage(QStringLiteral("无法写出计算书“%1”：%2").arg(path, error));
+        common::exportRecordInBackground(this, recordHtml(), path, [this, path](const common::Result<void>& written) {
+            if (!written)
+                showMessage(QStringLiteral("无法写出计算书“%1”：%2")
+                                .arg(path, QString::fromLocal8Bit(written.error().message.c_str())));
         });
     return true;
 }

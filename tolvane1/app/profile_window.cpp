@@ -203,10 +203,10 @@ bool ProfileWindow::exportCsv(const QString& path)
     if (!store_)
         return false;
     const std::string csv = profileCsv(*store_);
-    QString error;
-    if (!common::saveFile(path, QByteArrayView(csv.data(), qsizetype(csv.size())), &error)) {
+    if (const auto saved = common::saveFile(path, QByteArrayView(csv.data(), qsizetype(csv.size()))); !saved) {
         if (messageSink_)
-            messageSink_(QStringLiteral("无法写出“%1”：%2").arg(path, error));
+            messageSink_(
+                QStringLiteral("无法写出“%1”：%2").arg(path, QString::fromLocal8Bit(saved.error().message.c_str())));
         return false;
     }
     return true;

@@ -164,10 +164,10 @@ void tellNotWritten(std::ostream& err, const std::string& profilePath, const std
 // that cannot be written is reported.
 bool writeRecord(const std::string& path, const std::string& content, std::ostream& err)
 {
-    std::string reason;
-    if (common::writeBatchRecord(path, content, &reason))
+    const auto written = common::writeBatchRecord(path, content);
+    if (written)
         return true;
-    common::batch::failure(err, kTool, "cannot write " + path + ": " + reason);
+    common::batch::failure(err, kTool, "cannot write " + path + ": " + written.error().message);
     return false;
 }
 
@@ -429,20 +429,20 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (command.csv)
         return runSweep(in, out, err, command.settings, command.jobs.value_or(common::defaultJobs()),
                         command.maxSeconds);
-    if (auto clash = common::batch::sameFileClash({{"--case", command.casePath, false},
-                                                   {"--profile", command.profilePath, true},
-                                                   {"--record", command.recordPath, true}}))
-        return common::batch::usageError(err, kTool, *clash);
+    if (auto distinct = common::batch::distinctFiles({{"--case", command.casePath, false},
+                                                      {"--profile", command.profilePath, true},
+                                                      {"--record", command.recordPath, true}});
+        !distinct)
+        return common::batch::usageError(err, kTool, distinct.error().message);
 
     FieldTexts inputs;
     common::casefile::RecordFields recordFields;
     if (!command.casePath.empty()) {
-        std::string content, message;
-        bool tooLarge = false;
-        if (!common::batch::readCaseFile(command.casePath, content, message, tooLarge))
-            return tooLarge ? common::batch::usageError(err, kTool, message)
-                            : common::batch::failure(err, kTool, message);
-        auto read = readCase(content);
+        const auto content = common::batch::readCaseFile(command.casePath);
+        if (!content)
+            return content.error().tooLarge ? common::batch::usageError(err, kTool, content.error().message)
+                                            : common::batch::failure(err, kTool, content.error().message);
+        auto read = readCase(*content);
         if (!read)
             return common::batch::usageError(err, kTool,
                                              command.casePath + ": " + common::casefile::describe(read.error()));
@@ -466,11 +466,11 @@ int runOne(const Command& command, const FieldTexts& inputs, std::ostream& out, 
     // the place of an earlier profile only once whole; the record keeps its own
     // bounded store.
     common::AtomicFile profileFile;
-    std::string reason;
     const bool profiling = !command.profilePath.empty();
     if (profiling) {
-        if (!profileFile.open(command.profilePath, reason))
-            return common::batch::failure(err, kTool, "cannot write " + command.profilePath + ": " + reason);
+        if (auto opened = profileFile.open(command.profilePath); !opened)
+            return common::batch::failure(err, kTool,
+                                          "cannot write " + command.profilePath + ": " + opened.error().message);
         profileFile.write(profileCsvHeader());
     }
     ProfileStore profile;
@@ -497,15 +497,17 @@ int runOne(const Command& command, const FieldTexts& inputs, std::ostream& out, 
     progressLine.clear();
     out << linesOf(outcome, watch);
     out.flush();
-    if (common::batch::writeFault(out))
+    if (!common::batch::checkWritten(out))
         return common::batch::kFailed;  // no file beside a lost result; the process says why
     if (outcome.fault && watch.stopped(*outcome.fault)) {
         profileFile.discard();
         tellNotWritten(err, command.profilePath, command.recordPath);
         return 1;
     }
-    if (profiling && !profileFile.commit(reason))
-        return common::batch::failure(err, kTool, "cannot write " + command.profilePath + ": " + reason);
+    if (profiling)
+        if (auto committed = profileFile.commit(); !committed)
+            return common::batch::failure(err, kTool,
+                                          "cannot write " + command.profilePath + ": " + committed.error().message);
     if (!command.recordPath.empty()) {
         record.calculation = kind;
         record.inputs = inputs;
@@ -579,7 +581,7 @@ int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out,
         out << "error=no-thickness: " << noThicknessMessage(request) << "\n";
     }
     out.flush();
-    if (common::batch::writeFault(out))
+    if (!common::batch::checkWritten(out))
         return common::batch::kFailed;
     if (!command.recordPath.empty() && !writeRecord(command.recordPath, buildRecord(record), err))
         return 2;

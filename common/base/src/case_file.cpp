@@ -50,8 +50,8 @@ bool storable(std::string_view text) { return validUtf8(text) && text.find_first
 
 std::string describe(const ReadError& error) { return "第 " + std::to_string(error.line) + " 行：" + error.message; }
 
-std::variant<std::vector<Entry>, ReadError> parse(std::string_view content, std::string_view marker,
-                                                  const std::vector<std::string_view>& names)
+Result<std::vector<Entry>, ReadError> parse(std::string_view content, std::string_view marker,
+                                            const std::vector<std::string_view>& names)
 {
     std::vector<Entry> entries;
     std::size_t lineNo = 0;

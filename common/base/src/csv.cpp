@@ -141,7 +141,7 @@ bool readRecord(Source& src, std::size_t& line, Record& record, ReadError& error
 
 }  // namespace
 
-std::variant<std::vector<Record>, ReadError> parse(std::string_view text)
+Result<std::vector<Record>, ReadError> parse(std::string_view text)
 {
     TextSource src(text);
     std::string start = takeByteOrderMark(src);

@@ -150,79 +150,66 @@ void removeTemporaryFiles()
             ::unlink(slot.path);
 }
 
-bool readFileBounded(const std::string& path, std::size_t limit, std::string& content, std::string& error,
-                     bool* tooLarge)
+Result<std::string, FileReadError> readFileBounded(const std::string& path, std::size_t limit)
 {
-    content.clear();
-    if (tooLarge)
-        *tooLarge = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = reasonOf(errno);
-        return false;
-    }
+    if (fd < 0)
+        return FileReadError{reasonOf(errno), false, {}};
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        error = reasonOf(EISDIR);
-        return false;
+        return FileReadError{reasonOf(EISDIR), false, {}};
     }
+    std::string content;
     char chunk[1 << 14];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            error = reasonOf(errno);
+            const int fault = errno;
             ::close(fd);
-            return false;
+            return FileReadError{reasonOf(fault), false, {}};
         }
         if (n == 0)
             break;
         if (content.size() + std::size_t(n) > limit) {
             content.append(chunk, limit - content.size());
             ::close(fd);
-            error = "larger than " + std::to_string(limit) + " bytes";
-            if (tooLarge)
-                *tooLarge = true;
-            return false;
+            return FileReadError{"larger than " + std::to_string(limit) + " bytes", true, std::move(content)};
         }
         content.append(chunk, std::size_t(n));
     }
     ::close(fd);
-    return true;
+    return content;
 }
 
 std::optional<std::string> readWholeFile(const std::string& path)
 {
-    std::string content, error;
-    if (!readFileBounded(path, kMaxCaseFileBytes, content, error))
+    auto read = readFileBounded(path, kMaxCaseFileBytes);
+    if (!read)
         return std::nullopt;
-    return content;
+    return std::move(read).value();
 }
 
 AtomicFile::~AtomicFile() { discard(); }
 
-bool AtomicFile::open(const std::string& path, std::string& error)
+Result<void> AtomicFile::open(const std::string& path)
 {
     discard();
     fault_ = 0;
     buffer_.clear();
     bool exists = false;
     unsigned mode = 0;
-    if (const std::string why = refusal(path, exists, mode); !why.empty()) {
-        error = why;
-        return false;
-    }
+    if (std::string why = refusal(path, exists, mode); !why.empty())
+        return Error{std::move(why)};
     installHandlerOnce();
     const std::string folder = folderOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = (folder == "/" ? "" : folder) + "/" + temporaryName();
         const int slot = claimSlot(temporary);
-        if (slot < 0) {
-            error = reasonOf(temporary.size() >= PATH_MAX ? ENAMETOOLONG : EMFILE);
-            return false;
-        }
+        if (slot < 0)
+            return Error{reasonOf(temporary.size() >= PATH_MAX ? ENAMETOOLONG : EMFILE)};
         // Live before the file exists: a signal between the two removes nothing of ours.
         setSlot(slot, 2);
         const int fd =
@@ -232,8 +219,7 @@ bool AtomicFile::open(const std::string& path, std::string& error)
             setSlot(slot, 0);
             if (fault == EEXIST)
                 continue;
-            error = reasonOf(fault);
-            return false;
+            return Error{reasonOf(fault)};
         }
         fd_ = fd;
         slot_ = slot;
@@ -242,14 +228,13 @@ bool AtomicFile::open(const std::string& path, std::string& error)
         mode_ = mode;
         keepMode_ = exists;
         if (exists && ::fchmod(fd, mode) != 0) {
-            error = reasonOf(errno);
+            Error error{reasonOf(errno)};
             discard();
-            return false;
+            return error;
         }
-        return true;
+        return {};
     }
-    error = reasonOf(EEXIST);
-    return false;
+    return Error{reasonOf(EEXIST)};
 }
 
 void AtomicFile::write(std::string_view bytes)
@@ -276,12 +261,10 @@ void AtomicFile::flushBuffer()
     buffer_.clear();
 }
 
-bool AtomicFile::commit(std::string& error)
+Result<void> AtomicFile::commit()
 {
-    if (fd_ < 0) {
-        error = reasonOf(EBADF);
-        return false;
-    }
+    if (fd_ < 0)
+        return Error{reasonOf(EBADF)};
     flushBuffer();
     if (fault_ == 0 && ::fsync(fd_) != 0 && errno != EINVAL)
         fault_ = errno;
@@ -293,17 +276,16 @@ bool AtomicFile::commit(std::string& error)
     if (fault_ == 0) {
         // Looked at again: what took the target's place meanwhile is not replaced either.
         if (std::string why = refusal(target_, exists, mode); !why.empty()) {
-            error = std::move(why);
             discard();
-            return false;
+            return Error{std::move(why)};
         }
         if (::rename(temporary_.c_str(), target_.c_str()) != 0)
             fault_ = errno;
     }
     if (fault_ != 0) {
-        error = reasonOf(fault_);
+        Error error{reasonOf(fault_)};
         discard();
-        return false;
+        return error;
     }
     setSlot(slot_, 0);
     slot_ = -1;
@@ -313,7 +295,7 @@ bool AtomicFile::commit(std::string& error)
         ::fsync(folder);  // the rename on disk; a file system that cannot is no fault of the file
         ::close(folder);
     }
-    return true;
+    return {};
 }
 
 void AtomicFile::discard()
@@ -331,13 +313,13 @@ void AtomicFile::discard()
     buffer_.clear();
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view content, std::string& error)
+Result<void> writeFileAtomically(const std::string& path, std::string_view content)
 {
     AtomicFile file;
-    if (!file.open(path, error))
-        return false;
+    if (auto opened = file.open(path); !opened)
+        return opened;
     file.write(content);
-    return file.commit(error);
+    return file.commit();
 }
 
 }  // namespace common

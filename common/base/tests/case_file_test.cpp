@@ -19,8 +19,8 @@ TEST(CaseFile, TextsSurviveAWriteAndReadByteForByte)
     const std::string file = common::casefile::format(kMarker, entries);
     EXPECT_EQ(file, "# demo case 1\nb=  12.5 \na=\nc=x=y=z，中文\n");
     const auto parsed = common::casefile::parse(file, kMarker, kNames);
-    ASSERT_TRUE(std::holds_alternative<std::vector<Entry>>(parsed));
-    const auto& back = std::get<std::vector<Entry>>(parsed);
+    ASSERT_TRUE(parsed);
+    const auto& back = *parsed;
     ASSERT_EQ(back.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(back[i].name, entries[i].name);
@@ -31,8 +31,8 @@ TEST(CaseFile, TextsSurviveAWriteAndReadByteForByte)
 TEST(CaseFile, ToleratesCrlfABomBlankLinesAndNoFinalLineBreak)
 {
     const auto parsed = common::casefile::parse("\xEF\xBB\xBF# demo case 1\r\na=1\r\n\r\nb=2", kMarker, kNames);
-    ASSERT_TRUE(std::holds_alternative<std::vector<Entry>>(parsed));
-    const auto& back = std::get<std::vector<Entry>>(parsed);
+    ASSERT_TRUE(parsed);
+    const auto& back = *parsed;
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].text, "1");
     EXPECT_EQ(back[1].text, "2");
@@ -60,8 +60,8 @@ TEST(CaseFile, BadFilesNameTheirLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto parsed = common::casefile::parse(c.file, kMarker, kNames);
-        ASSERT_TRUE(std::holds_alternative<ReadError>(parsed));
-        const ReadError& e = std::get<ReadError>(parsed);
+        ASSERT_FALSE(parsed);
+        const ReadError& e = parsed.error();
         EXPECT_EQ(e.line, c.line);
         EXPECT_NE(e.message.find(c.fragment), std::string::npos) << e.message;
         EXPECT_EQ(common::casefile::describe(e).rfind("第 " + std::to_string(c.line) + " 行：", 0), 0u);

@@ -21,7 +21,7 @@ Rows fieldsOf(const std::vector<common::csv::Record>& records)
 }
 
 // The same text read record by record from a stream, as a long sweep is read.
-std::variant<std::vector<common::csv::Record>, common::csv::ReadError> readStream(const std::string& text)
+common::Result<std::vector<common::csv::Record>, common::csv::ReadError> readStream(const std::string& text)
 {
     std::istringstream in(text);
     common::csv::Reader reader(in);
@@ -65,18 +65,19 @@ TEST(CsvRead, SplitsRecordsAndFields)
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto parsed = parse(c.text);
-        ASSERT_TRUE(std::holds_alternative<std::vector<common::csv::Record>>(parsed));
-        EXPECT_EQ(fieldsOf(std::get<0>(parsed)), c.rows);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(fieldsOf(*parsed), c.rows);
         const auto streamed = readStream(c.text);
-        ASSERT_TRUE(std::holds_alternative<std::vector<common::csv::Record>>(streamed));
-        EXPECT_EQ(fieldsOf(std::get<0>(streamed)), c.rows);
+        ASSERT_TRUE(streamed);
+        EXPECT_EQ(fieldsOf(*streamed), c.rows);
     }
 }
 
 TEST(CsvRead, RecordsKnowTheirStartingLine)
 {
     for (const auto& parsed : {parse("h\n\"x\ny\"\r\nz\n"), readStream("h\n\"x\ny\"\r\nz\n")}) {
-        const auto& records = std::get<0>(parsed);
+        ASSERT_TRUE(parsed);
+        const auto& records = *parsed;
         ASSERT_EQ(records.size(), 3u);
         EXPECT_EQ(records[0].line, 1u);
         EXPECT_EQ(records[1].line, 2u);
@@ -98,8 +99,8 @@ TEST(CsvRead, RejectsBrokenQuoting)
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.text);
         for (const auto& parsed : {parse(c.text), readStream(c.text)}) {
-            ASSERT_TRUE(std::holds_alternative<common::csv::ReadError>(parsed));
-            EXPECT_EQ(std::get<common::csv::ReadError>(parsed).line, c.line);
+            ASSERT_FALSE(parsed);
+            EXPECT_EQ(parsed.error().line, c.line);
         }
     }
 }
@@ -130,8 +131,8 @@ TEST(CsvWrite, ReadsBackWhatItWrote)
     for (const auto& r : rows)
         text += common::csv::formatRecord(r);
     const auto parsed = parse(text);
-    ASSERT_TRUE(std::holds_alternative<std::vector<common::csv::Record>>(parsed));
-    EXPECT_EQ(fieldsOf(std::get<0>(parsed)), rows);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(fieldsOf(*parsed), rows);
 }
 
 }  // namespace

@@ -15,16 +15,26 @@
 
 namespace {
 
+// Success, or the reason of the fault.
+testing::AssertionResult done(const common::Result<void>& step)
+{
+    if (step)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << step.error().message;
+}
+
+// The reason of a fault; empty when the step succeeded.
+std::string faultOf(const common::Result<void>& step) { return step ? std::string() : step.error().message; }
+
 TEST(WholeFile, WrittenBytesReadBackAndReplaceTheEarlierFile)
 {
     ScratchDir scratch;
     const std::string path = scratch.path("f.bin");
-    std::string error;
-    ASSERT_TRUE(common::writeFileAtomically(path, "earlier", error)) << error;
+    ASSERT_TRUE(done(common::writeFileAtomically(path, "earlier")));
     const std::string bytes("a\0b\r\n中文\xff", 10);
-    ASSERT_TRUE(common::writeFileAtomically(path, bytes, error)) << error;
+    ASSERT_TRUE(done(common::writeFileAtomically(path, bytes)));
     EXPECT_EQ(common::readWholeFile(path), bytes);
-    ASSERT_TRUE(common::writeFileAtomically(path, "", error)) << error;
+    ASSERT_TRUE(done(common::writeFileAtomically(path, "")));
     EXPECT_EQ(common::readWholeFile(path), "");
     EXPECT_FALSE(common::readWholeFile(scratch.path("none")));
 }
@@ -35,26 +45,20 @@ TEST(WholeFile, FailedWriteLeavesTheTargetAlone)
 {
     ScratchDir scratch;
     const std::string file = scratch.path("record.html");
-    std::string error;
-    ASSERT_TRUE(common::writeFileAtomically(file, "earlier", error)) << error;
+    ASSERT_TRUE(done(common::writeFileAtomically(file, "earlier")));
     {
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
-        EXPECT_FALSE(common::writeFileAtomically(file, std::string(10000, 'x'), error));
+        EXPECT_NE(faultOf(common::writeFileAtomically(file, std::string(10000, 'x'))), "");
     }
-    EXPECT_FALSE(error.empty());
     EXPECT_EQ(common::readWholeFile(file), "earlier");
 
     const std::string folder = scratch.path("taken");
     std::filesystem::create_directories(folder + "/inside");
-    error.clear();
-    EXPECT_FALSE(common::writeFileAtomically(folder, "x", error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(faultOf(common::writeFileAtomically(folder, "x")), "");
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
 
-    error.clear();
-    EXPECT_FALSE(common::writeFileAtomically(scratch.path("no/record.html"), "x", error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(faultOf(common::writeFileAtomically(scratch.path("no/record.html"), "x")), "");
 
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(scratch.dir()))
@@ -77,8 +81,7 @@ TEST(WholeFile, TargetsThatAreNoRegularFileAreRefused)
 {
     ScratchDir scratch;
     const std::string victim = scratch.path("victim");
-    std::string error;
-    ASSERT_TRUE(common::writeFileAtomically(victim, "victim", error)) << error;
+    ASSERT_TRUE(done(common::writeFileAtomically(victim, "victim")));
     std::filesystem::create_directory(scratch.path("folder"));
     ASSERT_EQ(::mkfifo(scratch.path("fifo").c_str(), 0600), 0);
     std::filesystem::create_symlink(victim, scratch.path("link"));
@@ -87,9 +90,8 @@ TEST(WholeFile, TargetsThatAreNoRegularFileAreRefused)
     for (const std::string& target :
          {scratch.path("folder"), scratch.path("fifo"), scratch.path("link"), std::string("/dev/null")}) {
         SCOPED_TRACE(target);
-        error.clear();
-        EXPECT_FALSE(common::writeFileAtomically(target, "new", error));
-        EXPECT_NE(error.find("it is a"), std::string::npos) << error;
+        const std::string fault = faultOf(common::writeFileAtomically(target, "new"));
+        EXPECT_NE(fault.find("it is a"), std::string::npos) << fault;
     }
     EXPECT_EQ(entriesOf(scratch.dir()), before);
     EXPECT_TRUE(std::filesystem::is_fifo(scratch.path("fifo")));
@@ -104,17 +106,16 @@ TEST(WholeFile, ModeKeptLongNamesAndAbandonedFiles)
 {
     ScratchDir scratch;
     const std::string path = scratch.path(std::string(255, 'n'));
-    std::string error;
-    ASSERT_TRUE(common::writeFileAtomically(path, "first", error)) << error;
+    ASSERT_TRUE(done(common::writeFileAtomically(path, "first")));
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_TRUE(common::writeFileAtomically(path, "second", error)) << error;
+    ASSERT_TRUE(done(common::writeFileAtomically(path, "second")));
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(readFile(path), "second");
     {
         common::AtomicFile file;
-        ASSERT_TRUE(file.open(path, error)) << error;
+        ASSERT_TRUE(done(file.open(path)));
         file.write(std::string(200000, 'x'));  // past the buffer: bytes on disk already
         EXPECT_EQ(entriesOf(scratch.dir()).size(), 2u);
     }
@@ -130,8 +131,7 @@ TEST(WholeFile, RacingWritersLeaveOneWholeFile)
     const std::string a(300000, 'a'), b(200000, 'b');
     auto writer = [&](const std::string& bytes) {
         for (int i = 0; i < 20; ++i) {
-            std::string error;
-            EXPECT_TRUE(common::writeFileAtomically(path, bytes, error)) << error;
+            EXPECT_TRUE(done(common::writeFileAtomically(path, bytes)));
         }
     };
     std::thread first(writer, std::cref(a)), second(writer, std::cref(b));
@@ -146,14 +146,15 @@ TEST(WholeFile, RacingWritersLeaveOneWholeFile)
 TEST(WholeFile, BoundedReads)
 {
     ScratchDir scratch;
-    std::string content, error;
-    bool tooLarge = false;
-    EXPECT_FALSE(common::readFileBounded("/dev/zero", 1000, content, error, &tooLarge));
-    EXPECT_TRUE(tooLarge);
-    EXPECT_EQ(content.size(), 1000u);
-    EXPECT_FALSE(common::readFileBounded(scratch.dir(), 1000, content, error, &tooLarge));
-    EXPECT_FALSE(tooLarge);
-    EXPECT_EQ(error, "Is a directory");
+    const auto endless = common::readFileBounded("/dev/zero", 1000);
+    ASSERT_FALSE(endless);
+    EXPECT_TRUE(endless.error().tooLarge);
+    EXPECT_EQ(endless.error().message, "larger than 1000 bytes");
+    EXPECT_EQ(endless.error().head, std::string(1000, '\0'));
+    const auto folder = common::readFileBounded(scratch.dir(), 1000);
+    ASSERT_FALSE(folder);
+    EXPECT_FALSE(folder.error().tooLarge);
+    EXPECT_EQ(folder.error().message, "Is a directory");
     EXPECT_FALSE(common::readWholeFile(scratch.dir()));
 }
 

@@ -130,34 +130,31 @@ Watchdog::~Watchdog()
         thread_.join();
 }
 
-bool readCaseFile(const std::string& path, std::string& content, std::string& message, bool& tooLarge)
+Result<std::string, CaseFileError> readCaseFile(const std::string& path)
 {
-    std::string reason;
-    tooLarge = false;
-    if (readFileBounded(path, kMaxCaseFileBytes, content, reason, &tooLarge))
-        return true;
-    if (tooLarge) {
-        const auto line = std::count(content.begin(), content.end(), '\n') + 1;
-        message = path + ": line " + std::to_string(line) + ": the case file is longer than " +
-                  std::to_string(kMaxCaseFileBytes) + " bytes";
-    } else {
-        message = "cannot read " + path + ": " + reason;
-    }
-    content.clear();
-    return false;
+    auto read = readFileBounded(path, kMaxCaseFileBytes);
+    if (read)
+        return std::move(read).value();
+    const FileReadError& fault = read.error();
+    if (!fault.tooLarge)
+        return CaseFileError{"cannot read " + path + ": " + fault.message, false};
+    const auto line = std::count(fault.head.begin(), fault.head.end(), '\n') + 1;
+    return CaseFileError{path + ": line " + std::to_string(line) + ": the case file is longer than " +
+                             std::to_string(kMaxCaseFileBytes) + " bytes",
+                         true};
 }
 
 bool writeOutputFile(std::ostream& err, std::string_view tool, const std::string& path,
                      const std::function<std::string()>& bytes)
 {
-    std::string reason;
-    if (writeFileAtomically(path, bytes(), reason))
+    const auto written = writeFileAtomically(path, bytes());
+    if (written)
         return true;
-    failure(err, tool, "cannot write " + path + ": " + reason);
+    failure(err, tool, "cannot write " + path + ": " + written.error().message);
     return false;
 }
 
-std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files)
+Result<void> distinctFiles(const std::vector<NamedFile>& files)
 {
     auto same = [](const std::string& a, const std::string& b) {
         struct stat sa {
@@ -174,10 +171,10 @@ std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files)
             const NamedFile& a = files[i];
             const NamedFile& b = files[j];
             if ((a.output || b.output) && !a.path.empty() && !b.path.empty() && same(a.path, b.path))
-                return std::string(a.role) + " and " + std::string(b.role) + " name the same file " +
-                       common::quoted(b.path);
+                return Error{std::string(a.role) + " and " + std::string(b.role) + " name the same file " +
+                             common::quoted(b.path)};
         }
-    return std::nullopt;
+    return {};
 }
 
 // ---- ProgressLine ----
@@ -283,28 +280,30 @@ private:
 
 }  // namespace
 
-std::optional<std::string> readFault(const std::istream& in)
+Result<void> checkRead(const std::istream& in)
 {
     if (const auto* buffer = dynamic_cast<const FdInBuf*>(in.rdbuf()); buffer && buffer->error() != 0)
-        return reasonOf(buffer->error());
+        return Error{reasonOf(buffer->error())};
     if (in.bad())
-        return std::string("read error");
-    return std::nullopt;
+        return Error{"read error"};
+    return {};
 }
 
-std::optional<std::string> writeFault(const std::ostream& out)
+Result<void> checkWritten(const std::ostream& out)
 {
     if (const auto* buffer = dynamic_cast<const FdOutBuf*>(out.rdbuf()); buffer && buffer->error() != 0)
-        return reasonOf(buffer->error());
+        return Error{reasonOf(buffer->error())};
     if (!out)
-        return std::string("write error");
-    return std::nullopt;
+        return Error{"write error"};
+    return {};
 }
 
 int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::ostream& err, unsigned jobs)
 {
     const std::string_view tool = rules.tool;
-    auto readFailure = [&] { return failure(err, tool, "cannot read standard input: " + *readFault(in)); };
+    auto readFailure = [&] {
+        return failure(err, tool, "cannot read standard input: " + checkRead(in).error().message);
+    };
     if (sameRegularFile(in, out))
         return usageError(err, tool,
                           "standard output is the file standard input reads: the sweep would read back its own "
@@ -322,7 +321,7 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
     std::optional<csv::Record> first;
     while ((first = cases->records().next()) && blank(*first)) {
     }
-    if (readFault(in))
+    if (!checkRead(in))
         return readFailure();
     if (!first) {
         if (const auto& e = cases->records().error())
@@ -344,7 +343,7 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
         // Check every case before running any, then come back for the run.
         while (cases->next())
             ++total;
-        if (readFault(in))
+        if (!checkRead(in))
             return readFailure();
         if (cases->error())
             return usageError(err, tool, *cases->error());
@@ -368,7 +367,7 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
             held += heldBytes(*c);
             ahead.push_back(std::move(*c));
         }
-        if (readFault(in))
+        if (!checkRead(in))
             return readFailure();
         if (cases->error())
             return usageError(err, tool, *cases->error());
@@ -412,7 +411,7 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
     out.flush();
     if (!out)
         return kFailed;
-    if (readFault(in))
+    if (!checkRead(in))
         return readFailure();
     if (cases->error())
         return usageError(

@@ -149,12 +149,14 @@ TEST(BatchOptions, SecondsJobsClashesAndPrintableTexts)
     const std::string file = scratch.path("c.case");
     std::ofstream(file) << "x";
     using common::batch::NamedFile;
-    EXPECT_TRUE(
-        common::batch::sameFileClash({{"--case", file, false}, {"--record", scratch.dir() + "/./c.case", true}}));
-    EXPECT_TRUE(
-        common::batch::sameFileClash({{"--profile", scratch.path("n"), true}, {"--record", scratch.path("n"), true}}));
-    EXPECT_FALSE(common::batch::sameFileClash({{"--case", file, false}, {"--record", scratch.path("r"), true}}));
-    EXPECT_FALSE(common::batch::sameFileClash({{"--case", file, false}, {"--record", "", true}}));
+    const auto clash =
+        common::batch::distinctFiles({{"--case", file, false}, {"--record", scratch.dir() + "/./c.case", true}});
+    ASSERT_FALSE(clash);
+    EXPECT_EQ(clash.error().message, "--case and --record name the same file \"" + scratch.dir() + "/./c.case\"");
+    EXPECT_FALSE(
+        common::batch::distinctFiles({{"--profile", scratch.path("n"), true}, {"--record", scratch.path("n"), true}}));
+    EXPECT_TRUE(common::batch::distinctFiles({{"--case", file, false}, {"--record", scratch.path("r"), true}}));
+    EXPECT_TRUE(common::batch::distinctFiles({{"--case", file, false}, {"--record", "", true}}));
 
     EXPECT_EQ(common::printable("a\x1B[31m\t\x7F中"), "a\\x1B[31m\\x09\\x7F中");
 }

@@ -7,20 +7,20 @@
 
 namespace common {
 
-QFuture<QString> exportRecordInBackground(QObject* receiver, std::string html, QString path,
-                                          std::function<void(bool ok, const QString& error)> done)
+QFuture<Result<void>> exportRecordInBackground(QObject* receiver, std::string html, QString path,
+                                               std::function<void(const Result<void>& written)> done)
 {
-    QFuture<QString> future = QtConcurrent::run([html = std::move(html), path]() -> QString {
-        QString error;
-        if (writeRecordFile(html, path, &error))
-            return QString();
-        return error.isEmpty() ? QStringLiteral("写入失败") : error;
+    QFuture<Result<void>> future = QtConcurrent::run([html = std::move(html), path]() -> Result<void> {
+        auto written = writeRecordFile(html, path);
+        if (!written && written.error().message.empty())
+            return Error{"写入失败"};
+        return written;
     });
-    auto* watcher = new QFutureWatcher<QString>(receiver);
-    QObject::connect(watcher, &QFutureWatcher<QString>::finished, receiver, [watcher, done = std::move(done)] {
-        const QString error = watcher->result();
+    auto* watcher = new QFutureWatcher<Result<void>>(receiver);
+    QObject::connect(watcher, &QFutureWatcher<Result<void>>::finished, receiver, [watcher, done = std::move(done)] {
+        const Result<void> written = watcher->result();
         watcher->deleteLater();
-        done(error.isEmpty(), error);
+        done(written);
     });
     watcher->setFuture(future);
     return future;

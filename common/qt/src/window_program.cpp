@@ -155,12 +155,12 @@ void WindowGrab::tryGrab()
     // was there as it was.
     QByteArray png;
     QBuffer buffer(&png);
-    QString error;
     if (!buffer.open(QIODevice::WriteOnly) || !window->grab().save(&buffer, "PNG")) {
         std::fprintf(stderr, "cannot write %s: the picture could not be made\n", qUtf8Printable(path_));
         failed_ = true;
-    } else if (!saveFile(path_, QByteArrayView(png), &error)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qUtf8Printable(path_), qUtf8Printable(error));
+    } else if (const auto saved = saveFile(path_, QByteArrayView(png)); !saved) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qUtf8Printable(path_),
+                     qUtf8Printable(QString::fromLocal8Bit(saved.error().message.c_str())));
         failed_ = true;
     }
     // Closing the last window ends the program; should a window stay open, the

@@ -741,7 +741,7 @@ void paint(QPdfWriter& writer, const Layout& layout, const Record& rec)
 
 }  // namespace
 
-bool writeRecordPdf(const QString& html, const QString& path, QString* error)
+Result<void> writeRecordPdf(const QString& html, const QString& path)
 {
     Record rec = readRecord(html);
     if (rec.program.isEmpty())
@@ -766,7 +766,7 @@ bool writeRecordPdf(const QString& html, const QString& path, QString* error)
         layout.place(rec);
         paint(writer, layout, rec);
     }
-    return saveFile(path, pages.data(), error);
+    return saveFile(path, pages.data());
 }
 
 std::optional<RecordFormat> recordFormat(const QString& path)
@@ -781,23 +781,17 @@ std::optional<RecordFormat> recordFormat(const QString& path)
 
 std::optional<RecordFormat> recordFormat(const std::string& path) { return recordFormat(QString::fromStdString(path)); }
 
-bool writeRecordFile(const std::string& html, const QString& path, QString* error)
+Result<void> writeRecordFile(const std::string& html, const QString& path)
 {
     if (recordFormat(path) == RecordFormat::Pdf)
-        return writeRecordPdf(QString::fromStdString(html), path, error);
-    return saveFile(path, QByteArrayView(html.data(), qsizetype(html.size())), error);
+        return writeRecordPdf(QString::fromStdString(html), path);
+    return saveFile(path, QByteArrayView(html.data(), qsizetype(html.size())));
 }
 
-bool writeBatchRecord(const std::string& path, const std::string& html, std::string* error)
+Result<void> writeBatchRecord(const std::string& path, const std::string& html)
 {
-    if (recordFormat(path) != RecordFormat::Pdf) {
-        std::string reason;
-        if (common::writeFileAtomically(path, html, reason))
-            return true;
-        if (error)
-            *error = reason;
-        return false;
-    }
+    if (recordFormat(path) != RecordFormat::Pdf)
+        return common::writeFileAtomically(path, html);
     // The PDF's fonts and drawing need Qt's GUI side; a batch tool has no display,
     // so it gets the offscreen platform, set before the application object exists.
     // Qt's notes about the bare environment (no runtime folder, no session) are no
@@ -815,11 +809,8 @@ bool writeBatchRecord(const std::string& path, const std::string& html, std::str
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
-    QString reason;
-    const bool written = writeRecordPdf(QString::fromStdString(html), QString::fromStdString(path), &reason);
+    auto written = writeRecordPdf(QString::fromStdString(html), QString::fromStdString(path));
     qInstallMessageHandler(previous);
-    if (!written && error)
-        *error = reason.toStdString();
     return written;
 }
 

@@ -8,15 +8,10 @@
 
 namespace common {
 
-bool saveFile(const QString& path, QByteArrayView bytes, QString* error)
+Result<void> saveFile(const QString& path, QByteArrayView bytes)
 {
-    std::string reason;
-    if (writeFileAtomically(QFile::encodeName(path).toStdString(),
-                            std::string_view(bytes.data(), std::size_t(bytes.size())), reason))
-        return true;
-    if (error)
-        *error = QString::fromLocal8Bit(reason.data(), qsizetype(reason.size()));
-    return false;
+    return writeFileAtomically(QFile::encodeName(path).toStdString(),
+                               std::string_view(bytes.data(), std::size_t(bytes.size())));
 }
 
 }  // namespace common

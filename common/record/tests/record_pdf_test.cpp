@@ -76,8 +76,8 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("record.pdf"));
         const int rows = 150;
-        QString error;
-        QVERIFY2(common::writeRecordPdf(QString::fromStdString(longRecord(rows)), pdf, &error), qPrintable(error));
+        const auto written = common::writeRecordPdf(QString::fromStdString(longRecord(rows)), pdf);
+        QVERIFY2(written, written ? "" : written.error().message.c_str());
 
         const int pages = pageCount(pdf);
         QVERIFY2(pages >= 3 && pages <= 6, qPrintable(QString::number(pages)));
@@ -139,7 +139,7 @@ private slots:
             html += rec::heading("末尾标题");
             html += rec::table({"名称", "数值"}, {{"甲", "1.5"}, {"乙", "2.5"}});
             html += rec::recordEnd();
-            QVERIFY(common::writeRecordPdf(QString::fromStdString(html), pdf));
+            QVERIFY(common::writeRecordPdf(QString::fromStdString(html), pdf).ok());
             const int pages = pageCount(pdf);
             pageBreaks += pages > lastPages;
             lastPages = pages;
@@ -159,10 +159,10 @@ private slots:
         QTemporaryDir dir;
         const std::string html = "<html><body><p>计算书</p></body></html>";
         const QString htmlPath = dir.filePath(QStringLiteral("r.html"));
-        QVERIFY(common::writeRecordFile(html, htmlPath));
+        QVERIFY(common::writeRecordFile(html, htmlPath).ok());
         QCOMPARE(readFile(htmlPath.toStdString()), html);
         const QString pdfPath = dir.filePath(QStringLiteral("r.PDF"));
-        QVERIFY(common::writeRecordFile(html, pdfPath));
+        QVERIFY(common::writeRecordFile(html, pdfPath).ok());
         QVERIFY(readFile(pdfPath.toStdString()).starts_with("%PDF"));
         QCOMPARE(common::recordFormat(std::string("a/b.Html")), common::RecordFormat::Html);
         QCOMPARE(common::recordFormat(std::string("x.pdf")), common::RecordFormat::Pdf);
@@ -190,24 +190,25 @@ private slots:
             f.write(earlier);
         }
         const std::string html = "<html><body><p>管道保温计算书</p><p>" + std::string(8000, 'x') + "</p></body></html>";
-        QString error;
-        bool written = true;
+        std::string reason;
         {
             FileSizeLimit limit(4096);
             QVERIFY(limit.active());
-            written = common::writeRecordFile(html, path, &error);
+            const auto written = common::writeRecordFile(html, path);
+            QVERIFY(!written);
+            reason = written.error().message;
         }
-        QVERIFY(!written);
-        QVERIFY(!error.isEmpty());
+        QVERIFY(!reason.empty());
         QCOMPARE(QByteArray::fromStdString(readFile(path.toStdString())), earlier);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});  // no temporary left behind
     }
 
     void unwritablePathReportsAnError()
     {
-        QString error;
-        QVERIFY(!common::writeRecordPdf(QStringLiteral("<p>x</p>"), QStringLiteral("/nonexistent-dir/x.pdf"), &error));
-        QVERIFY(!error.isEmpty());
+        const auto written =
+            common::writeRecordPdf(QStringLiteral("<p>x</p>"), QStringLiteral("/nonexistent-dir/x.pdf"));
+        QVERIFY(!written);
+        QVERIFY(!written.error().message.empty());
     }
 };
 

@@ -52,8 +52,8 @@ TEST(BatchSweep, EachRecordIsTheClickOfItsCaseInInputOrder)
     EXPECT_EQ(run.err, "");
 
     const auto parsed = csv::parse(run.out);
-    ASSERT_TRUE(std::holds_alternative<std::vector<csv::Record>>(parsed));
-    const auto& records = std::get<std::vector<csv::Record>>(parsed);
+    ASSERT_TRUE(parsed);
+    const auto& records = *parsed;
     ASSERT_EQ(records.size(), 6u);
     std::vector<std::string> header = {"1003", "mode", "arrangement"};
     for (const std::string& a : kFixed)

@@ -28,10 +28,10 @@ common::Result<Case, common::casefile::ReadError> readCase(std::string_view cont
 {
     const std::vector<std::string_view> allowed(names().begin(), names().end());
     auto parsed = common::casefile::parse(content, kCaseMarker, allowed);
-    if (auto* e = std::get_if<common::casefile::ReadError>(&parsed))
-        return *e;
+    if (!parsed)
+        return std::move(parsed).error();
     Case c;
-    for (const auto& e : std::get<std::vector<common::casefile::Entry>>(parsed)) {
+    for (const auto& e : *parsed) {
         if (e.name == "mode") {
             const auto mode = modeFromWord(e.text);
             if (!mode)

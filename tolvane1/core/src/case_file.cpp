@@ -30,9 +30,9 @@ CaseWriteError unstorable(std::string_view name)
 common::Result<Case, common::casefile::ReadError> readCaseOver(std::string_view content, Case base)
 {
     auto parsed = common::casefile::parse(content, kCaseMarker, entryNames());
-    if (auto* error = std::get_if<common::casefile::ReadError>(&parsed))
-        return std::move(*error);
-    for (const common::casefile::Entry& e : std::get<std::vector<common::casefile::Entry>>(parsed)) {
+    if (!parsed)
+        return std::move(parsed).error();
+    for (const common::casefile::Entry& e : *parsed) {
         if (std::string* text = common::casefile::recordField(base.record, e.name))
             *text = e.text;
         else

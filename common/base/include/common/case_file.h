@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "common/result.h"
 
 namespace common::casefile {
 
@@ -29,8 +30,8 @@ struct ReadError {
 // marker, a line without '=', a name that is not in `names`, a name given twice,
 // bytes that are not UTF-8, a carriage return inside a text. Entries come in file
 // order; names the file leaves out are simply absent.
-std::variant<std::vector<Entry>, ReadError> parse(std::string_view content, std::string_view marker,
-                                                  const std::vector<std::string_view>& names);
+Result<std::vector<Entry>, ReadError> parse(std::string_view content, std::string_view marker,
+                                            const std::vector<std::string_view>& names);
 
 // "第 N 行：MESSAGE", as a window shows a read error.
 std::string describe(const ReadError& error);

@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "common/result.h"
 
 namespace common::csv {
 
@@ -28,7 +29,7 @@ struct ReadError {
 // are); a line break at the very end does not start another record. A blank line is
 // a record with one empty field. Errors: a quoted field that never closes, or text
 // between a closing quote and the next comma or line break.
-std::variant<std::vector<Record>, ReadError> parse(std::string_view text);
+Result<std::vector<Record>, ReadError> parse(std::string_view text);
 
 // The longest record a Reader takes, in bytes of its fields.
 inline constexpr std::size_t kMaxRecordBytes = std::size_t(1) << 20;

@@ -17,16 +17,22 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace common {
 
 // The largest case file the programs read.
 inline constexpr std::size_t kMaxCaseFileBytes = std::size_t(1) << 20;
 
-// The bytes of the file at `path`, at most `limit` of them. False with `error` set to
-// the reason otherwise (the system's description of the fault, or "larger than N
-// bytes" with `tooLarge` set when it holds more).
-bool readFileBounded(const std::string& path, std::size_t limit, std::string& content, std::string& error,
-                     bool* tooLarge = nullptr);
+// Why a file could not be read whole.
+struct FileReadError {
+    std::string message;  // the system's description of the fault, or "larger than N bytes"
+    bool tooLarge = false;
+    std::string head;  // when too large: the first `limit` bytes, where the bound cuts
+};
+
+// The bytes of the file at `path`, at most `limit` of them.
+Result<std::string, FileReadError> readFileBounded(const std::string& path, std::size_t limit);
 
 // The bytes of the file at `path` (at most kMaxCaseFileBytes); nothing when it
 // cannot be read.
@@ -45,15 +51,15 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Checks the target and creates the temporary file; false with `error` set.
-    bool open(const std::string& path, std::string& error);
+    // Checks the target and creates the temporary file.
+    Result<void> open(const std::string& path);
     // Adds bytes (buffered). Once a write failed, nothing more is written and
     // commit() reports the fault.
     void write(std::string_view bytes);
     bool failed() const { return fault_ != 0; }
     // Writes what is buffered, flushes it to disk and renames the temporary file
-    // over the target; false with `error` set (and the temporary file removed).
-    bool commit(std::string& error);
+    // over the target; on a fault the temporary file is removed.
+    Result<void> commit();
     // Removes the temporary file; the target stays as it was.
     void discard();
 
@@ -70,8 +76,7 @@ private:
     bool keepMode_ = false;
 };
 
-// Writes `content` to `path` through an AtomicFile. False with `error` set to the
-// reason otherwise.
-bool writeFileAtomically(const std::string& path, std::string_view content, std::string& error);
+// Writes `content` to `path` through an AtomicFile.
+Result<void> writeFileAtomically(const std::string& path, std::string_view content);
 
 }  // namespace common

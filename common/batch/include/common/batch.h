@@ -98,10 +98,16 @@ private:
 
 // ---- Files named on the command line ----
 
-// The bytes of a case file, at most kMaxCaseFileBytes; otherwise false and the message:
-// "cannot read FILE: reason", or, with `tooLarge` set (a usage error),
+// Why a case file named on the command line could not be read, as the tool says it:
+// "cannot read FILE: reason", or, too large (a usage error, not a failed read),
 // "FILE: line N: the case file is longer than ..." naming the line the bound cuts.
-bool readCaseFile(const std::string& path, std::string& content, std::string& message, bool& tooLarge);
+struct CaseFileError {
+    std::string message;
+    bool tooLarge = false;
+};
+
+// The bytes of a case file, at most kMaxCaseFileBytes.
+Result<std::string, CaseFileError> readCaseFile(const std::string& path);
 
 // Writes an output file whole through the one writer; false after printing
 // "TOOL: cannot write FILE: reason" on `err`. `bytes` makes the content (a record in
@@ -109,15 +115,14 @@ bool readCaseFile(const std::string& path, std::string& content, std::string& me
 bool writeOutputFile(std::ostream& err, std::string_view tool, const std::string& path,
                      const std::function<std::string()>& bytes);
 
-// Files of one run by their role ("--case", "--record", ...). The message of a usage
-// error when an output names the same file as an input or another output; nothing
-// otherwise. Outputs are the roles in `outputs`.
+// Files of one run by their role ("--case", "--record", ...). Fails with the message
+// of a usage error when an output names the same file as an input or another output.
 struct NamedFile {
     std::string_view role;
     std::string path;
     bool output = false;
 };
-std::optional<std::string> sameFileClash(const std::vector<NamedFile>& files);
+Result<void> distinctFiles(const std::vector<NamedFile>& files);
 
 // ---- Progress on a terminal ----
 
@@ -189,9 +194,9 @@ using Run =
 // standard input and any escaped exception into a message and kFailed.
 int runProcess(std::string_view tool, int argc, char** argv, const Run& run);
 
-// The fault of reading `in` (a standard input's reason), or nothing.
-std::optional<std::string> readFault(const std::istream& in);
-// The fault of writing `out`, or nothing.
-std::optional<std::string> writeFault(const std::ostream& out);
+// Whether every read of `in` succeeded; the fault's reason (a standard input's) otherwise.
+Result<void> checkRead(const std::istream& in);
+// Whether every write to `out` succeeded; the fault's reason otherwise.
+Result<void> checkWritten(const std::ostream& out);
 
 }  // namespace common::batch

@@ -9,15 +9,17 @@
 #include <QFuture>
 #include <QString>
 
+#include "common/result.h"
+
 class QObject;
 
 namespace common {
 
 // Starts writing `html` to `path`; `done` runs on `receiver`'s thread when the
-// write ends (ok, or not with the reason), unless the receiver is gone by then.
-// The future ends with the reason ("" when written); waiting on it and then
-// processing events delivers `done` (tests do that).
-QFuture<QString> exportRecordInBackground(QObject* receiver, std::string html, QString path,
-                                          std::function<void(bool ok, const QString& error)> done);
+// write ends (written, or the reason), unless the receiver is gone by then. The
+// future ends with the same; waiting on it and then processing events delivers
+// `done` (tests do that).
+QFuture<Result<void>> exportRecordInBackground(QObject* receiver, std::string html, QString path,
+                                               std::function<void(const Result<void>& written)> done);
 
 }  // namespace common

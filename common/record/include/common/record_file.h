@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "common/result.h"
+
 namespace common {
 
 // The two forms of a record file, chosen by the name's suffix in any case:
@@ -15,7 +17,7 @@ std::optional<RecordFormat> recordFormat(const std::string& path);
 // Writes the record named by `path` (".pdf" or ".html"; anything else is written
 // as HTML), whole or not at all, creating the offscreen QGuiApplication a PDF needs
 // when the process has none (no display is used, whatever QT_QPA_PLATFORM says).
-// False with *error set when the file cannot be written.
-bool writeBatchRecord(const std::string& path, const std::string& html, std::string* error);
+// The reason when the file cannot be written.
+Result<void> writeBatchRecord(const std::string& path, const std::string& html);
 
 }  // namespace common

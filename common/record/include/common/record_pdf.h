@@ -20,15 +20,15 @@
 namespace common {
 
 // Writes the PDF whole or not at all (an earlier file at `path` stays as it was
-// when writing fails); false with *error set when the file cannot be written.
-// Needs a QGuiApplication (see ensureGuiForRecords).
-bool writeRecordPdf(const QString& html, const QString& path, QString* error = nullptr);
+// when writing fails); the reason when the file cannot be written. Needs a
+// QGuiApplication (see ensureGuiForRecords).
+Result<void> writeRecordPdf(const QString& html, const QString& path);
 
 // The two forms of a record file, chosen by the name's suffix in any case.
 std::optional<RecordFormat> recordFormat(const QString& path);
 
 // The record as the file name asks for it: the PDF for ".pdf", the UTF-8 HTML
-// itself for anything else; written whole or not at all.
-bool writeRecordFile(const std::string& html, const QString& path, QString* error = nullptr);
+// itself for anything else; written whole or not at all, or the reason.
+Result<void> writeRecordFile(const std::string& html, const QString& path);
 
 }  // namespace common

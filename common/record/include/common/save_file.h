@@ -6,10 +6,11 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "common/result.h"
+
 namespace common {
 
-// Writes `bytes` to `path`; false with *error set (the reason)
-// when the file cannot be written whole.
-bool saveFile(const QString& path, QByteArrayView bytes, QString* error = nullptr);
+// Writes `bytes` to `path` whole; the reason when it cannot.
+Result<void> saveFile(const QString& path, QByteArrayView bytes);
 
 }  // namespace common
