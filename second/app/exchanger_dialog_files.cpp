@@ -172,14 +172,7 @@ bool ExchangerDialog::settleUnsavedChanges()
 
 void ExchangerDialog::updateCaption()
 {
-    const QString caption = QString::fromUtf8(kDialogCaption);
-    const bool changed = hasUnsavedChanges();
-    if (casePath_.isEmpty() && !changed) {
-        setWindowTitle(caption);
-        return;
-    }
-    const QString name = casePath_.isEmpty() ? QStringLiteral("未命名") : QFileInfo(casePath_).fileName();
-    setWindowTitle(name + (changed ? QStringLiteral(" *") : QString()) + QStringLiteral(" - ") + caption);
+    setWindowTitle(common::caseWindowTitle(QString::fromUtf8(kDialogCaption), casePath_, hasUnsavedChanges()));
 }
 
 bool ExchangerDialog::openCaseFile(const QString& path)

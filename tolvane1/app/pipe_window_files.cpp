@@ -77,14 +77,7 @@ bool PipeWindow::hasUnsavedChanges() const
 
 void PipeWindow::updateTitle()
 {
-    const QString caption = QString::fromUtf8(kCaption);
-    const bool changed = hasUnsavedChanges();
-    if (casePath_.isEmpty() && !changed) {
-        setWindowTitle(caption);
-        return;
-    }
-    const QString name = casePath_.isEmpty() ? QStringLiteral("未命名") : QFileInfo(casePath_).fileName();
-    setWindowTitle(name + (changed ? QStringLiteral(" *") : QString()) + QStringLiteral(" - ") + caption);
+    setWindowTitle(common::caseWindowTitle(QString::fromUtf8(kCaption), casePath_, hasUnsavedChanges()));
 }
 
 bool PipeWindow::settleUnsavedChanges()

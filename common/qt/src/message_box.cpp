@@ -57,6 +57,14 @@ UnsavedChoice askUnsavedChanges(QWidget* parent, const QString& title, const QSt
     return UnsavedChoice::Cancel;
 }
 
+QString caseWindowTitle(const QString& caption, const QString& casePath, bool unsaved)
+{
+    if (casePath.isEmpty() && !unsaved)
+        return caption;
+    const QString name = casePath.isEmpty() ? QStringLiteral("未命名") : QFileInfo(casePath).fileName();
+    return name + (unsaved ? QStringLiteral(" *") : QString()) + QStringLiteral(" - ") + caption;
+}
+
 bool settleUnsavedChanges(const QString& casePath, const UnsavedQuestion& ask, const std::function<bool()>& unsaved,
                           const std::function<void()>& save)
 {

@@ -31,6 +31,11 @@ UnsavedChoice askUnsavedChanges(QWidget* parent, const QString& title, const QSt
 // What a window asks before unsaved changes would be lost; `what` names the case.
 using UnsavedQuestion = std::function<UnsavedChoice(const QString& what)>;
 
+// The title of a window that holds a case: the program's caption alone for a new,
+// untouched window; otherwise the case's file name ("未命名" before it has one), " *"
+// while changes are unsaved, " - " and the caption.
+QString caseWindowTitle(const QString& caption, const QString& casePath, bool unsaved);
+
 // Settles a window's unsaved changes before they would be lost (opening another
 // case, closing): true when the window may go on — nothing unsaved, saved, or not
 // to be saved. `casePath` names the case in the question ("未命名" when empty);
