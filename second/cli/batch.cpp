@@ -258,21 +258,8 @@ std::vector<common::Option> optionsOf(Command& command)
              command.clientWidth = int(*width);
              return {};
          }},
-        {"--jobs", "--jobs needs a number", true, false,
-         [&command](const std::string& text) -> Step {
-             const auto jobs = common::batch::jobsFromText(text);
-             if (!jobs)
-                 return UsageError{common::batch::jobsError(text)};
-             command.jobs = *jobs;
-             return {};
-         }},
-        {"--max-seconds", "--max-seconds needs a number of seconds", true, false,
-         [&command](const std::string& text) -> Step {
-             command.maxSeconds = common::batch::secondsFromText(text);
-             if (!command.maxSeconds)
-                 return UsageError{common::batch::secondsError(text)};
-             return {};
-         }},
+        common::batch::jobsOption("--jobs needs a number", [&command](unsigned n) { command.jobs = n; }),
+        common::batch::maxSecondsOption(command.maxSeconds),
         {"--record", "--record needs a file name", true, true,
          [&command](const std::string& path) -> Step {
              if (!common::recordFormat(path))

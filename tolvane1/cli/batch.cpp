@@ -233,20 +233,8 @@ std::vector<common::Option> optionsOf(Command& command)
              command.csv = true;
              return {};
          }},
-        {"--jobs", "--jobs needs a number of threads", true, false,
-         [&command](const std::string& text) -> Step {
-             command.jobs = common::batch::jobsFromText(text);
-             if (!command.jobs)
-                 return UsageError{common::batch::jobsError(text)};
-             return {};
-         }},
-        {"--max-seconds", "--max-seconds needs a number of seconds", true, false,
-         [&command](const std::string& text) -> Step {
-             command.maxSeconds = common::batch::secondsFromText(text);
-             if (!command.maxSeconds)
-                 return UsageError{common::batch::secondsError(text)};
-             return {};
-         }},
+        common::batch::jobsOption("--jobs needs a number of threads", [&command](unsigned n) { command.jobs = n; }),
+        common::batch::maxSecondsOption(command.maxSeconds),
         file("--case", "--case needs a value",
              [&command](const std::string& path) -> Step {
                  // The file gives every input: what was set before it is overridden.

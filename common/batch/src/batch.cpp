@@ -89,6 +89,29 @@ std::string secondsError(std::string_view text)
            quoted(text);
 }
 
+Option jobsOption(std::string_view missing, std::function<void(unsigned)> set)
+{
+    return {"--jobs", missing, true, false,
+            [set = std::move(set)](const std::string& text) -> Result<void, UsageError> {
+                const auto jobs = jobsFromText(text);
+                if (!jobs)
+                    return UsageError{jobsError(text)};
+                set(*jobs);
+                return {};
+            }};
+}
+
+Option maxSecondsOption(std::optional<double>& seconds)
+{
+    return {"--max-seconds", "--max-seconds needs a number of seconds", true, false,
+            [&seconds](const std::string& text) -> Result<void, UsageError> {
+                seconds = secondsFromText(text);
+                if (!seconds)
+                    return UsageError{secondsError(text)};
+                return {};
+            }};
+}
+
 Budget::Budget(std::optional<double> seconds) : seconds_(seconds)
 {
     if (seconds_)

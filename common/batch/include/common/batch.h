@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/result.h"
 
 namespace common::batch {
@@ -56,10 +57,16 @@ int failure(std::ostream& err, std::string_view tool, std::string_view message);
 std::optional<unsigned> jobsFromText(std::string_view text);
 std::string jobsError(std::string_view text);
 
-// TEXT of --max-seconds: a plain positive decimal (digits, one optional point), at
-// most kMaxSeconds; nothing otherwise.
+// TEXT of --max-seconds: a positive number of digits with one optional point and an
+// optional exponent (every form the tools print: "30", "0.5", "1e-06"), at most
+// kMaxSeconds; nothing otherwise.
 std::optional<double> secondsFromText(std::string_view text);
 std::string secondsError(std::string_view text);
+
+// The options both tools read alike, each also joined ("--jobs=N"): --jobs N, whose
+// value goes to `set` (`missing` is the usage error without one), and --max-seconds S.
+Option jobsOption(std::string_view missing, std::function<void(unsigned)> set);
+Option maxSecondsOption(std::optional<double>& seconds);
 
 // A time budget: expired() once `seconds` have passed since it was made (never
 // without seconds). Its flag can be handed to code that polls an atomic.
