@@ -267,6 +267,7 @@ public:
 
     csv::Reader& records() { return reader_; }
     void expect(std::size_t columns) { columns_ = columns; }
+    std::size_t columns() const { return columns_; }
 
     std::optional<SweepCase> next()
     {
@@ -321,92 +322,111 @@ Result<void> checkWritten(const std::ostream& out)
     return {};
 }
 
-int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::ostream& err, unsigned jobs)
+namespace {
+
+// Why a sweep stops before or after its run: a misuse of the input (status 2, with the
+// pointer to --help) or a stream that failed.
+struct SweepStop {
+    bool usage;
+    std::string message;
+};
+
+SweepStop readStop(const std::istream& in)
 {
-    const std::string_view tool = rules.tool;
-    auto readFailure = [&] {
-        return failure(err, tool, "cannot read standard input: " + checkRead(in).error().message);
-    };
-    if (sameRegularFile(in, out))
-        return usageError(err, tool,
-                          "standard output is the file standard input reads: the sweep would read back its own "
-                          "results (write them to another file)");
+    return {false, "cannot read standard input: " + checkRead(in).error().message};
+}
 
-    // A position to come back to, when standard input is a file.
-    const std::istream::pos_type start = in.tellg();
-    const bool seekable = start != std::istream::pos_type(-1);
-    if (!seekable)
-        in.clear();
+int report(std::ostream& err, std::string_view tool, const SweepStop& stop)
+{
+    return stop.usage ? usageError(err, tool, stop.message) : failure(err, tool, stop.message);
+}
 
-    // The header, after any blank lines; the cases' reader takes over from it.
-    std::optional<CaseReader> cases;
-    cases.emplace(in, rules, 0);
+void skipBlankLines(csv::Reader& records, std::optional<csv::Record>& record)
+{
+    while ((record = records.next()) && blank(*record)) {
+    }
+}
+
+// The header, after any blank lines: no column twice, and what the rules ask of it.
+Result<std::vector<std::string>, SweepStop> readHeader(std::istream& in, const SweepRules& rules, CaseReader& cases)
+{
     std::optional<csv::Record> first;
-    while ((first = cases->records().next()) && blank(*first)) {
-    }
+    skipBlankLines(cases.records(), first);
     if (!checkRead(in))
-        return readFailure();
+        return readStop(in);
     if (!first) {
-        if (const auto& e = cases->records().error())
-            return usageError(err, tool, "line " + std::to_string(e->line) + ": " + e->message);
-        return usageError(err, tool, "no header record on standard input");
+        if (const auto& e = cases.records().error())
+            return SweepStop{true, "line " + std::to_string(e->line) + ": " + e->message};
+        return SweepStop{true, "no header record on standard input"};
     }
-    const std::vector<std::string> header = std::move(first->fields);
+    std::vector<std::string> header = std::move(first->fields);
     for (std::size_t i = 0; i < header.size(); ++i)
         if (std::find(header.begin(), header.begin() + std::ptrdiff_t(i), header[i]) !=
             header.begin() + std::ptrdiff_t(i))
-            return usageError(err, tool, "header column " + common::quoted(header[i]) + " appears more than once");
+            return SweepStop{true, "header column " + common::quoted(header[i]) + " appears more than once"};
     if (auto checked = rules.checkHeader(header); !checked)
-        return usageError(err, tool, checked.error().message);
+        return SweepStop{true, checked.error().message};
+    return header;
+}
 
-    cases->expect(header.size());
-    std::deque<SweepCase> ahead;
-    long long total = 0;  // known when the whole input was checked first
-    if (seekable) {
-        // Check every case before running any, then come back for the run.
-        while (cases->next())
-            ++total;
-        if (!checkRead(in))
-            return readFailure();
-        if (cases->error())
-            return usageError(err, tool, *cases->error());
-        in.clear();
-        in.seekg(start);
-        cases.emplace(in, rules, header.size());
-        std::optional<csv::Record> again;
-        while ((again = cases->records().next()) && blank(*again)) {
+// Standard input is a file: every case is checked before any runs, then the reader
+// starts again at the first case. Gives the number of cases.
+Result<long long, SweepStop> checkWholeInput(std::istream& in, const SweepRules& rules,
+                                             std::optional<CaseReader>& cases, std::istream::pos_type start)
+{
+    long long total = 0;
+    while (cases->next())
+        ++total;
+    if (!checkRead(in))
+        return readStop(in);
+    if (cases->error())
+        return SweepStop{true, *cases->error()};
+    const std::size_t columns = cases->columns();
+    in.clear();
+    in.seekg(start);
+    cases.emplace(in, rules, columns);
+    std::optional<csv::Record> header;
+    skipBlankLines(cases->records(), header);
+    if (!in || !header)
+        return SweepStop{false, "standard input could not be read a second time"};
+    return total;
+}
+
+// Standard input is a pipe: the cases ahead are checked, as many as the bounds on
+// their count and bytes let the sweep hold. Gives the number of cases when that was
+// all of them, 0 when it is not known yet.
+Result<long long, SweepStop> checkAhead(std::istream& in, CaseReader& cases, std::deque<SweepCase>& ahead)
+{
+    std::size_t held = 0;
+    while (ahead.size() < kCheckAhead && held < kMaxHeldBytes) {
+        auto c = cases.next();
+        if (!c) {
+            if (!checkRead(in))
+                return readStop(in);
+            if (cases.error())
+                return SweepStop{true, *cases.error()};
+            return static_cast<long long>(ahead.size());
         }
-        if (!in || !again)
-            return failure(err, tool, "standard input could not be read a second time");
-    } else {
-        std::size_t held = 0;
-        bool more = true;
-        while (ahead.size() < kCheckAhead && held < kMaxHeldBytes) {
-            auto c = cases->next();
-            if (!c) {
-                more = false;
-                break;
-            }
-            held += heldBytes(*c);
-            ahead.push_back(std::move(*c));
-        }
-        if (!checkRead(in))
-            return readFailure();
-        if (cases->error())
-            return usageError(err, tool, *cases->error());
-        if (!more)
-            total = static_cast<long long>(ahead.size());
+        held += heldBytes(*c);
+        ahead.push_back(std::move(*c));
     }
+    if (!checkRead(in))
+        return readStop(in);
+    return 0;
+}
 
-    out << rules.preamble << csv::formatRecord(rules.outputHeader());
-
+// Runs the cases on `jobs` threads and writes each row in the input's order as soon
+// as its turn comes. Gives the exit status of the rows.
+int runCases(const SweepRules& rules, CaseReader& cases, std::deque<SweepCase>& ahead, std::ostream& out,
+             long long total, unsigned jobs)
+{
     auto next = [&]() -> std::optional<SweepCase> {
         if (!ahead.empty()) {
             std::optional<SweepCase> c = std::move(ahead.front());
             ahead.pop_front();
             return c;
         }
-        return cases->next();
+        return cases.next();
     };
     auto work = [&](const SweepCase& c) -> SweepRow {
         try {
@@ -431,11 +451,43 @@ int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::
     };
     const unsigned threads = std::max(jobs, 1u);
     runInOrder(threads, WindowLimit{kCasesPerThread * threads, kMaxHeldBytes}, heldBytes, next, work, emit);
+    return status;
+}
+
+}  // namespace
+
+int runSweep(const SweepRules& rules, std::istream& in, std::ostream& out, std::ostream& err, unsigned jobs)
+{
+    const std::string_view tool = rules.tool;
+    if (sameRegularFile(in, out))
+        return usageError(err, tool,
+                          "standard output is the file standard input reads: the sweep would read back its own "
+                          "results (write them to another file)");
+
+    // A position to come back to, when standard input is a file.
+    const std::istream::pos_type start = in.tellg();
+    const bool seekable = start != std::istream::pos_type(-1);
+    if (!seekable)
+        in.clear();
+
+    std::optional<CaseReader> cases;
+    cases.emplace(in, rules, 0);
+    const auto header = readHeader(in, rules, *cases);
+    if (!header)
+        return report(err, tool, header.error());
+    cases->expect(header->size());
+    std::deque<SweepCase> ahead;
+    const auto total = seekable ? checkWholeInput(in, rules, cases, start) : checkAhead(in, *cases, ahead);
+    if (!total)
+        return report(err, tool, total.error());
+
+    out << rules.preamble << csv::formatRecord(rules.outputHeader());
+    const int status = runCases(rules, *cases, ahead, out, *total, jobs);
     out.flush();
     if (!out)
         return kFailed;
     if (!checkRead(in))
-        return readFailure();
+        return report(err, tool, readStop(in));
     if (cases->error())
         return usageError(
             err, tool, *cases->error() + " (the sweep stopped there; the records of the cases before it were written)");
