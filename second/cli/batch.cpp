@@ -310,19 +310,7 @@ Step checkTogether(const Command& command)
 
 common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
 {
-    Command command;
-    if (common::helpOrVersion(args) == common::HelpOrVersion::Help) {
-        command.help = true;  // help wins over anything else on the line
-        return command;
-    }
-    const std::vector<common::Option> options = optionsOf(command);
-    auto read = common::readCommandLine(args, options,
-                                        [&command](const std::string& arg) { return readSetting(arg, command); });
-    if (read)
-        read = checkTogether(command);
-    if (!read)
-        return std::move(read).error();
-    return command;
+    return common::readCommand<Command>(args, optionsOf, readSetting, checkTogether);
 }
 
 const char* usageText()

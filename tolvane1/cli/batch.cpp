@@ -345,28 +345,20 @@ Step checkTogether(const Command& command, int sizeWordsLeft)
 
 common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
 {
-    Command command;
-    if (common::helpOrVersion(args) == common::HelpOrVersion::Help) {
-        command.help = true;  // help wins over anything else on the line
-        return command;
-    }
     int sizeWordsLeft = 0;  // words still expected after "size"
-    const std::vector<common::Option> options = optionsOf(command);
-    auto read = common::readCommandLine(args, options, [&](const std::string& arg) -> Step {
-        if (arg == "size" && !command.size && !command.calculation) {
-            command.size = SizeArguments{};
-            sizeWordsLeft = 3;
-            return {};
-        }
-        if (sizeWordsLeft > 0)
-            return readSizeWord(arg, sizeWordsLeft--, command);
-        return readWordOrSetting(arg, command);
-    });
-    if (read)
-        read = checkTogether(command, sizeWordsLeft);
-    if (!read)
-        return std::move(read).error();
-    return command;
+    return common::readCommand<Command>(
+        args, optionsOf,
+        [&](const std::string& arg, Command& command) -> Step {
+            if (arg == "size" && !command.size && !command.calculation) {
+                command.size = SizeArguments{};
+                sizeWordsLeft = 3;
+                return {};
+            }
+            if (sizeWordsLeft > 0)
+                return readSizeWord(arg, sizeWordsLeft--, command);
+            return readWordOrSetting(arg, command);
+        },
+        [&](const Command& command) { return checkTogether(command, sizeWordsLeft); });
 }
 
 const char* usageText()

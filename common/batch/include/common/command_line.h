@@ -62,4 +62,26 @@ struct Option {
 Result<void, UsageError> readCommandLine(const std::vector<std::string>& args, std::span<const Option> options,
                                          const std::function<Result<void, UsageError>(const std::string& arg)>& other);
 
+// A batch tool's whole command line into its `Command`: --help anywhere wins (the
+// command's `help` set, nothing else read); otherwise the options `optionsOf(command)`
+// and every other argument through `other(arg, command)`, in order, and last
+// `together(command)`, what they must agree on once all are read.
+template <class Command, class OptionsOf, class Other, class Together>
+Result<Command, UsageError> readCommand(const std::vector<std::string>& args, OptionsOf optionsOf, Other other,
+                                        Together together)
+{
+    Command command;
+    if (helpOrVersion(args) == HelpOrVersion::Help) {
+        command.help = true;
+        return command;
+    }
+    const std::vector<Option> options = optionsOf(command);
+    auto read = readCommandLine(args, options, [&](const std::string& arg) { return other(arg, command); });
+    if (read)
+        read = together(command);
+    if (!read)
+        return std::move(read).error();
+    return command;
+}
+
 }  // namespace common
