@@ -1,6 +1,9 @@
 // What the window tells about its own state, offscreen: messages shown whole,
 // results that no longer match the inputs, unsaved inputs, 应用 during a cooling
 // run, the profile window's totals, chart ticks and CSV name.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -15,6 +18,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +29,7 @@
 #include "common/examples.h"
 #include "common/qt_translations.h"
 #include "message_box_fit.h"
+#include "other_user.h"
 #include "pipe_window.h"
 #include "pipe_window_layout.h"
 #include "profile_window.h"
@@ -339,6 +344,47 @@ private slots:
         QTest::mouseClick(profile->findChild<QPushButton*>(QStringLiteral("exportCsv")), Qt::LeftButton);
         QVERIFY(QFile::exists(casePath("profile.csv")));
         QVERIFY(!QFile::exists(casePath("profile")));
+    }
+
+    // 另存为 onto a case file the user may not write (in a folder he may): the
+    // refusal is shown and the file stays as it was, mode and content. Root may
+    // write any file, so as root the check runs again as a user of its own.
+    void saveAsOntoReadOnlyFileIsRefused()
+    {
+        if (::geteuid() == 0) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            const QString command =
+                QString::fromStdString(asUnusedUserPrefix()) +
+                QStringLiteral("'%1' %2").arg(QCoreApplication::applicationFilePath(), QTest::currentTestFunction());
+            child.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd / && exec ") + command});
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : WindowStateTest::saveAsOntoReadOnlyFileIsRefused"), output.constData());
+            return;
+        }
+        const QString path = casePath("saved.t1case");
+        QFile::remove(path);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old\n");
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        enterEverydayCase();
+        form->saveCaseAsFromMenu();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(path) && messages[0].contains(QStringLiteral("it is read-only")),
+                 qPrintable(messages[0]));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old\n"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0444u);
+        QCOMPARE(form->casePath(), QString());
+        QVERIFY(QFile::remove(path) || QFile::setPermissions(path, QFile::WriteOwner));
     }
 };
 

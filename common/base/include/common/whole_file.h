@@ -10,7 +10,11 @@
 // program left at its default) or an abandoned file leaves the target as it was and
 // no temporary file. A target that exists and
 // is not a regular file (a folder, a device, a FIFO, a symbolic link) is refused;
-// an existing target's permission bits are kept.
+// so is one the user may not write in place ("it is read-only"), though the folder
+// would let him replace it (root, whom the system lets write it, goes on). An
+// existing target's owner, group and permission bits are kept; a target whose owner
+// or group the user cannot give the new file (another user's, or a group he is not
+// in) is refused ("it belongs to another user") rather than taken over.
 
 #include <cstddef>
 #include <optional>
