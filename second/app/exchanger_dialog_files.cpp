@@ -15,6 +15,7 @@
 #include <QRadioButton>
 
 #include "common/examples.h"
+#include "common/file_reason.h"
 #include "common/record_export.h"
 #include "common/record_fields_dialog.h"
 #include "common/record_html.h"
@@ -181,7 +182,7 @@ bool ExchangerDialog::openCaseFile(const QString& path)
     const auto content = common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes);
     if (!content) {
         messageSink_(QStringLiteral("无法打开算例“%1”：%2")
-                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(content.error().message.c_str())));
+                         .arg(QDir::toNativeSeparators(path), common::fileReason(content.error().message)));
         return false;
     }
     const auto read = second::readCase(*content);
@@ -211,7 +212,7 @@ bool ExchangerDialog::saveCaseFile(const QString& path)
     const std::string& content = *written;
     if (const auto saved = common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size()))); !saved) {
         messageSink_(QStringLiteral("无法保存算例“%1”：%2")
-                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(saved.error().message.c_str())));
+                         .arg(QDir::toNativeSeparators(path), common::fileReason(saved.error().message)));
         return false;
     }
     casePath_ = path;
@@ -281,9 +282,8 @@ bool ExchangerDialog::exportRecordFile(const QString& path)
     recordExport_ =
         common::exportRecordInBackground(this, html, path, [this, path](const common::Result<void>& written) {
             if (!written)
-                messageSink_(
-                    QStringLiteral("无法导出计算书“%1”：%2")
-                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(written.error().message.c_str())));
+                messageSink_(QStringLiteral("无法导出计算书“%1”：%2")
+                                 .arg(QDir::toNativeSeparators(path), common::fileReason(written.error().message)));
         });
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "common/file_reason.h"
 #include "common/message_box.h"
 #include "common/record_export.h"
 #include "common/record_fields_dialog.h"
@@ -100,8 +101,7 @@ bool PipeWindow::openCase(const QString& path)
     // Read with a bound: a device or an endless file is refused, not read until memory ends.
     const auto bytes = common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes);
     if (!bytes) {
-        showMessage(
-            QStringLiteral("无法打开算例“%1”：%2").arg(path, QString::fromLocal8Bit(bytes.error().message.c_str())));
+        showMessage(QStringLiteral("无法打开算例“%1”：%2").arg(path, common::fileReason(bytes.error().message)));
         return false;
     }
     const auto read = readCase(*bytes);
@@ -130,8 +130,7 @@ bool PipeWindow::saveCaseAs(const QString& path)
     }
     const std::string& content = *written;
     if (const auto saved = common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size()))); !saved) {
-        showMessage(
-            QStringLiteral("无法保存算例“%1”：%2").arg(path, QString::fromLocal8Bit(saved.error().message.c_str())));
+        showMessage(QStringLiteral("无法保存算例“%1”：%2").arg(path, common::fileReason(saved.error().message)));
         return false;
     }
     savedInputs_ = in;
@@ -229,8 +228,8 @@ bool PipeWindow::exportRecord(const QString& path)
     recordExport_ =
         common::exportRecordInBackground(this, recordHtml(), path, [this, path](const common::Result<void>& written) {
             if (!written)
-                showMessage(QStringLiteral("无法写出计算书“%1”：%2")
-                                .arg(path, QString::fromLocal8Bit(written.error().message.c_str())));
+                showMessage(
+                    QStringLiteral("无法写出计算书“%1”：%2").arg(path, common::fileReason(written.error().message)));
         });
     return true;
 }

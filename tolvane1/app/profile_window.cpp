@@ -14,6 +14,7 @@
 #include <QValueAxis>
 
 #include "chart_thinning.h"
+#include "common/file_reason.h"
 #include "common/message_box.h"
 #include "common/round_trip.h"
 #include "common/save_file.h"
@@ -205,8 +206,7 @@ bool ProfileWindow::exportCsv(const QString& path)
     const std::string csv = profileCsv(*store_);
     if (const auto saved = common::saveFile(path, QByteArrayView(csv.data(), qsizetype(csv.size()))); !saved) {
         if (messageSink_)
-            messageSink_(
-                QStringLiteral("无法写出“%1”：%2").arg(path, QString::fromLocal8Bit(saved.error().message.c_str())));
+            messageSink_(QStringLiteral("无法写出“%1”：%2").arg(path, common::fileReason(saved.error().message)));
         return false;
     }
     return true;

@@ -346,6 +346,45 @@ private slots:
         QVERIFY(!QFile::exists(casePath("profile")));
     }
 
+    // The reasons a file could not be opened or saved, in the window's Chinese,
+    // whatever language the C library speaks.
+    void fileReasonsInChinese_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("case file over 1 MiB") << "open"
+                                              << "big.t1case"
+                                              << "无法打开算例“%1”：文件超过 1048576 字节的上限（1 MiB）";
+        QTest::newRow("open from a missing folder") << "open"
+                                                    << "none/c.t1case"
+                                                    << "无法打开算例“%1”：没有这个文件或文件夹";
+        QTest::newRow("save into a missing folder") << "save"
+                                                    << "none/c.t1case"
+                                                    << "无法保存算例“%1”：没有这个文件或文件夹";
+        QTest::newRow("save onto a folder") << "save"
+                                            << "folder"
+                                            << "无法保存算例“%1”：这是一个文件夹";
+    }
+    void fileReasonsInChinese()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        {
+            QFile big(casePath("big.t1case"));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            big.write(QByteArray((1 << 20) + 1, '#'));
+        }
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder")));
+        const QString path = casePath(name.toUtf8().constData());
+        if (action == u"open")
+            QVERIFY(!form->openCase(path));
+        else
+            QVERIFY(!form->saveCaseAs(path));
+        QCOMPARE(messages, QStringList{message.arg(path)});
+    }
+
     // 另存为 onto a case file the user may not write (in a folder he may): the
     // refusal is shown and the file stays as it was, mode and content. Root may
     // write any file, so as root the check runs again as a user of its own.
@@ -375,8 +414,7 @@ private slots:
         enterEverydayCase();
         form->saveCaseAsFromMenu();
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].contains(path) && messages[0].contains(QStringLiteral("it is read-only")),
-                 qPrintable(messages[0]));
+        QCOMPARE(messages[0], QStringLiteral("无法保存算例“%1”：文件是只读的").arg(path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("old\n"));
