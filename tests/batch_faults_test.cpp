@@ -107,9 +107,14 @@ std::vector<Fault> faults()
              "bash -c 'ulimit -u 4; exec \"$T\" --csv --jobs 1024 $FIXED' <cases.csv >out.csv",
          0, "", "[ $(wc -l <out.csv) -eq 201 ]"},
         {"case file a folder", "\"$T\" $ARGS --case .", 2, "cannot read .: Is a directory", ""},
+        // A case file that is no regular file is refused at once: an endless device is
+        // not read, a FIFO nobody writes is not waited for.
         {"endless case file under a memory limit",
          std::string("(") + kMemoryLimit + "exec \"$T\" $ARGS --case /dev/zero)", 2,
-         "/dev/zero: line 1: the case file is longer than 1048576 bytes", ""},
+         "cannot read /dev/zero: it is a device", ""},
+        {"case file an empty device", "\"$T\" $ARGS --case /dev/null", 2, "cannot read /dev/null: it is a device", ""},
+        {"case file a FIFO nobody writes", "mkfifo f && \"$T\" $ARGS --case f", 2, "cannot read f: it is a FIFO",
+         "[ -p f ]"},
         {"record onto a folder", "mkdir r.html && \"$T\" $ARGS --record r.html", 2,
          "cannot write r.html: it is a folder", "[ -d r.html ]"},
         {"record onto a FIFO", "mkfifo r.html && \"$T\" $ARGS --record r.html", 2, "cannot write r.html: it is a FIFO",

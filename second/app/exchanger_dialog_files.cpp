@@ -178,7 +178,7 @@ void ExchangerDialog::updateCaption()
 
 bool ExchangerDialog::openCaseFile(const QString& path)
 {
-    // Read with a bound: a device or an endless file is refused, not read until memory ends.
+    // Read with a bound, a regular file only: a FIFO or a device is refused at once.
     const auto content = common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes);
     if (!content) {
         messageSink_(QStringLiteral("无法打开算例“%1”：%2")

@@ -98,7 +98,7 @@ void PipeWindow::closeEvent(QCloseEvent* event)
 
 bool PipeWindow::openCase(const QString& path)
 {
-    // Read with a bound: a device or an endless file is refused, not read until memory ends.
+    // Read with a bound, a regular file only: a FIFO or a device is refused at once.
     const auto bytes = common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes);
     if (!bytes) {
         showMessage(QStringLiteral("无法打开算例“%1”：%2").arg(path, common::fileReason(bytes.error().message)));

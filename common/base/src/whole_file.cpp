@@ -167,14 +167,31 @@ void removeTemporaryFiles()
 
 Result<std::string, FileReadError> readFileBounded(const std::string& path, std::size_t limit)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting (a FIFO nobody writes would hold the open for ever),
+    // then looked at: only a regular file is read, a FIFO or a device is refused at
+    // once rather than waited for or read without end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return FileReadError{reasonOf(errno), false, {}};
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int fault = errno;
         ::close(fd);
-        return FileReadError{reasonOf(EISDIR), false, {}};
+        return FileReadError{reasonOf(fault), false, {}};
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            return FileReadError{reasonOf(EISDIR), false, {}};
+        if (S_ISFIFO(st.st_mode))
+            return FileReadError{"it is a FIFO", false, {}};
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            return FileReadError{"it is a device", false, {}};
+        return FileReadError{"it is not a regular file", false, {}};
+    }
+    // A regular file reads as before, blocking where it must (a slow disk).
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::string content;
     char chunk[1 << 14];
     for (;;) {

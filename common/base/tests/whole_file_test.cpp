@@ -193,20 +193,36 @@ TEST(WholeFile, RacingWritersLeaveOneWholeFile)
     EXPECT_EQ(entriesOf(scratch.dir()), std::vector<std::string>{"record.html"});
 }
 
-// Reads stop at their bound and name the fault; a folder is a fault, not an empty file.
+// Reads stop at their bound and name the fault; what is not a regular file is
+// refused at once (a FIFO nobody writes, an endless device), and a folder is a
+// fault, not an empty file.
 TEST(WholeFile, BoundedReads)
 {
     ScratchDir scratch;
-    const auto endless = common::readFileBounded("/dev/zero", 1000);
-    ASSERT_FALSE(endless);
-    EXPECT_TRUE(endless.error().tooLarge);
-    EXPECT_EQ(endless.error().message, "larger than 1000 bytes");
-    EXPECT_EQ(endless.error().head, std::string(1000, '\0'));
-    const auto folder = common::readFileBounded(scratch.dir(), 1000);
-    ASSERT_FALSE(folder);
-    EXPECT_FALSE(folder.error().tooLarge);
-    EXPECT_EQ(folder.error().message, "Is a directory");
-    EXPECT_FALSE(common::readWholeFile(scratch.dir()));
+    const std::string big = scratch.path("big");
+    ASSERT_TRUE(done(common::writeFileAtomically(big, std::string(1500, 'b'))));
+    const auto over = common::readFileBounded(big, 1000);
+    ASSERT_FALSE(over);
+    EXPECT_TRUE(over.error().tooLarge);
+    EXPECT_EQ(over.error().message, "larger than 1000 bytes");
+    EXPECT_EQ(over.error().head, std::string(1000, 'b'));
+    EXPECT_EQ(common::readFileBounded(big, 1500).value(), std::string(1500, 'b'));
+
+    ASSERT_EQ(::mkfifo(scratch.path("fifo").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> refused[] = {
+        {scratch.dir(), "Is a directory"},
+        {scratch.path("fifo"), "it is a FIFO"},
+        {"/dev/zero", "it is a device"},
+        {"/dev/null", "it is a device"},
+    };
+    for (const auto& [path, reason] : refused) {
+        SCOPED_TRACE(path);
+        const auto read = common::readFileBounded(path, 1000);
+        ASSERT_FALSE(read);
+        EXPECT_FALSE(read.error().tooLarge);
+        EXPECT_EQ(read.error().message, reason);
+        EXPECT_FALSE(common::readWholeFile(path));
+    }
 }
 
 }  // namespace
