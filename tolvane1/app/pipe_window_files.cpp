@@ -78,7 +78,7 @@ bool PipeWindow::hasUnsavedChanges() const
 
 void PipeWindow::updateTitle()
 {
-    setWindowTitle(common::caseWindowTitle(QString::fromUtf8(kCaption), casePath_, hasUnsavedChanges()));
+    setWindowTitle(common::caseWindowTitle(QString::fromUtf8(kCaption), casePath_, hasUnsavedChanges(), exampleName_));
 }
 
 bool PipeWindow::settleUnsavedChanges()
@@ -116,6 +116,7 @@ bool PipeWindow::openCase(const QString& path)
     savedInputs_ = read->fields;
     recordFields_ = savedRecordFields_ = read->record;
     casePath_ = path;
+    exampleName_.clear();
     updateTitle();
     return true;
 }
@@ -136,6 +137,7 @@ bool PipeWindow::saveCaseAs(const QString& path)
     savedInputs_ = in;
     savedRecordFields_ = recordFields_;
     casePath_ = path;
+    exampleName_.clear();
     updateTitle();
     return true;
 }
@@ -162,7 +164,8 @@ void PipeWindow::openCaseFromMenu()
         return;  // a shortcut during a calculation
     if (!settleUnsavedChanges())
         return;
-    const QString path = fileChooser_ ? fileChooser_(FileKind::OpenCase, QString()) : QString();
+    const QString path = fileChooser_ ? fileChooser_(FileKind::OpenCase, userFolder_.path()) : QString();
+    userFolder_.chose(path);
     if (!path.isEmpty())
         openCase(path);
 }
@@ -176,8 +179,10 @@ void PipeWindow::openExampleFromMenu()
     const QString path = fileChooser_ ? fileChooser_(FileKind::OpenExample, examplesFolder_) : QString();
     if (path.isEmpty() || !openCase(path))
         return;
-    // An example is a start, not the user's file: 保存 asks for a name of its own.
+    // An example is a start, not the user's file: 保存 asks for a name of its own,
+    // in the user's folder.
     casePath_.clear();
+    exampleName_ = QFileInfo(path).fileName();
     updateTitle();
 }
 
@@ -195,7 +200,10 @@ void PipeWindow::saveCaseAsFromMenu()
 {
     if (busy_)
         return;  // a shortcut during a calculation
-    const QString path = fileChooser_ ? fileChooser_(FileKind::SaveCase, casePath_) : QString();
+    const QString path = fileChooser_ ? fileChooser_(FileKind::SaveCase,
+                                                     casePath_.isEmpty() ? userFolder_.file(exampleName_) : casePath_)
+                                      : QString();
+    userFolder_.chose(path);
     if (!path.isEmpty())
         saveCaseAs(path);
 }
@@ -216,6 +224,8 @@ std::string PipeWindow::recordHtml() const
     data.recordFields = recordFields_;
     if (!casePath_.isEmpty())
         data.caseName = utf8(QFileInfo(casePath_).fileName());
+    else if (!exampleName_.isEmpty())
+        data.caseName = utf8(QStringLiteral("示例：") + exampleName_);
     return buildRecord(data);
 }
 
@@ -249,7 +259,8 @@ void PipeWindow::exportRecordFromMenu()
         showMessage(QStringLiteral("还没有计算结果：请先计算，再导出计算书。"));
         return;
     }
-    const QString path = fileChooser_ ? fileChooser_(FileKind::ExportRecord, QString()) : QString();
+    const QString path = fileChooser_ ? fileChooser_(FileKind::ExportRecord, userFolder_.path()) : QString();
+    userFolder_.chose(path);
     if (!path.isEmpty())
         exportRecord(path);
 }

@@ -194,9 +194,12 @@ void ProfileWindow::setProfile(std::shared_ptr<const ProfileStore> store, const 
     xAxis->setRange(0, std::max(0.5, store_->at(store_->size() - 1).x - 0.5));
     const double pad = std::max(1.0, (hi - lo) * 0.05);
     yAxis->setRange(lo - pad, hi + pad);
-    // Round tick values (0, 50, 100 …), the ranges widened to them.
+    // Round tick values (0, 50, 100 …), the ranges widened to them, written as an
+    // engineer writes them: 400, 50, 2.5 (no needless ".0").
     xAxis->applyNiceNumbers();
     yAxis->applyNiceNumbers();
+    xAxis->setLabelFormat(QStringLiteral("%.10g"));
+    yAxis->setLabelFormat(QStringLiteral("%.10g"));
 }
 
 bool ProfileWindow::exportCsv(const QString& path)

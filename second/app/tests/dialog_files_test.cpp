@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -321,6 +322,26 @@ private slots:
             QCOMPARE(edit(w.id)->text(), QString::fromStdString(w.text));
         QCOMPARE(table->rowCount(), 10);  // the design's list stays for another try
         QCOMPARE(table->item(2, 1)->text(), di);
+        // but is marked as the earlier design's: its first row is no longer what the
+        // dialog shows.
+        const QString note = window->note()->text();
+        QVERIFY2(note.startsWith(QStringLiteral("上一次设计的备选方案")) &&
+                     !note.contains(QStringLiteral("即对话框所示")) &&
+                     note.contains(QStringLiteral("内径 %1 mm、外径 %2 mm 的校核结果").arg(di, dout)),
+                 qPrintable(note));
+    }
+
+    // A case opened after a design click shows none of that click: neither its
+    // results nor its tube sheet.
+    void openingAnotherCaseClearsTheTubeSheet()
+    {
+        fill(kDesignCase);
+        QVERIFY(dialog_->saveCaseFile(path("other.scase")));
+        clickCalculate();
+        QVERIFY(dialog_->drawing());
+        QVERIFY(dialog_->openCaseFile(path("other.scase")));
+        QVERIFY(!dialog_->drawing());
+        QCOMPARE(edit(1020)->text(), QString());
     }
 
     void copyAllResults()

@@ -14,12 +14,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -292,7 +294,10 @@ private slots:
     }
 
     // 文件 → 打开示例 opens the shipped everyday cases, each ready to calculate; the
-    // window stays untitled, so that 保存 asks for a name of the user's own.
+    // window names it as an example and has no file of it, so that 保存 asks for a
+    // name of the user's own; the save and export dialogs start in the user's
+    // documents (or home) folder, then in the folder he last chose, never in the
+    // examples' folder.
     void examplesOpenAndCalculate()
     {
         const QString folder = common::examplesFolder();
@@ -300,17 +305,46 @@ private slots:
         const QStringList files = QDir(folder).entryList({QStringLiteral("*.t1case")});
         QVERIFY(!files.isEmpty());
         QVERIFY(form->findChild<QAction*>(QStringLiteral("actionOpenExample")));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString userFolder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+        QStringList suggested;
+        QString savePath;  // what the save dialog gives; empty: the user gives up
+        form->setFileChooser([&](PipeWindow::FileKind kind, const QString& start) {
+            if (kind == PipeWindow::FileKind::OpenExample)
+                return openPath;
+            suggested << start;
+            return kind == PipeWindow::FileKind::SaveCase ? savePath : QString();
+        });
         for (const QString& file : files) {
             openPath = QDir(folder).filePath(file);
             form->openExampleFromMenu();
             QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
             QVERIFY(!field("Txttin")->text().isEmpty());
             QCOMPARE(form->casePath(), QString());
-            QCOMPARE(form->windowTitle(), QString::fromUtf8(tolvane1::app::kCaption));
+            QCOMPARE(form->windowTitle(), QStringLiteral("示例：") + file + QStringLiteral(" - ") +
+                                              QString::fromUtf8(tolvane1::app::kCaption));
             form->calculateCoolingPipe();
             QVERIFY2(messages.isEmpty(), qPrintable(file + ": " + messages.join('\n')));
             QVERIFY(!field("txtt_out")->text().isEmpty());
+            QVERIFY(QString::fromStdString(form->recordHtml()).contains(QStringLiteral("示例：") + file));
+
+            suggested.clear();
+            form->saveCaseAsFromMenu();
+            form->exportRecordFromMenu();
+            QCOMPARE(suggested, (QStringList{QDir(userFolder).filePath(file), userFolder}));
         }
+        // Saved into a folder of the user's: the next dialogs start there, the window
+        // names the file.
+        savePath = casePath("mine.t1case");
+        form->saveCaseAsFromMenu();
+        QCOMPARE(form->casePath(), savePath);
+        QCOMPARE(form->windowTitle(), QStringLiteral("mine.t1case - ") + QString::fromUtf8(tolvane1::app::kCaption));
+        openPath = QDir(folder).filePath(files.first());
+        form->openExampleFromMenu();
+        form->calculateCoolingPipe();
+        suggested.clear();
+        form->exportRecordFromMenu();
+        QCOMPARE(suggested, QStringList{QFileInfo(savePath).absolutePath()});
     }
 
     // File dialogs take sizes and dates from the system locale: Chinese whatever
@@ -322,8 +356,9 @@ private slots:
         QCOMPARE(QLocale::system().formattedDataSize(167), QStringLiteral("167 字节"));
     }
 
-    // The profile window names both totals with their ratio, ticks at round values,
-    // and a CSV name without suffix gets ".csv".
+    // The profile window opens over the main window, names both totals with their
+    // ratio, ticks at round values written without ".0", and a CSV name without
+    // suffix gets ".csv".
     void profileTotalsTicksAndCsvName()
     {
         enterEverydayCase();
@@ -336,9 +371,25 @@ private slots:
               QStringLiteral("逐段散热累计 Σq = "), QStringLiteral("Σq / Q = "), QStringLiteral("两者不同")})
             QVERIFY2(note.contains(part), qPrintable(note + QStringLiteral("\nlacks: ") + part));
         for (QAbstractAxis* axis : profile->chart()->axes()) {
-            const QString fault = roundTicksFault(qobject_cast<QValueAxis*>(axis));
+            auto* values = qobject_cast<QValueAxis*>(axis);
+            const QString fault = roundTicksFault(values);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            // Tick labels as an engineer writes them: 400, 50, 2.5, never 400.0.
+            const double step = (values->max() - values->min()) / (values->tickCount() - 1);
+            for (int k = 0; k < values->tickCount(); ++k) {
+                const double tick = values->min() + k * step;
+                const QString label = QString::asprintf(qPrintable(values->labelFormat()), tick);
+                QCOMPARE(label, QString::number(tick, 'g', 10));
+            }
         }
+        // Opened over the main window, not at the screen's corner.
+        const QPoint offset = profile->frameGeometry().center() - form->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("profile window at %1,%2, main window at %3,%4")
+                                .arg(profile->x())
+                                .arg(profile->y())
+                                .arg(form->x())
+                                .arg(form->y())));
 
         profile->setFileChooser([this] { return casePath("profile"); });
         QTest::mouseClick(profile->findChild<QPushButton*>(QStringLiteral("exportCsv")), Qt::LeftButton);
