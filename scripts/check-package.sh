@@ -141,8 +141,11 @@ for pair in "tolvane1.desktop|application/x-tolvane1-case|t1case|Tolvane1|tolvan
   QT_QPA_PLATFORM=offscreen timeout 60 "$root/usr/bin/$program" --grab "$scratch/$program-case.png" \
     "$root/usr/share/$package/examples/$example" >/dev/null 2>"$scratch/$program-case.err" ||
     fail "$program did not open $example: $(cat "$scratch/$program-case.err")"
-  cmp -s "$scratch/$program.png" "$scratch/$program-case.png" &&
+  if cmp -s "$scratch/$program.png" "$scratch/$program-case.png"; then
     fail "$program shows the same window with $example as without it"
+  else
+    echo "$entry: $type (*.$suffix, icon $icon); $program opened $example"
+  fi
 done
 
 # --- the server's systemd unit ------------------------------------------------
