@@ -5,7 +5,7 @@
 # started offscreen with --grab FILE, which shows it, saves a picture and closes
 # it), the installed server's page and health on a free loopback port, the manual
 # pages against the programs' options, the icon sizes, the menu
-# entries (desktop-file-validate), the server's systemd unit (systemd-analyze
+# entries (desktop-file-validate) and the case-file types they open (shared-mime-info), the server's systemd unit (systemd-analyze
 # verify, and an exposure below 3 by systemd-analyze security), and lintian, which
 # must report no error.
 set -euo pipefail
@@ -29,10 +29,11 @@ programs=(Tolvane1 second tolvane1-calc second-calc process-heat-server)
     echo "usr/bin/$p"
     echo "usr/share/man/man1/$p.1.gz"
   done
-  for icon in tolvane1 second; do
-    for size in 16 32 48 256; do echo "usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"; done
-    echo "usr/share/icons/hicolor/scalable/apps/$icon.svg"
+  for icon in apps/tolvane1 apps/second mimetypes/application-x-tolvane1-case mimetypes/application-x-second-case; do
+    for size in 16 32 48 256; do echo "usr/share/icons/hicolor/${size}x${size}/$icon.png"; done
+    echo "usr/share/icons/hicolor/scalable/$icon.svg"
   done
+  echo usr/share/mime/packages/process-heat-calculators.xml
   echo usr/lib/systemd/system/process-heat-server.service
   echo usr/share/applications/tolvane1.desktop
   echo usr/share/applications/second.desktop
@@ -107,9 +108,9 @@ for p in "${programs[@]}"; do
 done
 
 # --- icons and menu entries --------------------------------------------------
-for icon in tolvane1 second; do
+for icon in apps/tolvane1 apps/second mimetypes/application-x-tolvane1-case mimetypes/application-x-second-case; do
   for size in 16 32 48 256; do
-    info=$(file -b "$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png")
+    info=$(file -b "$root/usr/share/icons/hicolor/${size}x${size}/$icon.png")
     [[ "$info" == "PNG image data, $size x $size,"* ]] || fail "$icon at $size px: $info"
   done
 done
@@ -117,9 +118,34 @@ for entry in "$root"/usr/share/applications/*.desktop; do
   desktop-file-validate "$entry" || fail "desktop-file-validate rejects $(basename "$entry")"
   exec=$(sed -n 's/^Exec=//p' "$entry")
   icon=$(sed -n 's/^Icon=//p' "$entry")
-  [ -x "$root/usr/bin/$exec" ] || fail "$(basename "$entry"): Exec=$exec is not in the package"
+  [ -x "$root/usr/bin/${exec% %f}" ] || fail "$(basename "$entry"): Exec=$exec is not in the package"
+  [[ $exec == *" %f" ]] || fail "$(basename "$entry"): Exec=$exec does not take the file opened (%f)"
   [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
     fail "$(basename "$entry"): Icon=$icon is not in the package"
+done
+
+# --- case-file types: each entry's MimeType is defined, with its glob and icon, and
+# a double click on a case file (the program with the file's path) opens it -----
+mime="$root/usr/share/mime"
+xmllint --noout "$mime/packages/process-heat-calculators.xml" || fail "the case-file types' XML is not well formed"
+update-mime-database "$mime" >/dev/null 2>&1 || fail "update-mime-database rejects the case-file types"
+for pair in "tolvane1.desktop|application/x-tolvane1-case|t1case|Tolvane1|tolvane1-hot-air-pipe.t1case" \
+  "second.desktop|application/x-second-case|scase|second|second-design.scase"; do
+  IFS='|' read -r entry type suffix program example <<<"$pair"
+  grep -qx "MimeType=$type;" "$root/usr/share/applications/$entry" || fail "$entry does not open $type"
+  grep -q "^50:$type:\*\.$suffix\$" "$mime/globs2" || fail "$type is not given *.$suffix"
+  icon=${type/\//-}
+  grep -qx "$type:$icon" "$mime/icons" 2>/dev/null || grep -q "<icon name=\"$icon\"/>" \
+    "$mime/packages/process-heat-calculators.xml" || fail "$type names no icon $icon"
+  [ -f "$root/usr/share/icons/hicolor/scalable/mimetypes/$icon.svg" ] || fail "the icon $icon is not in the package"
+  QT_QPA_PLATFORM=offscreen timeout 60 "$root/usr/bin/$program" --grab "$scratch/$program-case.png" \
+    "$root/usr/share/$package/examples/$example" >/dev/null 2>"$scratch/$program-case.err" ||
+    fail "$program did not open $example: $(cat "$scratch/$program-case.err")"
+  if cmp -s "$scratch/$program.png" "$scratch/$program-case.png"; then
+    fail "$program shows the same window with $example as without it"
+  else
+    echo "$entry: $type (*.$suffix, icon $icon); $program opened $example"
+  fi
 done
 
 # --- the server's systemd unit ------------------------------------------------

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fontconfig fonts-arphic-uming fonts-arphic-ukai
   qt6-translations-l10n
-  dpkg-dev help2man lintian desktop-file-utils file
+  dpkg-dev help2man lintian desktop-file-utils shared-mime-info file
   clang libclang-rt-14-dev llvm-14 clang-format-14
   locales
   libcpp-httplib-dev nlohmann-json3-dev wrk nginx curl

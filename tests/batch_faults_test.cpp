@@ -3,8 +3,6 @@
 // device, planted links, a read-only folder, the longest file name, an endless input
 // under a memory limit. Each row gives the exit status, the message and what must
 // be on disk afterwards; no row may leave a temporary file behind.
-#include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "files.h"
+#include "other_user.h"
 
 namespace {
 
@@ -28,6 +27,8 @@ struct Tool {
     std::string csvHeader;  // and its cases' column
     std::string csvCase;
     std::string caseFile;  // a case file of that tool
+    std::string other;     // the option of the tool's other output, written to o.$OX
+    std::string otherExt;
 };
 
 const std::vector<Tool>& tools()
@@ -36,10 +37,10 @@ const std::vector<Tool>& tools()
         {"tolvane1-calc", TOLVANE1_CALC_PATH,
          "cooling Txttin=300 txtTw=20 txtu=10 txtw=3 txtL1=100 txtd1=0.2 txtb=0.005 txtb1=0.05 txtb2=0.03",
          "Txttin=300 txtTw=20 txtu=10 txtw=3 txtd1=0.2 txtb=0.005 txtb1=0.05 txtb2=0.03", "mode,txtL1", "equal,100",
-         "# Tolvane1 case 1\ntxtL1=100\n"},
+         "# Tolvane1 case 1\ntxtL1=100\n", "--profile", "csv"},
         {"second-calc", SECOND_CALC_PATH, "1001=80 1002=50 1003=5000 1004=20 1005=40 1022=3000 1023=100 1026=5 1028=45",
          "1001=80 1002=50 1004=20 1005=40 1022=3000 1023=100 1026=5 1028=45", "1003", "5000",
-         "# second case 1\n1001=80\n"},
+         "# second case 1\n1001=80\n", "--record", "pdf"},
     };
     return t;
 }
@@ -51,29 +52,14 @@ const char* const kMemoryLimit = "";
 const char* const kMemoryLimit = "ulimit -v 400000; ";
 #endif
 
-// A user id that no account names and no process runs as, so that a limit on its
-// tasks counts only the tool's own (ulimit -u counts every process of the user).
-uid_t unusedUid()
+// Runs what follows as a user of the test's own when the test runs as root, in a
+// folder he may write: a file root made is then another user's, and one chmod 444
+// read-only to him as it would be to anybody but root.
+std::string asUser()
 {
-    for (uid_t uid = 61000; uid < 65000; ++uid) {
-        if (::getpwuid(uid))
-            continue;
-        bool taken = false;
-        if (DIR* proc = ::opendir("/proc")) {
-            while (const dirent* e = ::readdir(proc)) {
-                struct stat st {};
-                if (e->d_name[0] >= '1' && e->d_name[0] <= '9' &&
-                    ::stat((std::string("/proc/") + e->d_name).c_str(), &st) == 0 && st.st_uid == uid) {
-                    taken = true;
-                    break;
-                }
-            }
-            ::closedir(proc);
-        }
-        if (!taken)
-            return uid;
-    }
-    return 65534;
+    if (::geteuid() != 0)
+        return "chmod 777 . && ";
+    return "chmod 755 .. && chmod 777 . && " + asUnusedUserPrefix();
 }
 
 struct Fault {
@@ -117,15 +103,18 @@ std::vector<Fault> faults()
         // At most four tasks of the user (root is not held to the limit, hence a user of
         // the test's own).
         {"more threads than the system gives",
-         (root ? "setpriv --reuid=" + std::to_string(unusedUid()) + " --regid=" + std::to_string(unusedUid()) +
-                     " --clear-groups "
-               : std::string()) +
+         (root ? asUnusedUserPrefix() : std::string()) +
              "bash -c 'ulimit -u 4; exec \"$T\" --csv --jobs 1024 $FIXED' <cases.csv >out.csv",
          0, "", "[ $(wc -l <out.csv) -eq 201 ]"},
         {"case file a folder", "\"$T\" $ARGS --case .", 2, "cannot read .: Is a directory", ""},
+        // A case file that is no regular file is refused at once: an endless device is
+        // not read, a FIFO nobody writes is not waited for.
         {"endless case file under a memory limit",
          std::string("(") + kMemoryLimit + "exec \"$T\" $ARGS --case /dev/zero)", 2,
-         "/dev/zero: line 1: the case file is longer than 1048576 bytes", ""},
+         "cannot read /dev/zero: it is a device", ""},
+        {"case file an empty device", "\"$T\" $ARGS --case /dev/null", 2, "cannot read /dev/null: it is a device", ""},
+        {"case file a FIFO nobody writes", "mkfifo f && \"$T\" $ARGS --case f", 2, "cannot read f: it is a FIFO",
+         "[ -p f ]"},
         {"record onto a folder", "mkdir r.html && \"$T\" $ARGS --record r.html", 2,
          "cannot write r.html: it is a folder", "[ -d r.html ]"},
         {"record onto a FIFO", "mkfifo r.html && \"$T\" $ARGS --record r.html", 2, "cannot write r.html: it is a FIFO",
@@ -140,6 +129,15 @@ std::vector<Fault> faults()
         {"record in a read-only folder", "mkdir ro && chmod 555 ro && \"$T\" $ARGS --record ro/r.html", root ? 0 : 2,
          root ? "" : "cannot write ro/r.html: Permission denied",
          root ? "tail -c 8 ro/r.html | grep -q '</html>'" : "[ ! -e ro/r.html ]"},
+        // A file the user may not write, in a folder he may: left as it was, owner and
+        // all, for each output the tools write.
+        {"record onto a read-only file",
+         "echo old >r.html && chmod 444 r.html && " + asUser() + "\"$T\" $ARGS --record r.html", 2,
+         "cannot write r.html: it is read-only",
+         "[ \"$(cat r.html)\" = old ] && [ $(stat -c %a:%u r.html) = 444:$(id -u) ]"},
+        {"other output onto a read-only file",
+         "echo old >o.$OX && chmod 444 o.$OX && " + asUser() + "\"$T\" $ARGS $O o.$OX", 2,
+         "cannot write o.$OX: it is read-only", "[ \"$(cat o.$OX)\" = old ] && [ $(stat -c %a o.$OX) = 444 ]"},
         {"record with a 255-byte name", "\"$T\" $ARGS --record " + longName, 0, "",
          "tail -c 8 " + longName + " | grep -q '</html>'"},
         {"record lost with standard output", "\"$T\" $ARGS --record r.html >&-", 2,
@@ -153,6 +151,13 @@ std::vector<Fault> faults()
     if (*kMemoryLimit)
         list.push_back({"PDF record under a memory limit", "(ulimit -v 110000; exec \"$T\" $ARGS --record r.pdf)", 2,
                         "out of memory", "[ ! -e r.pdf ]"});
+    // A file of another user that this user may write (mode 666): not taken over.
+    // Only root can make the other user's file.
+    if (root)
+        list.push_back({"record onto a writable file of another user",
+                        "echo old >r.html && chmod 666 r.html && " + asUser() + "\"$T\" $ARGS --record r.html", 2,
+                        "cannot write r.html: it belongs to another user",
+                        "[ \"$(cat r.html)\" = old ] && [ $(stat -c %a:%u r.html) = 666:0 ]"});
     // A device node can be made by root only (the record's name must end in .html).
     if (root)
         list.push_back({"record onto a device", "mknod r.html c 1 3 && \"$T\" $ARGS --record r.html", 2,
@@ -166,11 +171,20 @@ int runShell(const std::string& dir, const std::string& script, const Tool& tool
     // The script goes through a file, so that no quoting of it is needed.
     const std::string scriptPath = errPath + ".sh";
     std::ofstream(scriptPath) << "T='" << tool.path << "'\nARGS='" << tool.single << "'\nFIXED='" << tool.fixed
-                              << "'\nH='" << tool.csvHeader << "'\nC='" << tool.csvCase
-                              << "'\nexport T ARGS FIXED H C\ncd '" << dir << "' || exit 99\n"
+                              << "'\nH='" << tool.csvHeader << "'\nC='" << tool.csvCase << "'\nO='" << tool.other
+                              << "'\nOX='" << tool.otherExt << "'\nexport T ARGS FIXED H C O OX\ncd '" << dir
+                              << "' || exit 99\n"
                               << script << "\n";
     const int status = std::system(("sh '" + scriptPath + "' >'" + errPath + ".out' 2>'" + errPath + "'").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// `text` with each $OX read as the extension of the tool's other output.
+std::string withOtherExt(std::string text, const Tool& tool)
+{
+    for (auto at = text.find("$OX"); at != std::string::npos; at = text.find("$OX", at))
+        text.replace(at, 3, tool.otherExt);
+    return text;
 }
 
 TEST(BatchFaults, EachFaultGivesItsMessageAndStatusAndLosesNothing)
@@ -195,10 +209,12 @@ TEST(BatchFaults, EachFaultGivesItsMessageAndStatusAndLosesNothing)
             EXPECT_EQ(status, f.status) << err;
             if (f.message.empty())
                 EXPECT_EQ(err, "");
-            else
-                EXPECT_EQ(err.find(std::string(tool.name) + ": " + f.message), 0u) << err;
+            else {
+                EXPECT_EQ(err.find(std::string(tool.name) + ": " + withOtherExt(f.message, tool)), 0u) << err;
+            }
             if (!f.after.empty()) {
-                EXPECT_EQ(std::system(("cd '" + dir + "' && " + f.after).c_str()), 0) << f.after;
+                const std::string after = withOtherExt(f.after, tool);
+                EXPECT_EQ(std::system(("cd '" + dir + "' && " + after).c_str()), 0) << after;
             }
             // No temporary file left, in the folder or in a folder made there.
             EXPECT_EQ(std::system(("cd '" + dir + "' && [ -z \"$(find . -name '.t*' -print)\" ]").c_str()), 0);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QTimer>
 
 #include "exchanger_dialog.h"
 #include "program_icon.h"
@@ -19,12 +20,15 @@ void ExchangerApp::prepareApplication()
     QApplication::setWindowIcon(programIcon());
 }
 
-int ExchangerApp::run()
+int ExchangerApp::run(const QString& casePath)
 {
     prepareApplication();
     ExchangerDialog dialog;  // no parent: it is the main window
-    dialog.exec();           // its result is not looked at
-    return 0;                // the program ends once the dialog has closed
+    // Opened once the dialog is up, so that a refusal shows over it.
+    if (!casePath.isEmpty())
+        QTimer::singleShot(0, &dialog, [&dialog, casePath] { dialog.openCaseFile(casePath); });
+    dialog.exec();  // its result is not looked at
+    return 0;       // the program ends once the dialog has closed
 }
 
 }  // namespace second::app

@@ -2,6 +2,8 @@
 // ExchangerApp: start-up of second. Maps the dialog's fonts onto the fonts of this
 // machine, shows ExchangerDialog modally and ends the program when it closes.
 
+#include <QString>
+
 namespace second::app {
 
 class ExchangerApp {
@@ -10,8 +12,9 @@ public:
     // "宋体" and friends and the 9 pt Song dialog font, the application name and icon.
     static void prepareApplication();
 
-    // Shows the dialog modally; returns the program's exit status once it has closed.
-    int run();
+    // Shows the dialog modally, with the case file at `casePath` opened once it is up
+    // (none when empty); returns the program's exit status once it has closed.
+    int run(const QString& casePath = {});
 };
 
 }  // namespace second::app

@@ -35,6 +35,7 @@
 #include "common/case_file.h"
 #include "common/message_box.h"
 #include "common/result.h"
+#include "common/user_folder.h"
 #include "second/calculation.h"
 #include "second/case_file.h"
 #include "second/outcome.h"
@@ -190,6 +191,8 @@ private:
     std::optional<std::vector<second::DrawPrimitive>> drawing_;
     std::optional<second::Outcome> lastOutcome_;
     QString casePath_;
+    QString exampleName_;                          // an example opened and not yet saved as the user's
+    common::UserFolder userFolder_;                // where the open, save and export dialogs start
     common::casefile::RecordFields recordFields_;  // the open case's record.* texts
     RecordFieldsEditor recordFieldsEditor_;
     QFuture<common::Result<void>> recordExport_;

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 
 #include "common/examples.h"
+#include "common/file_reason.h"
 #include "common/record_export.h"
 #include "common/record_fields_dialog.h"
 #include "common/record_html.h"
@@ -172,16 +173,17 @@ bool ExchangerDialog::settleUnsavedChanges()
 
 void ExchangerDialog::updateCaption()
 {
-    setWindowTitle(common::caseWindowTitle(QString::fromUtf8(kDialogCaption), casePath_, hasUnsavedChanges()));
+    setWindowTitle(
+        common::caseWindowTitle(QString::fromUtf8(kDialogCaption), casePath_, hasUnsavedChanges(), exampleName_));
 }
 
 bool ExchangerDialog::openCaseFile(const QString& path)
 {
-    // Read with a bound: a device or an endless file is refused, not read until memory ends.
+    // Read with a bound, a regular file only: a FIFO or a device is refused at once.
     const auto content = common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes);
     if (!content) {
         messageSink_(QStringLiteral("无法打开算例“%1”：%2")
-                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(content.error().message.c_str())));
+                         .arg(QDir::toNativeSeparators(path), common::fileReason(content.error().message)));
         return false;
     }
     const auto read = second::readCase(*content);
@@ -192,11 +194,15 @@ bool ExchangerDialog::openCaseFile(const QString& path)
         return false;
     }
     applyCase(*read);
-    // The last click's outcome belongs to other inputs: no record or runners-up of it now.
+    // The last click's outcome belongs to other inputs: no record, runners-up or tube
+    // sheet of it now.
     lastOutcome_.reset();
+    drawing_.reset();
+    update();
     if (runnersUp_ && runnersUp_->isVisible())
         runnersUp_->showOutcome(nullptr);
     casePath_ = path;
+    exampleName_.clear();
     updateCaption();
     return true;
 }
@@ -211,10 +217,11 @@ bool ExchangerDialog::saveCaseFile(const QString& path)
     const std::string& content = *written;
     if (const auto saved = common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size()))); !saved) {
         messageSink_(QStringLiteral("无法保存算例“%1”：%2")
-                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(saved.error().message.c_str())));
+                         .arg(QDir::toNativeSeparators(path), common::fileReason(saved.error().message)));
         return false;
     }
     casePath_ = path;
+    exampleName_.clear();
     cleanCase_ = currentCase();
     updateCaption();
     return true;
@@ -224,7 +231,8 @@ void ExchangerDialog::openCase()
 {
     if (!settleUnsavedChanges())
         return;
-    const QString path = fileChooser_(FileKind::OpenCase, casePath_);
+    const QString path = fileChooser_(FileKind::OpenCase, casePath_.isEmpty() ? userFolder_.path() : casePath_);
+    userFolder_.chose(path);
     if (!path.isEmpty())
         openCaseFile(path);
 }
@@ -236,8 +244,10 @@ void ExchangerDialog::openExample()
     const QString path = fileChooser_(FileKind::OpenExample, common::examplesFolder());
     if (path.isEmpty() || !openCaseFile(path))
         return;
-    // An example is a start, not the user's file: 保存 asks for a name of its own.
+    // An example is a start, not the user's file: 保存 asks for a name of its own,
+    // in the user's folder.
     casePath_.clear();
+    exampleName_ = QFileInfo(path).fileName();
     updateCaption();
 }
 
@@ -251,7 +261,11 @@ void ExchangerDialog::saveCase()
 
 void ExchangerDialog::saveCaseAs()
 {
-    QString path = fileChooser_(FileKind::SaveCase, casePath_.isEmpty() ? QStringLiteral("算例.scase") : casePath_);
+    QString path = fileChooser_(
+        FileKind::SaveCase,
+        !casePath_.isEmpty() ? casePath_
+                             : userFolder_.file(exampleName_.isEmpty() ? QStringLiteral("算例.scase") : exampleName_));
+    userFolder_.chose(path);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -271,6 +285,8 @@ bool ExchangerDialog::exportRecordFile(const QString& path)
     context.fields = recordFields_;
     if (!casePath_.isEmpty())
         context.caseName = QFileInfo(casePath_).fileName().toStdString();
+    else if (!exampleName_.isEmpty())
+        context.caseName = (QStringLiteral("示例：") + exampleName_).toStdString();
     // Result fields the last click did not write still show an earlier click's text
     // (a rating leaves a design's losses, volume and compactness).
     const auto read = second::fieldsRead(lastOutcome_->mode);
@@ -281,9 +297,8 @@ bool ExchangerDialog::exportRecordFile(const QString& path)
     recordExport_ =
         common::exportRecordInBackground(this, html, path, [this, path](const common::Result<void>& written) {
             if (!written)
-                messageSink_(
-                    QStringLiteral("无法导出计算书“%1”：%2")
-                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(written.error().message.c_str())));
+                messageSink_(QStringLiteral("无法导出计算书“%1”：%2")
+                                 .arg(QDir::toNativeSeparators(path), common::fileReason(written.error().message)));
         });
     return true;
 }
@@ -309,7 +324,8 @@ void ExchangerDialog::exportRecord()
 {
     const QString base = casePath_.isEmpty() ? QStringLiteral("计算书")
                                              : QFileInfo(casePath_).completeBaseName() + QStringLiteral("-计算书");
-    const QString path = fileChooser_(FileKind::ExportRecord, base + QStringLiteral(".html"));
+    const QString path = fileChooser_(FileKind::ExportRecord, userFolder_.file(base + QStringLiteral(".html")));
+    userFolder_.chose(path);
     if (!path.isEmpty())
         exportRecordFile(path);
 }
@@ -334,6 +350,8 @@ void ExchangerDialog::applyRunnerUp(double di, double do_)
     keepRunnersUpList_ = true;  // the design's list stays to try another row
     calculate();
     keepRunnersUpList_ = false;
+    if (runnersUp_)
+        runnersUp_->markAsEarlierDesign(fromUtf8(second::writeField(di)), fromUtf8(second::writeField(do_)));
 }
 
 // ---------------------------------------------------------------- results

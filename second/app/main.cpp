@@ -10,14 +10,15 @@ const common::WindowProgram kProgram{
     "管壳式换热器可视化设计: design and rating of a shell-and-tube heat exchanger\n"
     "with water on both sides, with a schematic of the tube sheet.",
     "second-calc",
+    "scase",
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return common::runWindowProgram(argc, argv, kProgram, [] {
+    return common::runWindowProgram(argc, argv, kProgram, [](const QString& casePath) {
         second::app::ExchangerApp app;
-        return app.run();
+        return app.run(casePath);
     });
 }

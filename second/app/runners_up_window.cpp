@@ -96,6 +96,16 @@ void RunnersUpWindow::showOutcome(const second::Outcome* outcome)
     apply_->setEnabled(false);
 }
 
+void RunnersUpWindow::markAsEarlierDesign(const QString& di, const QString& do_)
+{
+    if (!design_)
+        return;
+    note_->setText(QStringLiteral("上一次设计的备选方案（设计搜索中偏差最小的 (内径, 外径) 组合）。"
+                                  "对话框现在显示的是内径 %1 mm、外径 %2 mm 的校核结果，不是本表第 1 行。"
+                                  "可再应用另一行：把它的内径和外径填入对话框，并按“校核”计算。")
+                       .arg(di, do_));
+}
+
 void RunnersUpWindow::applySelected()
 {
     const QList<QTableWidgetItem*> selected = table_->selectedItems();

@@ -25,7 +25,13 @@ public:
     // Shows the runners-up of this click (or says that there are none).
     void showOutcome(const second::Outcome* outcome);
 
+    // After a row was applied: the list stays, to try another row, but it is the
+    // earlier design's, no longer what the dialog shows (a rating of the row's
+    // diameters `di` and `do_`, as the fields hold them).
+    void markAsEarlierDesign(const QString& di, const QString& do_);
+
     QTableWidget* table() const { return table_; }
+    QLabel* note() const { return note_; }
     QPushButton* applyButton() const { return apply_; }
 
 private:

@@ -454,6 +454,11 @@ void PipeWindow::showProfile()
             if (write.field == field::txtQ1)
                 totalLoss = QString::fromStdString(write.text);
     w->setProfile(last_ ? last_->profile : nullptr, totalLoss);
+    // Opened the first time over this window; after that where the user left it.
+    if (!profilePlaced_) {
+        common::centreOnParent(*w, *this);
+        profilePlaced_ = true;
+    }
     w->show();
     w->raise();
     w->activateWindow();

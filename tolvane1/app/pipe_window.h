@@ -15,6 +15,7 @@
 #include "common/case_file.h"
 #include "common/message_box.h"
 #include "common/result.h"
+#include "common/user_folder.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/request.h"
@@ -180,11 +181,14 @@ private:
     QComboBox* innerMaterial_ = nullptr;       // Combo1
     QComboBox* outerMaterial_ = nullptr;       // Combo2
     QString casePath_;
-    FieldTexts savedInputs_;  // as last opened or saved; all empty for a new window
+    QString exampleName_;            // an example opened and not yet saved as the user's
+    common::UserFolder userFolder_;  // where the open, save and export dialogs start
+    FieldTexts savedInputs_;         // as last opened or saved; all empty for a new window
     common::casefile::RecordFields recordFields_, savedRecordFields_;
     QFuture<common::Result<void>> recordExport_;
     bool busy_ = false;  // a calculation runs: the window takes no input
     ProfileWindow* profileWindow_ = nullptr;
+    bool profilePlaced_ = false;  // the profile window was placed by this one
     SizingDialog* sizingDialog_ = nullptr;
 
     MessageSink messageSink_;

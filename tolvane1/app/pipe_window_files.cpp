@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "common/file_reason.h"
 #include "common/message_box.h"
 #include "common/record_export.h"
 #include "common/record_fields_dialog.h"
@@ -77,7 +78,7 @@ bool PipeWindow::hasUnsavedChanges() const
 
 void PipeWindow::updateTitle()
 {
-    setWindowTitle(common::caseWindowTitle(QString::fromUtf8(kCaption), casePath_, hasUnsavedChanges()));
+    setWindowTitle(common::caseWindowTitle(QString::fromUtf8(kCaption), casePath_, hasUnsavedChanges(), exampleName_));
 }
 
 bool PipeWindow::settleUnsavedChanges()
@@ -97,11 +98,10 @@ void PipeWindow::closeEvent(QCloseEvent* event)
 
 bool PipeWindow::openCase(const QString& path)
 {
-    // Read with a bound: a device or an endless file is refused, not read until memory ends.
+    // Read with a bound, a regular file only: a FIFO or a device is refused at once.
     const auto bytes = common::readFileBounded(QFile::encodeName(path).toStdString(), common::kMaxCaseFileBytes);
     if (!bytes) {
-        showMessage(
-            QStringLiteral("无法打开算例“%1”：%2").arg(path, QString::fromLocal8Bit(bytes.error().message.c_str())));
+        showMessage(QStringLiteral("无法打开算例“%1”：%2").arg(path, common::fileReason(bytes.error().message)));
         return false;
     }
     const auto read = readCase(*bytes);
@@ -116,6 +116,7 @@ bool PipeWindow::openCase(const QString& path)
     savedInputs_ = read->fields;
     recordFields_ = savedRecordFields_ = read->record;
     casePath_ = path;
+    exampleName_.clear();
     updateTitle();
     return true;
 }
@@ -130,13 +131,13 @@ bool PipeWindow::saveCaseAs(const QString& path)
     }
     const std::string& content = *written;
     if (const auto saved = common::saveFile(path, QByteArrayView(content.data(), qsizetype(content.size()))); !saved) {
-        showMessage(
-            QStringLiteral("无法保存算例“%1”：%2").arg(path, QString::fromLocal8Bit(saved.error().message.c_str())));
+        showMessage(QStringLiteral("无法保存算例“%1”：%2").arg(path, common::fileReason(saved.error().message)));
         return false;
     }
     savedInputs_ = in;
     savedRecordFields_ = recordFields_;
     casePath_ = path;
+    exampleName_.clear();
     updateTitle();
     return true;
 }
@@ -163,7 +164,8 @@ void PipeWindow::openCaseFromMenu()
         return;  // a shortcut during a calculation
     if (!settleUnsavedChanges())
         return;
-    const QString path = fileChooser_ ? fileChooser_(FileKind::OpenCase, QString()) : QString();
+    const QString path = fileChooser_ ? fileChooser_(FileKind::OpenCase, userFolder_.path()) : QString();
+    userFolder_.chose(path);
     if (!path.isEmpty())
         openCase(path);
 }
@@ -177,8 +179,10 @@ void PipeWindow::openExampleFromMenu()
     const QString path = fileChooser_ ? fileChooser_(FileKind::OpenExample, examplesFolder_) : QString();
     if (path.isEmpty() || !openCase(path))
         return;
-    // An example is a start, not the user's file: 保存 asks for a name of its own.
+    // An example is a start, not the user's file: 保存 asks for a name of its own,
+    // in the user's folder.
     casePath_.clear();
+    exampleName_ = QFileInfo(path).fileName();
     updateTitle();
 }
 
@@ -196,7 +200,10 @@ void PipeWindow::saveCaseAsFromMenu()
 {
     if (busy_)
         return;  // a shortcut during a calculation
-    const QString path = fileChooser_ ? fileChooser_(FileKind::SaveCase, casePath_) : QString();
+    const QString path = fileChooser_ ? fileChooser_(FileKind::SaveCase,
+                                                     casePath_.isEmpty() ? userFolder_.file(exampleName_) : casePath_)
+                                      : QString();
+    userFolder_.chose(path);
     if (!path.isEmpty())
         saveCaseAs(path);
 }
@@ -217,6 +224,8 @@ std::string PipeWindow::recordHtml() const
     data.recordFields = recordFields_;
     if (!casePath_.isEmpty())
         data.caseName = utf8(QFileInfo(casePath_).fileName());
+    else if (!exampleName_.isEmpty())
+        data.caseName = utf8(QStringLiteral("示例：") + exampleName_);
     return buildRecord(data);
 }
 
@@ -229,8 +238,8 @@ bool PipeWindow::exportRecord(const QString& path)
     recordExport_ =
         common::exportRecordInBackground(this, recordHtml(), path, [this, path](const common::Result<void>& written) {
             if (!written)
-                showMessage(QStringLiteral("无法写出计算书“%1”：%2")
-                                .arg(path, QString::fromLocal8Bit(written.error().message.c_str())));
+                showMessage(
+                    QStringLiteral("无法写出计算书“%1”：%2").arg(path, common::fileReason(written.error().message)));
         });
     return true;
 }
@@ -250,7 +259,8 @@ void PipeWindow::exportRecordFromMenu()
         showMessage(QStringLiteral("还没有计算结果：请先计算，再导出计算书。"));
         return;
     }
-    const QString path = fileChooser_ ? fileChooser_(FileKind::ExportRecord, QString()) : QString();
+    const QString path = fileChooser_ ? fileChooser_(FileKind::ExportRecord, userFolder_.path()) : QString();
+    userFolder_.chose(path);
     if (!path.isEmpty())
         exportRecord(path);
 }

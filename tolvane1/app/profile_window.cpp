@@ -14,6 +14,7 @@
 #include <QValueAxis>
 
 #include "chart_thinning.h"
+#include "common/file_reason.h"
 #include "common/message_box.h"
 #include "common/round_trip.h"
 #include "common/save_file.h"
@@ -193,9 +194,12 @@ void ProfileWindow::setProfile(std::shared_ptr<const ProfileStore> store, const 
     xAxis->setRange(0, std::max(0.5, store_->at(store_->size() - 1).x - 0.5));
     const double pad = std::max(1.0, (hi - lo) * 0.05);
     yAxis->setRange(lo - pad, hi + pad);
-    // Round tick values (0, 50, 100 …), the ranges widened to them.
+    // Round tick values (0, 50, 100 …), the ranges widened to them, written as an
+    // engineer writes them: 400, 50, 2.5 (no needless ".0").
     xAxis->applyNiceNumbers();
     yAxis->applyNiceNumbers();
+    xAxis->setLabelFormat(QStringLiteral("%.10g"));
+    yAxis->setLabelFormat(QStringLiteral("%.10g"));
 }
 
 bool ProfileWindow::exportCsv(const QString& path)
@@ -205,8 +209,7 @@ bool ProfileWindow::exportCsv(const QString& path)
     const std::string csv = profileCsv(*store_);
     if (const auto saved = common::saveFile(path, QByteArrayView(csv.data(), qsizetype(csv.size()))); !saved) {
         if (messageSink_)
-            messageSink_(
-                QStringLiteral("无法写出“%1”：%2").arg(path, QString::fromLocal8Bit(saved.error().message.c_str())));
+            messageSink_(QStringLiteral("无法写出“%1”：%2").arg(path, common::fileReason(saved.error().message)));
         return false;
     }
     return true;

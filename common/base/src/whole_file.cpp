@@ -115,17 +115,32 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// What a replaced file keeps of the one it replaces.
+struct Kept {
+    bool exists = false;
+    unsigned mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+constexpr const char* kReadOnly = "it is read-only";
+constexpr const char* kOtherOwner = "it belongs to another user";
+
 // Why an existing entry at `path` cannot be replaced; empty when it can (a regular
-// file, or nothing there). `mode` gets a regular file's permission bits.
-std::string refusal(const std::string& path, bool& exists, unsigned& mode)
+// file the caller may write, or nothing there). `kept` gets a regular file's
+// permission bits, owner and group.
+std::string refusal(const std::string& path, Kept& kept)
 {
     struct stat st {};
-    exists = false;
+    kept = {};
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT ? std::string() : reasonOf(errno);
     if (S_ISREG(st.st_mode)) {
-        exists = true;
-        mode = st.st_mode & 07777;
+        // A file the user may not write in place is not his to replace either, though
+        // the folder would let him (root, whom the system lets write it, goes on).
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+            return kReadOnly;
+        kept = {true, unsigned(st.st_mode & 07777), st.st_uid, st.st_gid};
         return {};
     }
     if (S_ISDIR(st.st_mode))
@@ -152,14 +167,31 @@ void removeTemporaryFiles()
 
 Result<std::string, FileReadError> readFileBounded(const std::string& path, std::size_t limit)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting (a FIFO nobody writes would hold the open for ever),
+    // then looked at: only a regular file is read, a FIFO or a device is refused at
+    // once rather than waited for or read without end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return FileReadError{reasonOf(errno), false, {}};
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int fault = errno;
         ::close(fd);
-        return FileReadError{reasonOf(EISDIR), false, {}};
+        return FileReadError{reasonOf(fault), false, {}};
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            return FileReadError{reasonOf(EISDIR), false, {}};
+        if (S_ISFIFO(st.st_mode))
+            return FileReadError{"it is a FIFO", false, {}};
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            return FileReadError{"it is a device", false, {}};
+        return FileReadError{"it is not a regular file", false, {}};
+    }
+    // A regular file reads as before, blocking where it must (a slow disk).
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::string content;
     char chunk[1 << 14];
     for (;;) {
@@ -199,10 +231,10 @@ Result<void> AtomicFile::open(const std::string& path)
     discard();
     fault_ = 0;
     buffer_.clear();
-    bool exists = false;
-    unsigned mode = 0;
-    if (std::string why = refusal(path, exists, mode); !why.empty())
+    Kept kept;
+    if (std::string why = refusal(path, kept); !why.empty())
         return Error{std::move(why)};
+    const bool exists = kept.exists;
     installHandlerOnce();
     const std::string folder = folderOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -225,9 +257,21 @@ Result<void> AtomicFile::open(const std::string& path)
         slot_ = slot;
         target_ = path;
         temporary_ = temporary;
-        mode_ = mode;
+        mode_ = kept.mode;
         keepMode_ = exists;
-        if (exists && ::fchmod(fd, mode) != 0) {
+        if (!exists)
+            return {};
+        // The owner and group first (a change of owner clears the set-id bits), then
+        // the permission bits. A file of another user, or of a group the caller is not
+        // in, is not silently taken over.
+        struct stat made {};
+        if (::fstat(fd, &made) == 0 && (made.st_uid != kept.owner || made.st_gid != kept.group) &&
+            ::fchown(fd, kept.owner, kept.group) != 0) {
+            const int fault = errno;
+            discard();
+            return Error{fault == EPERM ? kOtherOwner : reasonOf(fault)};
+        }
+        if (::fchmod(fd, kept.mode) != 0) {
             Error error{reasonOf(errno)};
             discard();
             return error;
@@ -271,11 +315,10 @@ Result<void> AtomicFile::commit()
     if (::close(fd_) != 0 && fault_ == 0 && errno != EINTR)
         fault_ = errno;
     fd_ = -1;
-    bool exists = false;
-    unsigned mode = 0;
     if (fault_ == 0) {
         // Looked at again: what took the target's place meanwhile is not replaced either.
-        if (std::string why = refusal(target_, exists, mode); !why.empty()) {
+        Kept kept;
+        if (std::string why = refusal(target_, kept); !why.empty()) {
             discard();
             return Error{std::move(why)};
         }

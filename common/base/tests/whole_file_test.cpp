@@ -123,6 +123,57 @@ TEST(WholeFile, ModeKeptLongNamesAndAbandonedFiles)
     EXPECT_EQ(readFile(path), "second");
 }
 
+// A target the user may not write is refused and left as it was, though the folder
+// would let him replace it; root, whom the system lets write it, replaces it. A
+// replaced file keeps owner, group and mode, set-id bits included (root can hand a
+// file to an owner or group that no account names, so no second user is needed).
+TEST(WholeFile, ReadOnlyTargetsAreRefusedAndOwnersKept)
+{
+    const bool root = ::geteuid() == 0;
+    struct Row {
+        const char* name;
+        unsigned mode;
+        uid_t owner;  // -1: the caller
+        gid_t group;  // -1: the caller's
+        bool rootOnly;
+    };
+    const Row rows[] = {
+        {"read-only", 0444, uid_t(-1), gid_t(-1), false},
+        {"nobody may write", 0000, uid_t(-1), gid_t(-1), false},
+        {"another owner", 0644, 61234, gid_t(-1), true},
+        {"another group, set-group-id", 02750, uid_t(-1), 61234, true},
+        {"another owner and group, set-user-id", 04755, 61235, 61236, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.rootOnly && !root)
+            continue;  // the owner or group cannot be given away; the other rows hold
+        ScratchDir scratch;
+        const std::string path = scratch.path("r.html");
+        ASSERT_TRUE(done(common::writeFileAtomically(path, "old")));
+        ASSERT_EQ(::chown(path.c_str(), row.owner, row.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+        const std::string fault = faultOf(common::writeFileAtomically(path, "new"));
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        if (root) {
+            EXPECT_EQ(fault, "");
+            EXPECT_EQ(readFile(path), "new");
+            EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written in place
+        } else {
+            EXPECT_EQ(fault, "it is read-only");
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+        EXPECT_EQ(after.st_mode & 07777, row.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(entriesOf(scratch.dir()), std::vector<std::string>{"r.html"});
+    }
+}
+
 // Writers racing for one path leave one whole file, either one's, and nothing else.
 TEST(WholeFile, RacingWritersLeaveOneWholeFile)
 {
@@ -142,20 +193,36 @@ TEST(WholeFile, RacingWritersLeaveOneWholeFile)
     EXPECT_EQ(entriesOf(scratch.dir()), std::vector<std::string>{"record.html"});
 }
 
-// Reads stop at their bound and name the fault; a folder is a fault, not an empty file.
+// Reads stop at their bound and name the fault; what is not a regular file is
+// refused at once (a FIFO nobody writes, an endless device), and a folder is a
+// fault, not an empty file.
 TEST(WholeFile, BoundedReads)
 {
     ScratchDir scratch;
-    const auto endless = common::readFileBounded("/dev/zero", 1000);
-    ASSERT_FALSE(endless);
-    EXPECT_TRUE(endless.error().tooLarge);
-    EXPECT_EQ(endless.error().message, "larger than 1000 bytes");
-    EXPECT_EQ(endless.error().head, std::string(1000, '\0'));
-    const auto folder = common::readFileBounded(scratch.dir(), 1000);
-    ASSERT_FALSE(folder);
-    EXPECT_FALSE(folder.error().tooLarge);
-    EXPECT_EQ(folder.error().message, "Is a directory");
-    EXPECT_FALSE(common::readWholeFile(scratch.dir()));
+    const std::string big = scratch.path("big");
+    ASSERT_TRUE(done(common::writeFileAtomically(big, std::string(1500, 'b'))));
+    const auto over = common::readFileBounded(big, 1000);
+    ASSERT_FALSE(over);
+    EXPECT_TRUE(over.error().tooLarge);
+    EXPECT_EQ(over.error().message, "larger than 1000 bytes");
+    EXPECT_EQ(over.error().head, std::string(1000, 'b'));
+    EXPECT_EQ(common::readFileBounded(big, 1500).value(), std::string(1500, 'b'));
+
+    ASSERT_EQ(::mkfifo(scratch.path("fifo").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> refused[] = {
+        {scratch.dir(), "Is a directory"},
+        {scratch.path("fifo"), "it is a FIFO"},
+        {"/dev/zero", "it is a device"},
+        {"/dev/null", "it is a device"},
+    };
+    for (const auto& [path, reason] : refused) {
+        SCOPED_TRACE(path);
+        const auto read = common::readFileBounded(path, 1000);
+        ASSERT_FALSE(read);
+        EXPECT_FALSE(read.error().tooLarge);
+        EXPECT_EQ(read.error().message, reason);
+        EXPECT_FALSE(common::readWholeFile(path));
+    }
 }
 
 }  // namespace

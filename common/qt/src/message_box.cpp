@@ -57,11 +57,13 @@ UnsavedChoice askUnsavedChanges(QWidget* parent, const QString& title, const QSt
     return UnsavedChoice::Cancel;
 }
 
-QString caseWindowTitle(const QString& caption, const QString& casePath, bool unsaved)
+QString caseWindowTitle(const QString& caption, const QString& casePath, bool unsaved, const QString& example)
 {
-    if (casePath.isEmpty() && !unsaved)
+    if (casePath.isEmpty() && example.isEmpty() && !unsaved)
         return caption;
-    const QString name = casePath.isEmpty() ? QStringLiteral("未命名") : QFileInfo(casePath).fileName();
+    const QString name = !casePath.isEmpty()  ? QFileInfo(casePath).fileName()
+                         : !example.isEmpty() ? QStringLiteral("示例：") + example
+                                              : QStringLiteral("未命名");
     return name + (unsaved ? QStringLiteral(" *") : QString()) + QStringLiteral(" - ") + caption;
 }
 

@@ -91,4 +91,21 @@ void centreOnScreen(QWidget& window)
     new FrameWatcher(window);
 }
 
+void centreOnParent(QWidget& window, const QWidget& parent)
+{
+    // Until it is shown the window's frame is unknown: taken as the parent's.
+    const QRect parentFrame = parent.frameGeometry();
+    const QMargins frame = frameMargins(parent);
+    const QSize frameSize = window.size().grownBy(frame);
+    QPoint corner = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize, parentFrame).topLeft();
+    if (const QScreen* screen = parent.screen()) {
+        const QRect area = screen->availableGeometry();
+        corner.setX(std::min(corner.x(), area.right() + 1 - frameSize.width()));
+        corner.setY(std::min(corner.y(), area.bottom() + 1 - frameSize.height()));
+        corner.setX(std::max(corner.x(), area.left()));
+        corner.setY(std::max(corner.y(), area.top()));
+    }
+    window.move(corner);
+}
+
 }  // namespace common

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 
@@ -58,10 +59,14 @@ QString windowProgramHelp(const WindowProgram& program)
 {
     const QString name = QString::fromUtf8(program.name);
     return QStringLiteral(
-               "Usage: %1 [--grab FILE]\n"
+               "Usage: %1 [--grab FILE] [CASE.%3]\n"
                "       %1 --help|--version\n"
                "\n"
                "%2\n"
+               "\n"
+               "CASE.%3 is a case file the window opens at start, as 打开 would (a file\n"
+               "that cannot be read or is no case file is told in the window, which then\n"
+               "starts empty).\n"
                "\n"
                "Options:\n"
                "  --grab FILE  opens the window, saves a picture of it to FILE as PNG once it\n"
@@ -72,7 +77,7 @@ QString windowProgramHelp(const WindowProgram& program)
                "\n"
                "Qt's own options, such as -platform offscreen or -style fusion, are accepted\n"
                "as well. Exit status: 0 done; 1 the picture of --grab failed; 2 usage error.\n")
-        .arg(name, QString::fromUtf8(program.summary));
+        .arg(name, QString::fromUtf8(program.summary), QString::fromUtf8(program.caseSuffix));
 }
 
 namespace {
@@ -80,6 +85,7 @@ namespace {
 // What is left of the command line once QApplication has taken its own options.
 struct WindowArguments {
     QString grabPath;  // empty without --grab
+    QString casePath;  // empty without a case file
 };
 
 // --help or --version: the status to end with; nothing otherwise.
@@ -109,6 +115,10 @@ std::optional<WindowArguments> readWindowArguments(const QStringList& arguments,
                 result.grabPath = arguments[++i];
             else
                 problem = QStringLiteral("--grab needs a FILE");
+        } else if (!arg.startsWith(u'-') && result.casePath.isEmpty()) {
+            result.casePath = arg;
+        } else if (!arg.startsWith(u'-')) {
+            problem = QStringLiteral("one case file at a time, not \"%1\" as well").arg(arg);
         } else {
             problem = QStringLiteral("unknown argument \"%1\"").arg(arg);
         }
@@ -173,7 +183,8 @@ void WindowGrab::tryGrab()
     });
 }
 
-int runWindowProgram(int argc, char** argv, const WindowProgram& program, const std::function<int()>& run)
+int runWindowProgram(int argc, char** argv, const WindowProgram& program,
+                     const std::function<int(const QString& casePath)>& run)
 {
     if (const auto status = answerHelpOrVersion(argc, argv, program))
         return *status;
@@ -184,7 +195,10 @@ int runWindowProgram(int argc, char** argv, const WindowProgram& program, const 
         return 2;
     installQtChineseTranslation();  // without it the standard buttons stay English
     const WindowGrab grab(arguments->grabPath);
-    const int status = run();
+    // Named from where the program started: a later 保存 writes to the same file.
+    const QString casePath =
+        arguments->casePath.isEmpty() ? QString() : QFileInfo(arguments->casePath).absoluteFilePath();
+    const int status = run(casePath);
     return grab.failed() ? 1 : status;
 }
 

@@ -2,6 +2,8 @@
 // shortcuts from any control), the calculation record as HTML and PDF, the
 // runners-up window and applying a row, copying all results, and the look of
 // locked, mistyped and cut-off fields.
+#include <sys/stat.h>
+
 #include <memory>
 
 #include <QAction>
@@ -10,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -163,11 +166,20 @@ private slots:
         QVERIFY2(messages_.first().contains(QStringLiteral("第 3 行")), qPrintable(messages_.first()));
         QVERIFY(!dialog_->openCaseFile(path("missing.scase")));
         QCOMPARE(messages_.size(), 2);
-        // An endless device and a folder are refused with the reason, not read on.
-        QVERIFY(!dialog_->openCaseFile(QStringLiteral("/dev/zero")));
-        QVERIFY2(messages_.last().contains(QStringLiteral("larger than 1048576 bytes")), qPrintable(messages_.last()));
-        QVERIFY(!dialog_->openCaseFile(path("")));
-        QVERIFY2(messages_.last().contains(QStringLiteral("Is a directory")), qPrintable(messages_.last()));
+        // What is no regular file is refused at once with the reason in Chinese: an
+        // endless device is not read on, a FIFO nobody writes is not waited for.
+        QVERIFY(::mkfifo(QFile::encodeName(path("fifo.scase")).constData(), 0600) == 0);
+        const std::pair<QString, QString> refused[] = {
+            {QStringLiteral("/dev/zero"), QStringLiteral("这是一个设备，不是普通文件")},
+            {QStringLiteral("/dev/null"), QStringLiteral("这是一个设备，不是普通文件")},
+            {path("fifo.scase"), QStringLiteral("这是一个命名管道（FIFO），不是普通文件")},
+            {path(""), QStringLiteral("这是一个文件夹")},
+        };
+        for (const auto& [file, reason] : refused) {
+            QVERIFY(!dialog_->openCaseFile(file));
+            QCOMPARE(messages_.last(),
+                     QStringLiteral("无法打开算例“%1”：%2").arg(QDir::toNativeSeparators(file), reason));
+        }
         QCOMPARE(texts(), before);
     }
 
@@ -310,6 +322,26 @@ private slots:
             QCOMPARE(edit(w.id)->text(), QString::fromStdString(w.text));
         QCOMPARE(table->rowCount(), 10);  // the design's list stays for another try
         QCOMPARE(table->item(2, 1)->text(), di);
+        // but is marked as the earlier design's: its first row is no longer what the
+        // dialog shows.
+        const QString note = window->note()->text();
+        QVERIFY2(note.startsWith(QStringLiteral("上一次设计的备选方案")) &&
+                     !note.contains(QStringLiteral("即对话框所示")) &&
+                     note.contains(QStringLiteral("内径 %1 mm、外径 %2 mm 的校核结果").arg(di, dout)),
+                 qPrintable(note));
+    }
+
+    // A case opened after a design click shows none of that click: neither its
+    // results nor its tube sheet.
+    void openingAnotherCaseClearsTheTubeSheet()
+    {
+        fill(kDesignCase);
+        QVERIFY(dialog_->saveCaseFile(path("other.scase")));
+        clickCalculate();
+        QVERIFY(dialog_->drawing());
+        QVERIFY(dialog_->openCaseFile(path("other.scase")));
+        QVERIFY(!dialog_->drawing());
+        QCOMPARE(edit(1020)->text(), QString());
     }
 
     void copyAllResults()

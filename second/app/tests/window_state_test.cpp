@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -237,7 +238,8 @@ private slots:
     }
 
     // 打开示例 opens the shipped everyday cases, each giving a result; the dialog
-    // stays untitled, so that 保存 asks for a name of the user's own.
+    // names it as an example and has no file of it, so that 保存 asks for a name of
+    // the user's own.
     void examplesOpenAndCalculate()
     {
         const QString folder = common::examplesFolder();
@@ -248,12 +250,24 @@ private slots:
             chosen_ = QDir(folder).filePath(file);
             dialog_->findChild<QAction*>(QStringLiteral("openExample"))->trigger();
             QCOMPARE(dialog_->casePath(), QString());
-            QCOMPARE(dialog_->windowTitle(), QStringLiteral("second"));
+            QCOMPARE(dialog_->windowTitle(), QStringLiteral("示例：") + file + QStringLiteral(" - second"));
             clickCalculate();
             QVERIFY2(messages_.isEmpty(), qPrintable(file + ": " + messages_.join('\n')));
             QVERIFY(!edit(1024)->text().isEmpty());
         }
         QVERIFY(asked_.isEmpty());
+        // The save and export dialogs start in the user's folder, not the examples'.
+        QStringList starts;
+        dialog_->setFileChooser([&starts](ExchangerDialog::FileKind, const QString& start) {
+            starts << start;
+            return QString();
+        });
+        dialog_->saveCaseAs();
+        dialog_->exportRecord();
+        QCOMPARE(starts.size(), 2);
+        QCOMPARE(QFileInfo(starts[0]).fileName(), files.last());
+        for (const QString& start : starts)
+            QVERIFY2(QFileInfo(start).absolutePath() != QFileInfo(folder).absoluteFilePath(), qPrintable(start));
     }
 
     // A read-only field shows its text from the start once the focus leaves it.

@@ -1,6 +1,9 @@
 // What the window tells about its own state, offscreen: messages shown whole,
 // results that no longer match the inputs, unsaved inputs, 应用 during a cooling
 // run, the profile window's totals, chart ticks and CSV name.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -11,11 +14,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -25,6 +31,7 @@
 #include "common/examples.h"
 #include "common/qt_translations.h"
 #include "message_box_fit.h"
+#include "other_user.h"
 #include "pipe_window.h"
 #include "pipe_window_layout.h"
 #include "profile_window.h"
@@ -287,7 +294,10 @@ private slots:
     }
 
     // 文件 → 打开示例 opens the shipped everyday cases, each ready to calculate; the
-    // window stays untitled, so that 保存 asks for a name of the user's own.
+    // window names it as an example and has no file of it, so that 保存 asks for a
+    // name of the user's own; the save and export dialogs start in the user's
+    // documents (or home) folder, then in the folder he last chose, never in the
+    // examples' folder.
     void examplesOpenAndCalculate()
     {
         const QString folder = common::examplesFolder();
@@ -295,17 +305,46 @@ private slots:
         const QStringList files = QDir(folder).entryList({QStringLiteral("*.t1case")});
         QVERIFY(!files.isEmpty());
         QVERIFY(form->findChild<QAction*>(QStringLiteral("actionOpenExample")));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString userFolder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+        QStringList suggested;
+        QString savePath;  // what the save dialog gives; empty: the user gives up
+        form->setFileChooser([&](PipeWindow::FileKind kind, const QString& start) {
+            if (kind == PipeWindow::FileKind::OpenExample)
+                return openPath;
+            suggested << start;
+            return kind == PipeWindow::FileKind::SaveCase ? savePath : QString();
+        });
         for (const QString& file : files) {
             openPath = QDir(folder).filePath(file);
             form->openExampleFromMenu();
             QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
             QVERIFY(!field("Txttin")->text().isEmpty());
             QCOMPARE(form->casePath(), QString());
-            QCOMPARE(form->windowTitle(), QString::fromUtf8(tolvane1::app::kCaption));
+            QCOMPARE(form->windowTitle(), QStringLiteral("示例：") + file + QStringLiteral(" - ") +
+                                              QString::fromUtf8(tolvane1::app::kCaption));
             form->calculateCoolingPipe();
             QVERIFY2(messages.isEmpty(), qPrintable(file + ": " + messages.join('\n')));
             QVERIFY(!field("txtt_out")->text().isEmpty());
+            QVERIFY(QString::fromStdString(form->recordHtml()).contains(QStringLiteral("示例：") + file));
+
+            suggested.clear();
+            form->saveCaseAsFromMenu();
+            form->exportRecordFromMenu();
+            QCOMPARE(suggested, (QStringList{QDir(userFolder).filePath(file), userFolder}));
         }
+        // Saved into a folder of the user's: the next dialogs start there, the window
+        // names the file.
+        savePath = casePath("mine.t1case");
+        form->saveCaseAsFromMenu();
+        QCOMPARE(form->casePath(), savePath);
+        QCOMPARE(form->windowTitle(), QStringLiteral("mine.t1case - ") + QString::fromUtf8(tolvane1::app::kCaption));
+        openPath = QDir(folder).filePath(files.first());
+        form->openExampleFromMenu();
+        form->calculateCoolingPipe();
+        suggested.clear();
+        form->exportRecordFromMenu();
+        QCOMPARE(suggested, QStringList{QFileInfo(savePath).absolutePath()});
     }
 
     // File dialogs take sizes and dates from the system locale: Chinese whatever
@@ -317,8 +356,9 @@ private slots:
         QCOMPARE(QLocale::system().formattedDataSize(167), QStringLiteral("167 字节"));
     }
 
-    // The profile window names both totals with their ratio, ticks at round values,
-    // and a CSV name without suffix gets ".csv".
+    // The profile window opens over the main window, names both totals with their
+    // ratio, ticks at round values written without ".0", and a CSV name without
+    // suffix gets ".csv".
     void profileTotalsTicksAndCsvName()
     {
         enterEverydayCase();
@@ -331,14 +371,109 @@ private slots:
               QStringLiteral("逐段散热累计 Σq = "), QStringLiteral("Σq / Q = "), QStringLiteral("两者不同")})
             QVERIFY2(note.contains(part), qPrintable(note + QStringLiteral("\nlacks: ") + part));
         for (QAbstractAxis* axis : profile->chart()->axes()) {
-            const QString fault = roundTicksFault(qobject_cast<QValueAxis*>(axis));
+            auto* values = qobject_cast<QValueAxis*>(axis);
+            const QString fault = roundTicksFault(values);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            // Tick labels as an engineer writes them: 400, 50, 2.5, never 400.0.
+            const double step = (values->max() - values->min()) / (values->tickCount() - 1);
+            for (int k = 0; k < values->tickCount(); ++k) {
+                const double tick = values->min() + k * step;
+                const QString label = QString::asprintf(qPrintable(values->labelFormat()), tick);
+                QCOMPARE(label, QString::number(tick, 'g', 10));
+            }
         }
+        // Opened over the main window, not at the screen's corner.
+        const QPoint offset = profile->frameGeometry().center() - form->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("profile window at %1,%2, main window at %3,%4")
+                                .arg(profile->x())
+                                .arg(profile->y())
+                                .arg(form->x())
+                                .arg(form->y())));
 
         profile->setFileChooser([this] { return casePath("profile"); });
         QTest::mouseClick(profile->findChild<QPushButton*>(QStringLiteral("exportCsv")), Qt::LeftButton);
         QVERIFY(QFile::exists(casePath("profile.csv")));
         QVERIFY(!QFile::exists(casePath("profile")));
+    }
+
+    // The reasons a file could not be opened or saved, in the window's Chinese,
+    // whatever language the C library speaks.
+    void fileReasonsInChinese_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("case file over 1 MiB") << "open"
+                                              << "big.t1case"
+                                              << "无法打开算例“%1”：文件超过 1048576 字节的上限（1 MiB）";
+        QTest::newRow("open from a missing folder") << "open"
+                                                    << "none/c.t1case"
+                                                    << "无法打开算例“%1”：没有这个文件或文件夹";
+        QTest::newRow("save into a missing folder") << "save"
+                                                    << "none/c.t1case"
+                                                    << "无法保存算例“%1”：没有这个文件或文件夹";
+        QTest::newRow("save onto a folder") << "save"
+                                            << "folder"
+                                            << "无法保存算例“%1”：这是一个文件夹";
+    }
+    void fileReasonsInChinese()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        {
+            QFile big(casePath("big.t1case"));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            big.write(QByteArray((1 << 20) + 1, '#'));
+        }
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder")));
+        const QString path = casePath(name.toUtf8().constData());
+        if (action == u"open")
+            QVERIFY(!form->openCase(path));
+        else
+            QVERIFY(!form->saveCaseAs(path));
+        QCOMPARE(messages, QStringList{message.arg(path)});
+    }
+
+    // 另存为 onto a case file the user may not write (in a folder he may): the
+    // refusal is shown and the file stays as it was, mode and content. Root may
+    // write any file, so as root the check runs again as a user of its own.
+    void saveAsOntoReadOnlyFileIsRefused()
+    {
+        if (::geteuid() == 0) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            const QString command =
+                QString::fromStdString(asUnusedUserPrefix()) +
+                QStringLiteral("'%1' %2").arg(QCoreApplication::applicationFilePath(), QTest::currentTestFunction());
+            child.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd / && exec ") + command});
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : WindowStateTest::saveAsOntoReadOnlyFileIsRefused"), output.constData());
+            return;
+        }
+        const QString path = casePath("saved.t1case");
+        QFile::remove(path);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old\n");
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        enterEverydayCase();
+        form->saveCaseAsFromMenu();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0], QStringLiteral("无法保存算例“%1”：文件是只读的").arg(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old\n"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0444u);
+        QCOMPARE(form->casePath(), QString());
+        QVERIFY(QFile::remove(path) || QFile::setPermissions(path, QFile::WriteOwner));
     }
 };
 

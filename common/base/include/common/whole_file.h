@@ -10,7 +10,11 @@
 // program left at its default) or an abandoned file leaves the target as it was and
 // no temporary file. A target that exists and
 // is not a regular file (a folder, a device, a FIFO, a symbolic link) is refused;
-// an existing target's permission bits are kept.
+// so is one the user may not write in place ("it is read-only"), though the folder
+// would let him replace it (root, whom the system lets write it, goes on). An
+// existing target's owner, group and permission bits are kept; a target whose owner
+// or group the user cannot give the new file (another user's, or a group he is not
+// in) is refused ("it belongs to another user") rather than taken over.
 
 #include <cstddef>
 #include <optional>
@@ -26,12 +30,15 @@ inline constexpr std::size_t kMaxCaseFileBytes = std::size_t(1) << 20;
 
 // Why a file could not be read whole.
 struct FileReadError {
-    std::string message;  // the system's description of the fault, or "larger than N bytes"
+    // the system's description of the fault, "it is a FIFO", "it is a device", "it is
+    // not a regular file", or "larger than N bytes"
+    std::string message;
     bool tooLarge = false;
     std::string head;  // when too large: the first `limit` bytes, where the bound cuts
 };
 
-// The bytes of the file at `path`, at most `limit` of them.
+// The bytes of the regular file at `path`, at most `limit` of them. A folder, a
+// FIFO or a device is refused at once, never waited for.
 Result<std::string, FileReadError> readFileBounded(const std::string& path, std::size_t limit);
 
 // The bytes of the file at `path` (at most kMaxCaseFileBytes); nothing when it

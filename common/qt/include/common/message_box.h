@@ -34,7 +34,9 @@ using UnsavedQuestion = std::function<UnsavedChoice(const QString& what)>;
 // The title of a window that holds a case: the program's caption alone for a new,
 // untouched window; otherwise the case's file name ("未命名" before it has one), " *"
 // while changes are unsaved, " - " and the caption.
-QString caseWindowTitle(const QString& caption, const QString& casePath, bool unsaved);
+// An example opened (`example`, its file name) and not yet saved under a name of
+// the user's is named as such: "示例：NAME".
+QString caseWindowTitle(const QString& caption, const QString& casePath, bool unsaved, const QString& example = {});
 
 // Settles a window's unsaved changes before they would be lost (opening another
 // case, closing): true when the window may go on — nothing unsaved, saved, or not

@@ -1,6 +1,6 @@
 #pragma once
-// Where a program's main window opens: in the middle of the screen it opens on,
-// frame and title bar included.
+// Where a program's windows open: the main window in the middle of the screen it
+// opens on, frame and title bar included; a window it opens, over the main one.
 
 class QWidget;
 
@@ -13,5 +13,11 @@ namespace common {
 // frame is taken as the window itself, and the window is centred once more
 // when the real frame is known, before the person at the screen can move it.
 void centreOnScreen(QWidget& window);
+
+// Moves `window` (a top-level widget whose size is final, before it is first shown)
+// so that its frame is centred on `parent`'s frame, and kept on the available area
+// of the parent's screen: a window of the program opens by the window it belongs
+// to, not at the screen's corner.
+void centreOnParent(QWidget& window, const QWidget& parent);
 
 }  // namespace common
