@@ -36,6 +36,7 @@ struct SizingDialog::Run {
 namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -59,9 +60,8 @@ SizingDialog::SizingDialog(QWidget* parent) : QDialog(parent)
     criterion_ = new QComboBox(this);
     criterion_->setObjectName(QStringLiteral("sizingCriterion"));
     for (std::string_view name : kSizingCriteria) {
-        const FieldInfo* f = findResultField(name);
-        criterion_->addItem(q(f->caption) + QStringLiteral("（") + q(f->unit) + QStringLiteral("） ") + q(name),
-                            q(name));
+        const CriterionInfo f = criterionInfo(name);
+        criterion_->addItem(q(f.caption) + QStringLiteral("（") + q(f.unit) + QStringLiteral("） ") + q(name), q(name));
     }
     limit_ = new QLineEdit(QStringLiteral("50"), this);
     limit_->setObjectName(QStringLiteral("sizingLimit"));
@@ -231,7 +231,8 @@ void SizingDialog::showResult()
 
     QStringList faults;
     auto* curve = new QLineSeries;
-    const FieldInfo* f = findResultField(req.criterion);
+    const CriterionInfo criterion = criterionInfo(req.criterion);
+    const CriterionInfo* f = &criterion;
     curve->setName(q(f->caption));
     double lo = req.limit, hi = req.limit, xmax = 0;
     for (const SizingPoint& p : res.points) {

@@ -105,7 +105,33 @@ void BM_CoolingSizing_Realistic(benchmark::State& state)
     state.counters["grid_points"] = static_cast<double>(points);
 }
 
+// The everyday limit sizing as a user starts it: the default grid (1 mm steps up to
+// 0.5 m, 501 points) of the outer layer over 20 mm of silicate, inlet surface at or
+// below 40 °C, on every core.
+void BM_LimitSizing_Everyday(benchmark::State& state)
+{
+    SizingRequest request;
+    request.calculation = CalculationKind::CoolingPipe;
+    request.layer = "txtb2";
+    request.criterion = "txtt03";
+    request.limit = 40;
+    request.inputs = everydayCase();
+    request.inputs.txtb1 = "0.02";
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const auto result = runSizing(request, SizingControl{0, nullptr, {}});
+        if (!result || !result->answer) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        points = result->points.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["grid_points"] = static_cast<double>(points);
+}
+
 BENCHMARK(BM_CoolingSizing_Realistic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LimitSizing_Everyday)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EqualTemperature_Everyday)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EqualTemperature_WarmAmbient)->Unit(benchmark::kMillisecond);
 

@@ -342,6 +342,122 @@ TEST(Sizing, NoThicknessAndCancel)
     EXPECT_LT(stopped.points.size(), 501u);
 }
 
+// --- economic thickness -----------------------------------------------------
+
+CostTexts everydayCosts()
+{
+    CostTexts c;
+    c.heat = "40";
+    c.hours = "8000";
+    c.inner = "900";
+    c.outer = "600";
+    c.rate = "0.2";
+    return c;
+}
+
+TEST(Economic, CostInputsAreCheckedAndNamed)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(CostTexts&);
+        const char* refused;  // the input named, or nullptr
+        double rate;          // S when read
+    };
+    const Case cases[] = {
+        {"rate given", [](CostTexts&) {}, nullptr, 0.2},
+        {"cover left out is free", [](CostTexts& c) { c.cover = ""; }, nullptr, 0.2},
+        {"ten years at 10 %",
+         [](CostTexts& c) {
+             c.rate = "";
+             c.interest = "0.1";
+             c.years = "10";
+         },
+         nullptr, 0.16274539488251155},
+        {"no interest spreads evenly",
+         [](CostTexts& c) {
+             c.rate = "";
+             c.interest = "0";
+             c.years = "8";
+         },
+         nullptr, 0.125},
+        {"missing heat price", [](CostTexts& c) { c.heat = ""; }, "cost.heat", 0},
+        {"hours no number", [](CostTexts& c) { c.hours = "8000h"; }, "cost.hours", 0},
+        {"negative inner", [](CostTexts& c) { c.inner = "-1"; }, "cost.inner", 0},
+        {"negative outer", [](CostTexts& c) { c.outer = "-0.5"; }, "cost.outer", 0},
+        {"negative cover", [](CostTexts& c) { c.cover = "-3"; }, "cost.cover", 0},
+        {"rate and interest both", [](CostTexts& c) { c.interest = "0.1"; }, "cost.rate", 0},
+        {"neither rate nor interest", [](CostTexts& c) { c.rate = ""; }, "cost.rate", 0},
+        {"interest without years",
+         [](CostTexts& c) {
+             c.rate = "";
+             c.interest = "0.1";
+         },
+         "cost.years", 0},
+        {"no years",
+         [](CostTexts& c) {
+             c.rate = "";
+             c.interest = "0.1";
+             c.years = "0";
+         },
+         "cost.years", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CostTexts texts = everydayCosts();
+        c.edit(texts);
+        const auto read = readCosts(texts);
+        if (!c.refused) {
+            ASSERT_TRUE(read.ok()) << read.error().message;
+            EXPECT_NEAR(read->rate, c.rate, 1e-15);
+            continue;
+        }
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().name, c.refused);
+        EXPECT_NE(read.error().message.find(c.refused), std::string::npos) << read.error().message;
+        // A sizing with these costs refuses before any point runs.
+        SizingRequest r = equalSizing("", 0);
+        r.economic = texts;
+        EXPECT_FALSE(sizingGrid(r).ok());
+    }
+}
+
+TEST(Economic, FreeInsulationAndHeatGiveTheThinnestPoint)
+{
+    // Every cost zero: all annual costs are equal, so the thinnest point with a result.
+    SizingRequest r = equalSizing("", 0);
+    r.inputs.txtb1 = "0";  // b2 = 0 is a bare pipe: its point stops (division by zero)
+    r.step = "0.01";
+    r.max = "0.1";
+    r.economic = CostTexts{"0", "0", "0", "0", "", "0", "", ""};
+    const auto free = runSizing(r, threads(2)).value();
+    ASSERT_TRUE(free.points[0].fault);
+    ASSERT_TRUE(free.answer);
+    EXPECT_EQ(free.points[*free.answer].thickness, "0.01");
+}
+
+TEST(Economic, AreaLossIsTheTotalOverTheOuterSurface)
+{
+    SizingRequest r = equalSizing("q_area", 1e9);
+    r.step = "0.05";
+    r.max = "0.1";
+    const auto result = runSizing(r, threads(1)).value();
+    ASSERT_EQ(result.points.size(), 3u);
+    for (const SizingPoint& p : result.points) {
+        SCOPED_TRACE(p.thickness);
+        ASSERT_FALSE(p.fault);
+        const Outcome o =
+            runFields(CalculationKind::EqualTemperature, with(r.inputs, field::txtb2, p.thickness.c_str()));
+        double q = 0;
+        for (const FieldWrite& w : o.writes)
+            if (w.field == field::txtQ1)
+                q = w.value;
+        // realisticCase: d1 0.2, b 0.005, b1 0.05 over 100 m.
+        const double outer = 0.2 + 2 * 0.005 + 2 * 0.05 + 2 * thicknessValue(p);
+        EXPECT_NEAR(p.value, q / (3.141592653589793 * outer * 100), 1e-9 * p.value);
+    }
+    EXPECT_EQ(criterionInfo("q_area").unit, "W/m²");
+}
+
 // --- case files --------------------------------------------------------------
 
 TEST(CaseFile, RoundTripKeepsTextsByteForByte)
@@ -370,6 +486,14 @@ TEST(CaseFile, RoundTripKeepsTextsByteForByte)
     const auto badRecord = writeCase(Case{in, {"a\nb", "", ""}});
     ASSERT_FALSE(badRecord.ok());
     EXPECT_EQ(badRecord.error().message, "“record.project”的文本含有换行或无效字符，不能保存。");
+
+    // cost.* lines after the record's, only those set, byte for byte.
+    CostTexts cost;
+    cost.heat = " 40 ";
+    cost.years = "15";
+    const std::string withCost = writeCase(Case{in, record, cost}).value();
+    EXPECT_EQ(withCost, withRecord + "cost.heat= 40 \ncost.years=15\n");
+    EXPECT_EQ(readCase(withCost)->cost, cost);
 
     in.txtL1 = "1\n2";
     const auto badInput = writeCase(Case{in, {}});
