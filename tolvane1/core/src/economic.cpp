@@ -36,7 +36,7 @@ const CostName* findCost(std::string_view name)
 
 CostError costError(std::string_view name, std::string_view what)
 {
-    return {std::string(name), std::string(name) + "（" + costCaption(name) + "）" + std::string(what)};
+    return {std::string(name), std::string(name) + " " + costCaption(name) + std::string(what)};
 }
 
 // A given input: a number, finite, not negative.
@@ -102,7 +102,7 @@ common::Result<CostFigures, CostError> readCosts(const CostTexts& texts)
     const bool byInterest = !texts.interest.empty() || !texts.years.empty();
     if (!texts.rate.empty()) {
         if (byInterest)
-            return CostError{"cost.rate", "cost.rate（年分摊率 S）与 cost.interest、cost.years 只能给出一种"};
+            return CostError{"cost.rate", "cost.rate 年分摊率 S 与 cost.interest、cost.years 只能给出一种"};
         auto read = costValue(texts, "cost.rate");
         if (!read)
             return std::move(read).error();
@@ -110,7 +110,7 @@ common::Result<CostFigures, CostError> readCosts(const CostTexts& texts)
         return f;
     }
     if (!byInterest)
-        return CostError{"cost.rate", "cost.rate（年分摊率 S）未给出，也未给出 cost.interest 与 cost.years"};
+        return CostError{"cost.rate", "cost.rate 年分摊率 S 未给出，也未给出 cost.interest 与 cost.years"};
     auto i = costValue(texts, "cost.interest");
     if (!i)
         return std::move(i).error();
