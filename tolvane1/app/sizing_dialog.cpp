@@ -195,6 +195,9 @@ void SizingDialog::start()
                                   run->done = done;
                                   run->total = total;
                               }};
+        // The answer needs the grid up to it; beyond it the curve is drawn from fewer
+        // points, and the chart says so.
+        control.thinAfterAnswer = true;
         return runSizing(request, control);
     }));
     poll_->start();
@@ -274,6 +277,10 @@ void SizingDialog::showResult()
         mark->attachAxis(xAxis);
         mark->attachAxis(yAxis);
     }
+    chart_->setTitle(res.thinnedAfter ? QStringLiteral("答案之后的曲线每 %1 个网格点取一点（%2 m 起）")
+                                            .arg(res.thinnedStride)
+                                            .arg(QString::fromStdString(res.points[*res.answer].thickness))
+                                      : QString());
     xAxis->setRange(0, std::max(xmax, 1e-3));
     const double pad = std::max(1e-6, (hi - lo) * 0.05);
     yAxis->setRange(lo - pad, hi + pad);

@@ -106,7 +106,9 @@ const char* const kUsage =
     "       calculation at that thickness; with no such thickness prints\n"
     "       error=no-thickness: MESSAGE and exits with 1. Grid points whose\n"
     "       calculation stopped are listed on standard error. Quote the criterion\n"
-    "       for the shell: 'txtt03<=50'. Runs the grid on every core.\n"
+    "       for the shell: 'txtt03<=50'. Runs the grid on every core, thin to thick,\n"
+    "       and stops at the answer (with --record, whose chart shows the whole\n"
+    "       curve: the whole grid; grid points beyond the answer then are listed too).\n"
     "       FIELD may also be q_area, the total heat loss txtQ1 over the outer\n"
     "       surface A (W/m2).\n"
     "\n"
@@ -625,6 +627,9 @@ int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out,
     const common::batch::Watchdog watchdog(command.maxSeconds);
     SizingControl control;
     control.cancel = watchdog.flag();
+    // Standard output is the answer alone: a limit search stops once it is certain.
+    // The record draws the whole curve.
+    control.thinAfterAnswer = command.recordPath.empty();
     common::batch::ProgressLine progressLine("grid points");
     control.progress = [&](std::size_t done, std::size_t total, const SizingPoint&) {
         progressLine.show(static_cast<long long>(done), static_cast<long long>(total));

@@ -16,6 +16,8 @@ namespace tolvane1 {
 namespace {
 
 constexpr std::size_t kMaxGridPoints = 100000;
+// At most this many points draw the curve beyond a limit search's answer.
+constexpr std::size_t kThinnedPoints = 50;
 constexpr std::size_t kMaxDigits = 15;
 
 // A plain decimal text "12.345" as 12345 with 3 decimals; nothing for anything else.
@@ -151,72 +153,108 @@ common::Result<SizingResult, SizingRefusal> runSizing(const SizingRequest& reque
         costs = readCosts(*request.economic).value();  // sizingGrid checked them
     result.costs = costs;
     const bool limited = !request.criterion.empty();
-    std::size_t next = 0;
     const unsigned jobs = control.jobs == 0 ? common::defaultJobs() : control.jobs;
-    common::runInOrder(
-        jobs, std::max<std::size_t>(jobs * 4, 16),
-        [&]() -> std::optional<std::size_t> {
-            if (next == texts.size() || cancelled())
-                return std::nullopt;
-            return next++;
-        },
-        [&](const std::size_t& i) {
-            SizingPoint point;
-            point.thickness = texts[i];
-            if (cancelled()) {
-                point.fault = Fault{FaultKind::Cancelled, {}, faultMessage(FaultKind::Cancelled), {}};
-                return point;
-            }
-            FieldTexts in = request.inputs;
-            *inputText(in, request.layer) = point.thickness;
-            const Outcome o =
-                runFields(request.calculation, in, RequestOptions{stopWhenCancelled, {}, nullptr, nullptr});
-            if (o.fault) {
-                point.fault = o.fault;
-                return point;
-            }
-            double q = std::numeric_limits<double>::quiet_NaN();
-            for (const FieldWrite& w : o.writes) {
-                if (w.field == request.criterion)
-                    point.value = w.value;
-                if (w.field == field::txtQ1)
-                    q = w.value;
-            }
-            if (costs || request.criterion == kAreaLoss) {
-                const auto geometry = insulationGeometry(in);
-                if (geometry) {
-                    point.costs = pointCosts(costs ? *costs : CostFigures{}, *geometry, q);
-                    if (request.criterion == kAreaLoss)
-                        point.value = q / point.costs->area;
-                    if (!costs)
-                        point.costs.reset();
-                } else if (request.criterion == kAreaLoss) {
-                    point.value = std::numeric_limits<double>::quiet_NaN();
-                }
-            }
+    auto evaluate = [&](const std::size_t& i) {
+        SizingPoint point;
+        point.thickness = texts[i];
+        if (cancelled()) {
+            point.fault = Fault{FaultKind::Cancelled, {}, faultMessage(FaultKind::Cancelled), {}};
             return point;
-        },
-        [&](const std::size_t&, SizingPoint& point) {
-            if (cancelled() || (point.fault && point.fault->kind == FaultKind::Cancelled)) {
-                result.cancelled = true;
-                return;
+        }
+        FieldTexts in = request.inputs;
+        *inputText(in, request.layer) = point.thickness;
+        const Outcome o = runFields(request.calculation, in, RequestOptions{stopWhenCancelled, {}, nullptr, nullptr});
+        if (o.fault) {
+            point.fault = o.fault;
+            return point;
+        }
+        double q = std::numeric_limits<double>::quiet_NaN();
+        for (const FieldWrite& w : o.writes) {
+            if (w.field == request.criterion)
+                point.value = w.value;
+            if (w.field == field::txtQ1)
+                q = w.value;
+        }
+        if (costs || request.criterion == kAreaLoss) {
+            const auto geometry = insulationGeometry(in);
+            if (geometry) {
+                point.costs = pointCosts(costs ? *costs : CostFigures{}, *geometry, q);
+                if (request.criterion == kAreaLoss)
+                    point.value = q / point.costs->area;
+                if (!costs)
+                    point.costs.reset();
+            } else if (request.criterion == kAreaLoss) {
+                point.value = std::numeric_limits<double>::quiet_NaN();
             }
-            if (result.cancelled)
-                return;
-            result.points.push_back(std::move(point));
-            const SizingPoint& p = result.points.back();
-            const bool meets = !p.fault && (!limited || p.value <= request.limit);
-            if (!costs) {
-                if (!result.answer && meets)
-                    result.answer = result.points.size() - 1;
-            } else if (meets && p.costs && !std::isnan(p.costs->annual)) {
-                // The least annual cost; of equals the thinnest (the first met).
-                if (!result.answer || p.costs->annual < result.points[*result.answer].costs->annual)
-                    result.answer = result.points.size() - 1;
-            }
-            if (control.progress)
-                control.progress(result.points.size(), texts.size(), p);
-        });
+        }
+        return point;
+    };
+    // The grid points `indices` yields, in order on every core; `stop` ends the run
+    // at the point just taken.
+    std::size_t total = texts.size();
+    auto run = [&](auto indices, auto stop) {
+        common::runInOrder(
+            jobs, std::max<std::size_t>(jobs * 4, 16),
+            [&]() -> std::optional<std::size_t> {
+                if (cancelled())
+                    return std::nullopt;
+                return indices();
+            },
+            evaluate,
+            [&](const std::size_t&, SizingPoint& point) {
+                if (cancelled() || (point.fault && point.fault->kind == FaultKind::Cancelled)) {
+                    result.cancelled = true;
+                    return false;
+                }
+                result.points.push_back(std::move(point));
+                const SizingPoint& p = result.points.back();
+                const bool meets = !p.fault && (!limited || p.value <= request.limit);
+                if (!costs) {
+                    if (!result.answer && meets)
+                        result.answer = result.points.size() - 1;
+                } else if (meets && p.costs && !std::isnan(p.costs->annual)) {
+                    // The least annual cost; of equals the thinnest (the first met).
+                    if (!result.answer || p.costs->annual < result.points[*result.answer].costs->annual)
+                        result.answer = result.points.size() - 1;
+                }
+                if (control.progress)
+                    control.progress(result.points.size(), total, p);
+                return !stop();
+            });
+    };
+    std::size_t next = 0;
+    auto inOrder = [&]() -> std::optional<std::size_t> {
+        if (next == texts.size())
+            return std::nullopt;
+        return next++;
+    };
+    if (!control.thinAfterAnswer || costs) {
+        run(inOrder, [] { return false; });
+    } else {
+        // Thin to thick until the first point that meets the limit: every point
+        // before it is known then, and none after it can change the answer.
+        run(inOrder, [&] { return result.answer.has_value(); });
+        const std::size_t last = texts.size() - 1;
+        if (result.answer && !result.cancelled && *result.answer < last) {
+            const std::size_t stride = (last - *result.answer + kThinnedPoints - 1) / kThinnedPoints;
+            result.thinnedAfter = result.points.size();
+            result.thinnedStride = stride;
+            total = result.points.size() + (last - *result.answer + stride - 1) / stride;
+            // Every stride-th point after the answer, and the grid's end.
+            std::size_t k = *result.answer + stride;
+            bool end = false;
+            run(
+                [&]() -> std::optional<std::size_t> {
+                    if (end)
+                        return std::nullopt;
+                    const std::size_t i = std::min(k, last);
+                    end = i == last;
+                    k += stride;
+                    return i;
+                },
+                [] { return false; });
+        }
+    }
     if (cancelled())
         result.cancelled = true;
     if (result.cancelled)

@@ -342,6 +342,59 @@ TEST(Sizing, NoThicknessAndCancel)
     EXPECT_LT(stopped.points.size(), 501u);
 }
 
+// A limit search that stops at its answer: the same answer and bits as the full grid,
+// every point up to the answer, then a thinned curve that ends at the grid's end.
+TEST(Sizing, SearchStoppingAtTheAnswerAgreesWithTheFullGrid)
+{
+    struct Case {
+        const char* name;
+        SizingRequest request;
+    };
+    SizingRequest middle = equalSizing("txtt03", 40);
+    middle.inputs.txtb1 = "0.02";
+    SizingRequest cooling = middle;
+    cooling.calculation = CalculationKind::CoolingPipe;
+    cooling.step = "0.005";
+    cooling.max = "0.2";
+    SizingRequest first = equalSizing("txtt03", 1000);  // the bare grid point 0 passes
+    SizingRequest last = middle;
+    last.max = "0.3";
+    last.limit = 0;  // passes nowhere
+    SizingRequest faulty = equalSizing("q_area", 80);
+    faulty.inputs.txtb1 = "0";  // point 0 stops
+    faulty.step = "0.002";
+    const Case cases[] = {
+        {"answer in the middle", middle},  {"cooling", cooling}, {"answer at zero", first}, {"no answer", last},
+        {"a stopped point first", faulty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto full = runSizing(c.request, threads(2)).value();
+        SizingControl fast = threads(2);
+        fast.thinAfterAnswer = true;
+        const auto quick = runSizing(c.request, fast).value();
+        ASSERT_EQ(quick.answer.has_value(), full.answer.has_value());
+        if (!full.answer) {
+            EXPECT_EQ(quick.points.size(), full.points.size());
+            continue;
+        }
+        EXPECT_EQ(quick.answer, full.answer);
+        const std::size_t upTo = *full.answer + 1;
+        ASSERT_EQ(quick.thinnedAfter.value_or(quick.points.size()), upTo);
+        EXPECT_LE(quick.points.size() - upTo, 50u);
+        // Every point the search ran has the full grid's text, fault and bits.
+        std::size_t at = 0;
+        for (const SizingPoint& p : quick.points) {
+            while (at < full.points.size() && full.points[at].thickness != p.thickness)
+                ++at;
+            ASSERT_LT(at, full.points.size()) << p.thickness;
+            EXPECT_EQ(p.fault.has_value(), full.points[at].fault.has_value());
+            EXPECT_TRUE(p.fault || sameBits(p.value, full.points[at].value)) << p.thickness;
+        }
+        EXPECT_EQ(quick.points.back().thickness, full.points.back().thickness);
+    }
+}
+
 // --- economic thickness -----------------------------------------------------
 
 CostTexts everydayCosts()

@@ -66,6 +66,11 @@ struct SizingResult {
     std::optional<std::size_t> answer;  // index into points
     bool cancelled = false;
     std::optional<CostFigures> costs;  // an economic sizing's cost inputs, S worked out
+    // A limit search that stopped at its answer: the points from this index on are
+    // every thinnedStride-th grid point after the answer (and the grid's end), for the
+    // curve alone.
+    std::optional<std::size_t> thinnedAfter;
+    std::size_t thinnedStride = 1;
 };
 
 // A request that cannot run: an unknown layer or criterion, a criterion the chosen
@@ -83,9 +88,14 @@ struct SizingControl {
     const std::atomic<bool>* cancel = nullptr;  // set from any thread to stop
     // Called on the calling thread after each grid point, in grid order.
     std::function<void(std::size_t done, std::size_t total, const SizingPoint&)> progress;
+    // A limit search (not an economic one) that needs no full curve: the grid runs
+    // thin to thick until the answer is certain, then every few points for the curve.
+    // The answer and every point's bits are those of the full grid.
+    bool thinAfterAnswer = false;
 };
 
-// Runs the whole grid (the curve of the criterion is wanted beside the answer).
+// Runs the whole grid (the curve of the criterion is wanted beside the answer), or
+// with thinAfterAnswer the points up to the answer and fewer beyond it.
 common::Result<SizingResult, SizingRefusal> runSizing(const SizingRequest& request, const SizingControl& control = {});
 
 // "未找到满足条件的保温层厚度：…" for a run without answer.
