@@ -33,6 +33,8 @@ const std::vector<Program>& programs()
         Program tolvane1{tolvane1::kCaseMarker, {}};
         for (const tolvane1::InputFieldInfo& f : tolvane1::kInputFields)
             tolvane1.names.emplace_back(f.name);
+        for (std::string_view name : tolvane1::kCostFieldNames)
+            tolvane1.names.emplace_back(name);
         Program second{second::kCaseMarker, {}};
         for (const second::FieldInfo& f : second::kFields)
             second.names.push_back(std::to_string(f.id));
@@ -92,6 +94,7 @@ void checkTolvane1(std::string_view content)
         fuzz::check(again->fields.*(f.text) == read->fields.*(f.text), "a Tolvane1 case reads back to the same texts",
                     std::string(f.name));
     fuzz::check(again->record == read->record, "a Tolvane1 case reads back to the same record texts");
+    fuzz::check(again->cost == read->cost, "a Tolvane1 case reads back to the same cost texts");
 }
 
 void checkSecond(std::string_view content)

@@ -1,6 +1,7 @@
 #include "api.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "second/field_text.h"
 #include "second/fields.h"
@@ -110,15 +111,48 @@ common::Result<tolvane1::CalculationKind, ApiError> calculationOf(const std::opt
     return *kind;
 }
 
+// "FIELD<=LIMIT" read into the sizing.
+std::optional<ApiError> readCriterion(const std::string& criterion, PipeSizing& sizing)
+{
+    const std::size_t le = criterion.find("<=");
+    if (le == std::string::npos)
+        return badRequest(code::kBadSizing, "判据 " + criterion + " 不是 字段<=限值 的形式");
+    sizing.criterion = criterion.substr(0, le);
+    const auto limit = tolvane1::readDoubleText(std::string_view(criterion).substr(le + 2));
+    if (!limit)
+        return badRequest(code::kBadSizing, "判据 " + criterion + " 的限值不是数");
+    sizing.limit = *limit;
+    return std::nullopt;
+}
+
+// {"heat": "40", …}: the cost.* texts without their prefix.
+common::Result<tolvane1::CostTexts, ApiError> costsOf(const Json& j)
+{
+    if (!j.is_object())
+        return badRequest(code::kWrongType, "成员 cost 应为对象（名称 → 文本）");
+    tolvane1::CostTexts costs;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        std::string* text = tolvane1::costField(costs, "cost." + it.key());
+        if (!text)
+            return badRequest(code::kUnknownName, "未知的费用名称：" + it.key());
+        if (!it.value().is_string())
+            return badRequest(code::kWrongType, "费用 " + it.key() + " 的值应为字符串");
+        *text = it.value().get<std::string>();
+    }
+    return costs;
+}
+
 // The sizing members; nothing when none of them is given and `required` is false.
 common::Result<std::optional<PipeSizing>, ApiError> sizingOf(Members& members, bool required)
 {
-    std::optional<std::string> layer, criterion, step, max;
+    std::optional<std::string> layer, criterion, step, max, limit;
     TRY_ASSIGN(layer, members.text("layer"));
     TRY_ASSIGN(criterion, members.text("criterion"));
     TRY_ASSIGN(step, members.text("step"));
     TRY_ASSIGN(max, members.text("max"));
-    if (!required && !layer && !criterion && !step && !max)
+    TRY_ASSIGN(limit, members.text("limit"));
+    const Json* cost = members.find("cost");
+    if (!required && !layer && !criterion && !step && !max && !limit && !cost)
         return std::optional<PipeSizing>();
     if (!layer)
         return badRequest(code::kMissing, "缺少成员：layer（txtb1 或 txtb2）");
@@ -126,14 +160,19 @@ common::Result<std::optional<PipeSizing>, ApiError> sizingOf(Members& members, b
         return badRequest(code::kMissing, "缺少成员：criterion（如 txtt03<=50）");
     PipeSizing sizing;
     sizing.layer = *layer;
-    const std::size_t le = criterion->find("<=");
-    if (le == std::string::npos)
-        return badRequest(code::kBadSizing, "判据 " + *criterion + " 不是 字段<=限值 的形式");
-    sizing.criterion = criterion->substr(0, le);
-    const auto limit = tolvane1::readDoubleText(std::string_view(*criterion).substr(le + 2));
-    if (!limit)
-        return badRequest(code::kBadSizing, "判据 " + *criterion + " 的限值不是数");
-    sizing.limit = *limit;
+    if (*criterion == "economic") {
+        if (!cost)
+            return badRequest(code::kMissing, "缺少成员：cost（经济厚度的费用）");
+        TRY_ASSIGN(sizing.economic, costsOf(*cost));
+        if (limit)
+            if (auto e = readCriterion(*limit, sizing))
+                return *e;
+    } else {
+        if (cost || limit)
+            return badRequest(code::kBadSizing, "成员 cost 与 limit 只用于 criterion 为 economic 的反算");
+        if (auto e = readCriterion(*criterion, sizing))
+            return *e;
+    }
     if (step)
         sizing.step = *step;
     if (max)
@@ -312,9 +351,35 @@ tolvane1::SizingRequest pipeSizingRequest(const PipeCall& call)
         request.limit = call.sizing->limit;
         request.step = call.sizing->step;
         request.max = call.sizing->max;
+        request.economic = call.sizing->economic;
     }
     request.inputs = pipeInputs(call);
     return request;
+}
+
+void addEconomicJson(Json& reply, const tolvane1::SizingRequest& request, const tolvane1::SizingResult& result)
+{
+    if (!request.economic)
+        return;
+    const tolvane1::SizingPoint* answer = result.answer ? &result.points[*result.answer] : nullptr;
+    if (answer && answer->costs && result.costs)
+        reply["economic"] = Json{{"annual_cost", answer->costs->annual},
+                                 {"heat_cost", answer->costs->heat},
+                                 {"investment", answer->costs->investment},
+                                 {"rate", result.costs->rate}};
+    else
+        reply["economic"] = nullptr;
+    // A value JSON cannot hold (inf, NaN) is null, as for the criterion's curve.
+    auto number = [](double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); };
+    Json curve = Json::array();
+    for (const tolvane1::SizingPoint& p : result.points) {
+        if (p.fault || !p.costs)
+            curve.push_back(Json::array({p.thickness, nullptr, nullptr, nullptr}));
+        else
+            curve.push_back(Json::array(
+                {p.thickness, number(p.costs->annual), number(p.costs->heat), number(p.costs->investment)}));
+    }
+    reply["cost_curve"] = std::move(curve);
 }
 
 std::string faultMessageLine(const tolvane1::Fault& fault)

@@ -55,8 +55,9 @@ using Params = std::vector<std::pair<std::string, std::string>>;
 
 struct PipeSizing {
     std::string layer;
-    std::string criterion;  // the field name
+    std::string criterion;  // the field name; empty for an economic sizing without limit
     double limit = 0;
+    std::optional<tolvane1::CostTexts> economic;  // "criterion": "economic" with "cost"
     std::string step = "0.001";
     std::string max = "0.5";
 };
@@ -70,7 +71,8 @@ struct PipeCall {
 
 // {"inputs": {...}} for equal, cooling and profile (the kind is the route's).
 common::Result<PipeCall, ApiError> decodePipeCalculation(std::string_view body, tolvane1::CalculationKind kind);
-// {"inputs", "calculation", "layer", "criterion", "step", "max"}
+// {"inputs", "calculation", "layer", "criterion", "step", "max"}; with "criterion":
+// "economic" also {"cost": {"heat": TEXT, …}, "limit": "FIELD<=LIMIT"} (limit optional).
 common::Result<PipeCall, ApiError> decodePipeSizing(std::string_view body);
 // {"calculation", "inputs"} and, for the record of a sizing, the sizing's members.
 common::Result<PipeCall, ApiError> decodePipeRecord(std::string_view body);
@@ -79,6 +81,12 @@ common::Result<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane
 
 tolvane1::FieldTexts pipeInputs(const PipeCall& call);  // the names were checked in decoding
 tolvane1::SizingRequest pipeSizingRequest(const PipeCall& call);
+
+// An economic sizing's members of the size reply: "economic" {"annual_cost",
+// "heat_cost", "investment", "rate"} at the answer (null without one) and
+// "cost_curve" [[THICKNESS, ANNUAL, HEAT, INVESTMENT], …] over the grid (nulls for a
+// point whose calculation stopped). Nothing for a limit sizing.
+void addEconomicJson(Json& reply, const tolvane1::SizingRequest& request, const tolvane1::SizingResult& result);
 
 // {"writes": [[NAME, TEXT], …], "error": null | {"kind", "message"}}
 Json pipeOutcomeJson(const tolvane1::Outcome& outcome);

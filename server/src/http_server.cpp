@@ -170,6 +170,7 @@ Reply pipeSizing(const PipeCall& call, const std::atomic<bool>& cancel)
         curve.push_back(Json::array({p.thickness, number ? Json(p.value) : Json(nullptr)}));
     }
     json["curve"] = std::move(curve);
+    addEconomicJson(json, run.request, run.result);
     return jsonReply(json);
 }
 

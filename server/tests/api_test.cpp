@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/round_trip.h"
 #include "files.h"
 #include "routes.h"
 #include "run_tool.h"
@@ -327,6 +328,80 @@ TEST_F(Api, SizingEqualsTheBatchTool)
     }
 }
 
+// The economic thickness: the answer, the costs and the cost curve are the batch
+// tool's, figure for figure.
+TEST_F(Api, EconomicSizingEqualsTheBatchTool)
+{
+    const struct {
+        const char* name;
+        const char* calculation;
+        const char* limit;  // "" for none
+        Json cost;
+    } cases[] = {
+        {"equal, S given", "equal", "",
+         Json{{"heat", "40"}, {"hours", "8000"}, {"inner", "900"}, {"outer", "600"}, {"rate", "0.2"}}},
+        {"cooling, area limit, S from i and n", "cooling", "q_area<=60",
+         Json{{"heat", "40"},
+              {"hours", "8000"},
+              {"inner", "900"},
+              {"outer", "3000"},
+              {"cover", "20"},
+              {"interest", "0.08"},
+              {"years", "15"}}},
+    };
+    httplib::Client c = server_->client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScratchDir dir;
+        std::vector<std::string> args = {"size", k.calculation, "txtb2", "economic", "--step",
+                                         "0.01", "--max",       "0.3",   "--curve",  dir.path("c.csv")};
+        if (*k.limit)
+            args.push_back(k.limit);
+        for (const auto& [name, text] : k.cost.items())
+            args.push_back("cost." + name + "=" + text.get<std::string>());
+        for (const std::string& s : settings(kEverydayPipe))
+            args.push_back(s);
+        const ToolRun batch = runTool(TOLVANE1_CALC_PATH, args);
+        ASSERT_EQ(batch.exitCode, 0) << batch.err;
+        Json body{{"inputs", inputsJson(kEverydayPipe)},
+                  {"calculation", k.calculation},
+                  {"layer", "txtb2"},
+                  {"criterion", "economic"},
+                  {"cost", k.cost},
+                  {"step", "0.01"},
+                  {"max", "0.3"}};
+        if (*k.limit)
+            body["limit"] = k.limit;
+        const Json j = post(c, "/api/tolvane1/size", body);
+        ASSERT_TRUE(j["economic"].is_object()) << j.dump();
+        std::string lines = "txtb2=" + j["layer_text"].get<std::string>() + "\n" + pipeLines(j);
+        for (const char* name : {"annual_cost", "heat_cost", "investment", "rate"})
+            lines +=
+                std::string("economic.") + name + "=" + common::roundTripText(j["economic"][name].get<double>()) + "\n";
+        EXPECT_EQ(lines, batch.out);
+        auto cell = [](const Json& v) { return v.is_null() ? std::string() : common::roundTripText(v.get<double>()); };
+        std::string csv = "txtb2,annual_cost,heat_cost,investment";
+        if (*k.limit)
+            csv += ",q_area";
+        csv += '\n';
+        ASSERT_EQ(j["cost_curve"].size(), 31u);
+        for (std::size_t i = 0; i < j["cost_curve"].size(); ++i) {
+            const Json& row = j["cost_curve"][i];
+            csv += row[0].get<std::string>();
+            for (int col = 1; col <= 3; ++col) {
+                csv += ',';
+                csv += cell(row[col]);
+            }
+            if (*k.limit) {
+                csv += ',';
+                csv += cell(j["curve"][i][1]);
+            }
+            csv += '\n';
+        }
+        EXPECT_EQ(csv, readFile(dir.path("c.csv")));
+    }
+}
+
 TEST_F(Api, ProfileRowsAreTheProfileCsvRecords)
 {
     ScratchDir dir;
@@ -484,6 +559,18 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
          "missing"},
         {"size criterion of cooling only", "/api/tolvane1/size",
          R"({"calculation":"equal","layer":"txtb2","criterion":"txtt3<=1"})", 400, "bad-sizing"},
+        {"economic without cost", "/api/tolvane1/size",
+         R"({"calculation":"equal","layer":"txtb2","criterion":"economic"})", 400, "missing"},
+        {"unknown cost", "/api/tolvane1/size",
+         R"({"calculation":"equal","layer":"txtb2","criterion":"economic","cost":{"price":"1"}})", 400, "unknown-name"},
+        {"cost as a number", "/api/tolvane1/size",
+         R"({"calculation":"equal","layer":"txtb2","criterion":"economic","cost":{"heat":40}})", 400, "wrong-type"},
+        {"negative cost", "/api/tolvane1/size",
+         R"({"calculation":"equal","layer":"txtb2","criterion":"economic","cost":{"heat":"40","hours":"8000",)"
+         R"("inner":"900","outer":"-1","rate":"0.2"}})",
+         400, "bad-sizing"},
+        {"cost beside a limit criterion", "/api/tolvane1/size",
+         R"({"calculation":"equal","layer":"txtb2","criterion":"txtt03<=40","cost":{}})", 400, "bad-sizing"},
         {"record without calculation", "/api/tolvane1/record", R"({})", 400, "missing"},
         {"no such route", "/api/tolvane1/nothing", "{}", 404, "not-found"},
     };

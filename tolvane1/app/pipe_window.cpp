@@ -426,6 +426,11 @@ SizingDialog* PipeWindow::sizingDialog()
     if (!sizingDialog_) {
         sizingDialog_ = new SizingDialog(this);
         sizingDialog_->setFieldSource([this] { return fieldTexts(); });
+        sizingDialog_->setCosts(costs_);
+        sizingDialog_->setCostsChanged([this](const CostTexts& costs) {
+            costs_ = costs;
+            updateTitle();
+        });
         sizingDialog_->setApplyAction(
             [this](const QString& layer, const QString& thickness, CalculationKind calculation) {
                 if (QLineEdit* field = fields_.value(layer))

@@ -185,6 +185,7 @@ private:
     common::UserFolder userFolder_;  // where the open, save and export dialogs start
     FieldTexts savedInputs_;         // as last opened or saved; all empty for a new window
     common::casefile::RecordFields recordFields_, savedRecordFields_;
+    CostTexts costs_, savedCosts_;  // the economic thickness's cost inputs (sizing dialog)
     QFuture<common::Result<void>> recordExport_;
     bool busy_ = false;  // a calculation runs: the window takes no input
     ProfileWindow* profileWindow_ = nullptr;

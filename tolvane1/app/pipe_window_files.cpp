@@ -15,6 +15,7 @@
 #include "common/whole_file.h"
 #include "pipe_window.h"
 #include "pipe_window_layout.h"
+#include "sizing_dialog.h"
 #include "tolvane1/case_file.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/record.h"
@@ -67,7 +68,7 @@ void PipeWindow::setExamplesFolder(const QString& folder) { examplesFolder_ = fo
 
 bool PipeWindow::hasUnsavedChanges() const
 {
-    if (recordFields_ != savedRecordFields_)
+    if (recordFields_ != savedRecordFields_ || costs_ != savedCosts_)
         return true;
     const FieldTexts now = fieldTexts();
     for (const InputFieldInfo& f : kInputFields)
@@ -115,6 +116,9 @@ bool PipeWindow::openCase(const QString& path)
     setFieldTexts(read->fields);
     savedInputs_ = read->fields;
     recordFields_ = savedRecordFields_ = read->record;
+    costs_ = savedCosts_ = read->cost;
+    if (sizingDialog_)
+        sizingDialog_->setCosts(costs_);
     casePath_ = path;
     exampleName_.clear();
     updateTitle();
@@ -124,7 +128,7 @@ bool PipeWindow::openCase(const QString& path)
 bool PipeWindow::saveCaseAs(const QString& path)
 {
     const FieldTexts in = fieldTexts();
-    const auto written = writeCase(Case{in, recordFields_});
+    const auto written = writeCase(Case{in, recordFields_, costs_});
     if (!written) {
         showMessage(QString::fromStdString(written.error().message));
         return false;
@@ -136,6 +140,7 @@ bool PipeWindow::saveCaseAs(const QString& path)
     }
     savedInputs_ = in;
     savedRecordFields_ = recordFields_;
+    savedCosts_ = costs_;
     casePath_ = path;
     exampleName_.clear();
     updateTitle();

@@ -29,8 +29,9 @@ const char* const kUsage =
     "with a worked sizing as PNGs to the paths given, or to tolvane1-window.png,\n"
     "tolvane1-profile.png and tolvane1-sizing.png in the current folder for those not\n"
     "given. Beside the window's picture it saves tolvane1-stale-results.png (the\n"
-    "results greyed after an input changed) and tolvane1-fault-message.png (the box\n"
-    "of a fault with its detail). Prints each path written.\n";
+    "results greyed after an input changed), tolvane1-fault-message.png (the box\n"
+    "of a fault with its detail) and economic-thickness.png (the sizing dialog with\n"
+    "the annual cost curve of an economic thickness). Prints each path written.\n";
 
 }  // namespace
 
@@ -100,10 +101,36 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     if (!save(*sizing, pathOf(3, "tolvane1-sizing.png")))
         return 1;
+
+    // The economic thickness of the same layer, with heat at 40 元/GJ over 8000 h a year,
+    // 900 and 600 元/m³ of insulation, 20 元/m² of cover and 8 % over 15 years.
+    const QDir folder = QFileInfo(pathOf(1, "tolvane1-window.png")).dir();
+    auto* method = sizing->findChild<QComboBox*>(QStringLiteral("sizingMethod"));
+    method->setCurrentIndex(method->findData(true));
+    sizing->findChild<QLineEdit*>(QStringLiteral("sizingLimit"))->clear();
+    sizing->findChild<QLineEdit*>(QStringLiteral("sizingStep"))->setText(QStringLiteral("0.005"));
+    sizing->findChild<QLineEdit*>(QStringLiteral("sizingMax"))->setText(QStringLiteral("0.3"));
+    tolvane1::CostTexts costs;
+    costs.heat = "40";
+    costs.hours = "8000";
+    costs.inner = "900";
+    costs.outer = "600";
+    costs.cover = "20";
+    costs.interest = "0.08";
+    costs.years = "15";
+    sizing->setCosts(costs);
+    sizing->start();
+    while (sizing->running())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The chart drops the former result's axes by deferred deletion, which only an
+    // event loop carries out: do it here, as the running program's loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    if (!save(*sizing, folder.filePath(QStringLiteral("economic-thickness.png"))))
+        return 1;
     sizing->close();
 
     // The inputs changed since the click (txtb1 above): its results are grey.
-    const QDir folder = QFileInfo(pathOf(1, "tolvane1-window.png")).dir();
     if (!save(window, folder.filePath(QStringLiteral("tolvane1-stale-results.png"))))
         return 1;
 

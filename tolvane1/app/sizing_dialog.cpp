@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFutureWatcher>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,7 @@ struct SizingDialog::Run {
 namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -59,22 +62,47 @@ SizingDialog::SizingDialog(QWidget* parent) : QDialog(parent)
     criterion_ = new QComboBox(this);
     criterion_->setObjectName(QStringLiteral("sizingCriterion"));
     for (std::string_view name : kSizingCriteria) {
-        const FieldInfo* f = findResultField(name);
-        criterion_->addItem(q(f->caption) + QStringLiteral("（") + q(f->unit) + QStringLiteral("） ") + q(name),
-                            q(name));
+        const CriterionInfo f = criterionInfo(name);
+        criterion_->addItem(q(f.caption) + QStringLiteral("（") + q(f.unit) + QStringLiteral("） ") + q(name), q(name));
     }
+    method_ = new QComboBox(this);
+    method_->setObjectName(QStringLiteral("sizingMethod"));
+    method_->addItem(QStringLiteral("满足限值的最小厚度"), false);
+    method_->addItem(QStringLiteral("经济厚度（年费用最小）"), true);
     limit_ = new QLineEdit(QStringLiteral("50"), this);
     limit_->setObjectName(QStringLiteral("sizingLimit"));
     step_ = new QLineEdit(QStringLiteral("0.001"), this);
     step_->setObjectName(QStringLiteral("sizingStep"));
     max_ = new QLineEdit(QStringLiteral("0.5"), this);
     max_->setObjectName(QStringLiteral("sizingMax"));
+    form->addRow(QStringLiteral("反算方法"), method_);
     form->addRow(QStringLiteral("反算的保温层"), layer_);
     form->addRow(QStringLiteral("计算"), calculation_);
     form->addRow(QStringLiteral("判据"), criterion_);
     form->addRow(QStringLiteral("限值（不超过）"), limit_);
     form->addRow(QStringLiteral("厚度步长（m）"), step_);
     form->addRow(QStringLiteral("厚度上限（m）"), max_);
+
+    // The costs, two to a row; 保护层造价 may stay empty (free), and S is given
+    // either itself or from i and n.
+    auto* costs = new QGroupBox(QStringLiteral("经济厚度的费用（限值可空：空则不限）"), this);
+    costs->setObjectName(QStringLiteral("sizingCosts"));
+    auto* grid = new QGridLayout(costs);
+    int k = 0;
+    for (std::string_view name : kCostFieldNames) {
+        auto* edit = new QLineEdit(costs);
+        edit->setObjectName(q(name));
+        edit->setToolTip(q(name));
+        grid->addWidget(new QLabel(q(costCaption(name)), costs), k / 2, (k % 2) * 2);
+        grid->addWidget(edit, k / 2, (k % 2) * 2 + 1);
+        costFields_.push_back(edit);
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!settingCosts_ && costsChanged_)
+                costsChanged_(this->costs());
+        });
+        ++k;
+    }
+    costBox_ = costs;
 
     start_ = new QPushButton(QStringLiteral("开始反算"), this);
     start_->setObjectName(QStringLiteral("sizingStart"));
@@ -117,6 +145,7 @@ SizingDialog::SizingDialog(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(costBox_);
     layout->addLayout(buttons);
     layout->addWidget(answer_);
     layout->addWidget(view, 1);
@@ -130,6 +159,8 @@ SizingDialog::SizingDialog(QWidget* parent) : QDialog(parent)
             progress_->setValue(int(run_->done.load()));
         }
     });
+    connect(method_, &QComboBox::currentIndexChanged, this, &SizingDialog::methodChanged);
+    methodChanged();
     connect(start_, &QPushButton::clicked, this, &SizingDialog::start);
     connect(cancel_, &QPushButton::clicked, this, &SizingDialog::cancel);
     connect(apply_, &QPushButton::clicked, this, &SizingDialog::applyAnswer);
@@ -143,6 +174,24 @@ SizingDialog::~SizingDialog()
     }
 }
 
+CostTexts SizingDialog::costs() const
+{
+    CostTexts c;
+    for (std::size_t i = 0; i < costFields_.size(); ++i)
+        *costField(c, kCostFieldNames[i]) = costFields_[i]->text().toStdString();
+    return c;
+}
+
+void SizingDialog::setCosts(const CostTexts& costs)
+{
+    settingCosts_ = true;
+    for (std::size_t i = 0; i < costFields_.size(); ++i)
+        costFields_[i]->setText(QString::fromStdString(*costField(costs, kCostFieldNames[i])));
+    settingCosts_ = false;
+}
+
+void SizingDialog::methodChanged() { costBox_->setEnabled(method_->currentData().toBool()); }
+
 SizingRequest SizingDialog::request() const
 {
     SizingRequest r;
@@ -153,6 +202,13 @@ SizingRequest SizingDialog::request() const
     r.limit = limit ? *limit : std::numeric_limits<double>::quiet_NaN();
     r.step = step_->text().trimmed().toStdString();
     r.max = max_->text().trimmed().toStdString();
+    if (method_->currentData().toBool()) {
+        r.economic = costs();
+        if (limit_->text().trimmed().isEmpty()) {
+            r.criterion.clear();  // no limit
+            r.limit = 0;
+        }
+    }
     if (fieldSource_)
         r.inputs = fieldSource_();
     return r;
@@ -195,6 +251,9 @@ void SizingDialog::start()
                                   run->done = done;
                                   run->total = total;
                               }};
+        // The answer needs the grid up to it; beyond it the curve is drawn from fewer
+        // points, and the chart says so.
+        control.thinAfterAnswer = true;
         return runSizing(request, control);
     }));
     poll_->start();
@@ -224,6 +283,10 @@ void SizingDialog::finish()
 
 void SizingDialog::showResult()
 {
+    if (lastRequest_.economic) {
+        showEconomicResult();
+        return;
+    }
     const SizingResult& res = *result_;
     const SizingRequest& req = lastRequest_;
     progress_->setRange(0, 1);
@@ -231,7 +294,8 @@ void SizingDialog::showResult()
 
     QStringList faults;
     auto* curve = new QLineSeries;
-    const FieldInfo* f = findResultField(req.criterion);
+    const CriterionInfo criterion = criterionInfo(req.criterion);
+    const CriterionInfo* f = &criterion;
     curve->setName(q(f->caption));
     double lo = req.limit, hi = req.limit, xmax = 0;
     for (const SizingPoint& p : res.points) {
@@ -273,6 +337,10 @@ void SizingDialog::showResult()
         mark->attachAxis(xAxis);
         mark->attachAxis(yAxis);
     }
+    chart_->setTitle(res.thinnedAfter ? QStringLiteral("答案之后的曲线每 %1 个网格点取一点（%2 m 起）")
+                                            .arg(res.thinnedStride)
+                                            .arg(QString::fromStdString(res.points[*res.answer].thickness))
+                                      : QString());
     xAxis->setRange(0, std::max(xmax, 1e-3));
     const double pad = std::max(1e-6, (hi - lo) * 0.05);
     yAxis->setRange(lo - pad, hi + pad);
@@ -288,6 +356,90 @@ void SizingDialog::showResult()
                              .arg(layer ? q(layer->caption) : QString::fromStdString(req.layer),
                                   QString::fromStdString(p.thickness), q(f->caption),
                                   QString::fromStdString(formatNumber(p.value, kPattern3)), q(f->unit)));
+        apply_->setEnabled(!applyBlocked_);
+    } else {
+        answer_->setText(QString::fromStdString(noThicknessMessage(req)));
+    }
+}
+
+void SizingDialog::showEconomicResult()
+{
+    const SizingResult& res = *result_;
+    const SizingRequest& req = lastRequest_;
+    progress_->setRange(0, 1);
+    progress_->setValue(res.cancelled ? 0 : 1);
+    const double rate = res.costs ? res.costs->rate : 0;
+
+    QStringList faults;
+    auto* annual = new QLineSeries;
+    annual->setName(QStringLiteral("年费用"));
+    auto* heat = new QLineSeries;
+    heat->setName(QStringLiteral("热损失费用"));
+    auto* share = new QLineSeries;
+    share->setName(QStringLiteral("投资年分摊（S × 投资）"));
+    double hi = 0, xmax = 0;
+    for (const SizingPoint& p : res.points) {
+        const double x = thicknessValue(p);
+        xmax = std::max(xmax, x);
+        if (p.fault) {
+            faults << QString::fromStdString(p.thickness + "：" + fullMessage(*p.fault));
+            continue;
+        }
+        if (!p.costs)
+            continue;
+        annual->append(x, p.costs->annual);
+        heat->append(x, p.costs->heat);
+        share->append(x, rate * p.costs->investment);
+        hi = std::max({hi, p.costs->annual, p.costs->heat, rate * p.costs->investment});
+    }
+    faults_->setPlainText(
+        faults.isEmpty() ? QString() : QStringLiteral("以下网格点计算中途停止，不参与判断：\n") + faults.join('\n'));
+    annual->setPen(QPen(QColor(0x24, 0x71, 0xa3), 2.5));
+    heat->setPen(QPen(QColor(0xc0, 0x39, 0x2b), 1.5, Qt::DashLine));
+    share->setPen(QPen(QColor(0x1e, 0x84, 0x49), 1.5, Qt::DashDotLine));
+    auto* xAxis = new QValueAxis;
+    const InputFieldInfo* layer = findInputField(req.layer);
+    xAxis->setTitleText((layer ? q(layer->caption) : QStringLiteral("保温层厚度")) + QStringLiteral("（m）"));
+    auto* yAxis = new QValueAxis;
+    yAxis->setTitleText(QStringLiteral("费用（元/a）"));
+    chart_->addAxis(xAxis, Qt::AlignBottom);
+    chart_->addAxis(yAxis, Qt::AlignLeft);
+    for (QLineSeries* s : {annual, heat, share}) {
+        chart_->addSeries(s);
+        s->attachAxis(xAxis);
+        s->attachAxis(yAxis);
+    }
+    if (res.answer && res.points[*res.answer].costs) {
+        auto* mark = new QScatterSeries;
+        mark->setName(QStringLiteral("经济厚度"));
+        mark->setMarkerSize(11);
+        mark->append(thicknessValue(res.points[*res.answer]), res.points[*res.answer].costs->annual);
+        chart_->addSeries(mark);
+        mark->attachAxis(xAxis);
+        mark->attachAxis(yAxis);
+    }
+    chart_->setTitle(req.criterion.empty() ? QString()
+                                           : QStringLiteral("只计满足 %1 ≤ %2 %3 的网格点")
+                                                 .arg(q(criterionInfo(req.criterion).caption),
+                                                      QString::fromStdString(common::roundTripText(req.limit)),
+                                                      q(criterionInfo(req.criterion).unit)));
+    xAxis->setRange(0, std::max(xmax, 1e-3));
+    yAxis->setRange(0, std::max(hi * 1.05, 1e-6));
+    xAxis->applyNiceNumbers();
+    yAxis->applyNiceNumbers();
+
+    if (res.cancelled) {
+        answer_->setText(QStringLiteral("计算已取消"));
+    } else if (res.answer) {
+        const SizingPoint& p = res.points[*res.answer];
+        answer_->setText(QStringLiteral("经济厚度：%1 = %2 m（年费用 %3 元/a，其中热损失费用 %4 元/a；投资 %5 元，"
+                                        "年分摊率 S = %6）")
+                             .arg(layer ? q(layer->caption) : QString::fromStdString(req.layer),
+                                  QString::fromStdString(p.thickness),
+                                  QString::fromStdString(formatNumber(p.costs->annual, kPattern2)),
+                                  QString::fromStdString(formatNumber(p.costs->heat, kPattern2)),
+                                  QString::fromStdString(formatNumber(p.costs->investment, kPattern2)),
+                                  QString::fromStdString(common::roundTripText(rate))));
         apply_->setEnabled(!applyBlocked_);
     } else {
         answer_->setText(QString::fromStdString(noThicknessMessage(req)));

@@ -1,14 +1,16 @@
 #pragma once
-// 保温厚度反算: the thinnest insulation layer that keeps a result within a limit.
+// 保温厚度反算: the thinnest insulation layer that keeps a result within a limit, or
+// the economic thickness (least annual cost; a limit, when given, only thickens it).
 // The grid runs on every core off the user-interface thread; a timer shows its
 // progress, Cancel stops it. The chart draws the criterion against the thickness
-// with the limit; 应用 types the answer into the layer's field and runs the
-// calculation in the main window.
+// with the limit, or the annual cost and its two parts with the optimum; 应用 types
+// the answer into the layer's field and runs the calculation in the main window.
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QDialog>
 
@@ -38,6 +40,12 @@ public:
     void setFieldSource(FieldSource source) { fieldSource_ = std::move(source); }
     void setApplyAction(ApplyAction apply) { applyAction_ = std::move(apply); }
 
+    // The cost inputs of the economic thickness, as the case file keeps them; the
+    // callback hears each edit.
+    CostTexts costs() const;
+    void setCosts(const CostTexts& costs);
+    void setCostsChanged(std::function<void(const CostTexts&)> changed) { costsChanged_ = std::move(changed); }
+
     // The request the controls describe (inputs from the main window).
     SizingRequest request() const;
 
@@ -61,17 +69,24 @@ public slots:
 private:
     void finish();
     void showResult();
+    void showEconomicResult();
+    void methodChanged();
 
     struct Run;
     std::shared_ptr<Run> run_;
     bool running_ = false;
     FieldSource fieldSource_;
     ApplyAction applyAction_;
+    std::function<void(const CostTexts&)> costsChanged_;
+    bool settingCosts_ = false;
     unsigned jobs_ = 0;  // threads; 0 for every core
     bool applyBlocked_ = false;
     SizingRequest lastRequest_;
     std::optional<SizingResult> result_;
 
+    QComboBox* method_;
+    QWidget* costBox_;
+    std::vector<QLineEdit*> costFields_;  // in the order of kCostFieldNames
     QComboBox* layer_;
     QComboBox* calculation_;
     QComboBox* criterion_;

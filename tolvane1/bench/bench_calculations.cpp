@@ -105,7 +105,60 @@ void BM_CoolingSizing_Realistic(benchmark::State& state)
     state.counters["grid_points"] = static_cast<double>(points);
 }
 
+// The everyday limit sizing as a user starts it: the default grid (1 mm steps up to
+// 0.5 m, 501 points) of the outer layer over 20 mm of silicate, inlet surface at or
+// below 40 °C, on every core; the whole grid (0) and stopping at the answer (1).
+void BM_LimitSizing_Everyday(benchmark::State& state)
+{
+    SizingRequest request;
+    request.calculation = CalculationKind::CoolingPipe;
+    request.layer = "txtb2";
+    request.criterion = "txtt03";
+    request.limit = 40;
+    request.inputs = everydayCase();
+    request.inputs.txtb1 = "0.02";
+    std::size_t points = 0;
+    SizingControl control{0, nullptr, {}};
+    control.thinAfterAnswer = state.range(0) == 1;
+    for (auto _ : state) {
+        const auto result = runSizing(request, control);
+        if (!result || !result->answer) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        points = result->points.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["grid_points"] = static_cast<double>(points);
+}
+
+// The economic thickness on the same grid (no limit): every point's annual cost is
+// needed, so the whole grid runs.
+void BM_EconomicSizing_Everyday(benchmark::State& state)
+{
+    SizingRequest request;
+    request.calculation = CalculationKind::CoolingPipe;
+    request.layer = "txtb2";
+    request.criterion.clear();
+    request.inputs = everydayCase();
+    request.inputs.txtb1 = "0.02";
+    request.economic = CostTexts{"40", "8000", "900", "600", "", "0.2", "", ""};
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const auto result = runSizing(request, SizingControl{0, nullptr, {}});
+        if (!result || !result->answer) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        points = result->points.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["grid_points"] = static_cast<double>(points);
+}
+
 BENCHMARK(BM_CoolingSizing_Realistic)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LimitSizing_Everyday)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EconomicSizing_Everyday)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EqualTemperature_Everyday)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EqualTemperature_WarmAmbient)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include "common/quoted.h"
 #include "common/record_file.h"
 #include "common/record_html.h"
+#include "common/round_trip.h"
 #include "common/streams.h"
 #include "common/version.h"
 #include "common/whole_file.h"
@@ -44,6 +45,9 @@ const char* const kUsage =
     "       tolvane1-calc size equal|cooling LAYER FIELD<=LIMIT [--step S] [--max M]\n"
     "                     [--case FILE] [--record FILE.pdf|FILE.html] [--max-seconds S]\n"
     "                     [NAME=TEXT]...\n"
+    "       tolvane1-calc size equal|cooling LAYER economic [FIELD<=LIMIT] cost.NAME=TEXT...\n"
+    "                     [--step S] [--max M] [--curve FILE.csv] [--case FILE]\n"
+    "                     [--record FILE.pdf|FILE.html] [--max-seconds S] [NAME=TEXT]...\n"
     "       tolvane1-calc --csv [--jobs N] [--max-seconds S] [NAME=TEXT]...\n"
     "                     < cases.csv > results.csv\n"
     "       tolvane1-calc --help|--version\n"
@@ -102,7 +106,35 @@ const char* const kUsage =
     "       calculation at that thickness; with no such thickness prints\n"
     "       error=no-thickness: MESSAGE and exits with 1. Grid points whose\n"
     "       calculation stopped are listed on standard error. Quote the criterion\n"
-    "       for the shell: 'txtt03<=50'. Runs the grid on every core.\n"
+    "       for the shell: 'txtt03<=50'. Runs the grid on every core, thin to thick,\n"
+    "       and stops at the answer (with --record, whose chart shows the whole\n"
+    "       curve: the whole grid; grid points beyond the answer then are listed too).\n"
+    "       FIELD may also be q_area, the total heat loss txtQ1 over the outer\n"
+    "       surface A (W/m2).\n"
+    "\n"
+    "economic  The economic thickness: of the grid points whose calculation ends\n"
+    "       without a fault (and whose FIELD is at or below LIMIT, when given), the one\n"
+    "       of least annual cost; the thinnest of equals. With the total heat loss Q\n"
+    "       (txtQ1 as computed, W), D0 = txtd1 + 2 txtb, D1 = D0 + 2 txtb1,\n"
+    "       D2 = D1 + 2 txtb2, L = txtL1:\n"
+    "         heat cost   = Q H 3.6e-6 P                          (yuan/a)\n"
+    "         investment  = C1 pi/4 (D1^2 - D0^2) L + C2 pi/4 (D2^2 - D1^2) L\n"
+    "                       + CP pi D2 L                            (yuan)\n"
+    "         annual cost = heat cost + S investment                (yuan/a)\n"
+    "       The costs, as cost.NAME=TEXT arguments or case-file lines:\n"
+    "         cost.heat P (yuan/GJ), cost.hours H (h/a), cost.inner C1 and\n"
+    "         cost.outer C2 (yuan/m3, laying included), cost.cover CP (yuan/m2 of\n"
+    "         outer surface, default 0), and either cost.rate S or cost.interest i\n"
+    "         with cost.years n, S = i (1+i)^n / ((1+i)^n - 1) (1/n for i = 0).\n"
+    "       A missing, non-numeric or negative cost is a usage error naming it.\n"
+    "       After the lines of the sizing prints economic.annual_cost=,\n"
+    "       economic.heat_cost=, economic.investment= and economic.rate= (S), each\n"
+    "       the shortest text that reads back to the same number. Like NAME=TEXT,\n"
+    "       cost.* arguments override a --case given before them.\n"
+    "--curve FILE.csv  economic only: also writes the grid as CSV: a header\n"
+    "       LAYER,annual_cost,heat_cost,investment (then FIELD with a limit) and one\n"
+    "       line per grid point, numbers that read back to the same bits; a point\n"
+    "       whose calculation stopped has empty cells.\n"
     "\n"
     "--case FILE      Takes the inputs from a case file (first line\n"
     "                 '# Tolvane1 case 1', then NAME=TEXT lines; at most 1 MiB);\n"
@@ -219,10 +251,10 @@ using Step = common::Result<void, UsageError>;
 // The options of the command line, each setting its part of `command`.
 std::vector<common::Option> optionsOf(Command& command)
 {
-    // --case, --profile, --record, --step and --max: a value that is not empty, never joined.
+    // --case, --profile, --record, --step, --max and --curve: a value that is not empty, never joined.
     auto file = [&command](std::string_view name, std::string_view missing, auto set) {
         return common::Option{name, missing, false, true, [&command, name, set](const std::string& value) -> Step {
-                                  if ((name == "--step" || name == "--max") && !command.size)
+                                  if ((name == "--step" || name == "--max" || name == "--curve") && !command.size)
                                       return UsageError{std::string(name) + " belongs to size"};
                                   return set(value);
                               }};
@@ -241,6 +273,7 @@ std::vector<common::Option> optionsOf(Command& command)
                  command.casePath = path;
                  command.settings.clear();
                  command.recordSettings.clear();
+                 command.costSettings.clear();
                  return {};
              }),
         file("--profile", "--profile needs a value",
@@ -265,13 +298,30 @@ std::vector<common::Option> optionsOf(Command& command)
                  command.size->max = max;
                  return {};
              }),
+        file("--curve", "--curve needs a value",
+             [&command](const std::string& path) -> Step {
+                 command.curvePath = path;
+                 return {};
+             }),
     };
 }
 
+// Whether a word is FIELD<=LIMIT (a NAME=TEXT has no '<' before its first '=').
+bool criterionWord(const std::string& arg)
+{
+    const std::size_t le = arg.find("<=");
+    return le != std::string::npos && arg.find('=') == le + 1;
+}
+
 // The word `position` places after "size" (3: the calculation, 2: the layer, 1: the
-// criterion FIELD<=LIMIT).
+// criterion FIELD<=LIMIT or "economic").
 Step readSizeWord(const std::string& arg, int position, Command& command)
 {
+    if (position == 1 && arg == "economic") {
+        command.size->economic = true;
+        command.size->criterion.clear();
+        return {};
+    }
     if (position == 3) {
         command.calculation = calculationFromName(arg);
         if (!command.calculation)
@@ -308,6 +358,12 @@ Step readWordOrSetting(const std::string& arg, Command& command)
         return {};
     }
     std::string name = arg.substr(0, eq);
+    CostTexts costProbe;
+    if (costField(costProbe, name)) {
+        std::erase_if(command.costSettings, [&](const FieldSetting& s) { return s.first == name; });
+        command.costSettings.emplace_back(std::move(name), arg.substr(eq + 1));
+        return {};
+    }
     common::casefile::RecordFields probe;
     if (common::casefile::recordField(probe, name)) {
         std::erase_if(command.recordSettings, [&](const RecordSetting& s) { return s.first == name; });
@@ -325,7 +381,11 @@ Step readWordOrSetting(const std::string& arg, Command& command)
 Step checkTogether(const Command& command, int sizeWordsLeft)
 {
     if (sizeWordsLeft > 0)
-        return UsageError{"size needs equal|cooling LAYER FIELD<=LIMIT"};
+        return UsageError{"size needs equal|cooling LAYER FIELD<=LIMIT or equal|cooling LAYER economic"};
+    if (!command.costSettings.empty() && !(command.size && command.size->economic))
+        return UsageError{"cost.* texts belong to an economic sizing (size equal|cooling LAYER economic)"};
+    if (!command.curvePath.empty() && !command.size->economic)
+        return UsageError{"--curve belongs to an economic sizing (size equal|cooling LAYER economic)"};
     if (command.csv && (command.calculation || command.size))
         return UsageError{"--csv takes the calculation from the mode column, not from the command line"};
     if (command.csv && (!command.casePath.empty() || !command.profilePath.empty() || !command.recordPath.empty()))
@@ -345,7 +405,8 @@ Step checkTogether(const Command& command, int sizeWordsLeft)
 
 common::Result<Command, UsageError> parseCommandLine(const std::vector<std::string>& args)
 {
-    int sizeWordsLeft = 0;  // words still expected after "size"
+    int sizeWordsLeft = 0;        // words still expected after "size"
+    bool limitMayFollow = false;  // just after "economic": an optional FIELD<=LIMIT
     return common::readCommand<Command>(
         args, optionsOf,
         [&](const std::string& arg, Command& command) -> Step {
@@ -354,8 +415,13 @@ common::Result<Command, UsageError> parseCommandLine(const std::vector<std::stri
                 sizeWordsLeft = 3;
                 return {};
             }
-            if (sizeWordsLeft > 0)
-                return readSizeWord(arg, sizeWordsLeft--, command);
+            if (sizeWordsLeft > 0) {
+                auto word = readSizeWord(arg, sizeWordsLeft--, command);
+                limitMayFollow = word && command.size->economic;
+                return word;
+            }
+            if (std::exchange(limitMayFollow, false) && criterionWord(arg))
+                return readSizeWord(arg, 1, command);
             return readWordOrSetting(arg, command);
         },
         [&](const Command& command) { return checkTogether(command, sizeWordsLeft); });
@@ -411,12 +477,14 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                         command.maxSeconds);
     if (auto distinct = common::batch::distinctFiles({{"--case", command.casePath, false},
                                                       {"--profile", command.profilePath, true},
-                                                      {"--record", command.recordPath, true}});
+                                                      {"--record", command.recordPath, true},
+                                                      {"--curve", command.curvePath, true}});
         !distinct)
         return common::batch::usageError(err, kTool, distinct.error().message);
 
     FieldTexts inputs;
     common::casefile::RecordFields recordFields;
+    CostTexts costs;
     if (!command.casePath.empty()) {
         const auto content = common::batch::readCaseFile(command.casePath);
         if (!content)
@@ -428,13 +496,16 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                                              command.casePath + ": " + common::casefile::describe(read.error()));
         inputs = std::move(read->fields);
         recordFields = std::move(read->record);
+        costs = std::move(read->cost);
     }
     for (const FieldSetting& s : command.settings)
         *inputText(inputs, s.first) = s.second;
     for (const RecordSetting& s : command.recordSettings)
         *common::casefile::recordField(recordFields, s.first) = s.second;
+    for (const FieldSetting& s : command.costSettings)
+        *costField(costs, s.first) = s.second;
     if (command.size)
-        return runSize(command, inputs, out, err, recordFields);
+        return runSize(command, inputs, out, err, recordFields, costs);
     return runOne(command, inputs, out, err, recordFields);
 }
 
@@ -502,8 +573,37 @@ int runOne(const Command& command, const FieldTexts& inputs, std::ostream& out, 
     return outcome.fault ? 1 : 0;
 }
 
+std::string economicCurveCsv(const SizingRequest& request, const SizingResult& result)
+{
+    const bool limited = !request.criterion.empty();
+    std::string csv = request.layer;
+    csv += ",annual_cost,heat_cost,investment";
+    if (limited) {
+        csv += ',';
+        csv += request.criterion;
+    }
+    csv += '\n';
+    for (const SizingPoint& p : result.points) {
+        csv += p.thickness;
+        const bool costed = p.costs && !p.fault;
+        for (double value :
+             {p.costs ? p.costs->annual : 0.0, p.costs ? p.costs->heat : 0.0, p.costs ? p.costs->investment : 0.0}) {
+            csv += ',';
+            if (costed)
+                csv += common::roundTripText(value);
+        }
+        if (limited) {
+            csv += ',';
+            if (!p.fault)
+                csv += common::roundTripText(p.value);
+        }
+        csv += '\n';
+    }
+    return csv;
+}
+
 int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out, std::ostream& err,
-            const common::casefile::RecordFields& recordFields)
+            const common::casefile::RecordFields& recordFields, const CostTexts& costs)
 {
     SizingRequest request;
     request.calculation = *command.calculation;
@@ -513,10 +613,15 @@ int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out,
     request.step = command.size->step;
     request.max = command.size->max;
     request.inputs = inputs;
+    if (command.size->economic)
+        request.economic = costs;
 
     const common::batch::Watchdog watchdog(command.maxSeconds);
     SizingControl control;
     control.cancel = watchdog.flag();
+    // Standard output is the answer alone: a limit search stops once it is certain.
+    // The record draws the whole curve.
+    control.thinAfterAnswer = command.recordPath.empty();
     common::batch::ProgressLine progressLine("grid points");
     control.progress = [&](std::size_t done, std::size_t total, const SizingPoint&) {
         progressLine.show(static_cast<long long>(done), static_cast<long long>(total));
@@ -533,7 +638,7 @@ int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out,
     if (result.cancelled && watchdog.fired()) {
         out << "error=budget: the sizing ran longer than " << *command.maxSeconds << " s\n";
         out.flush();
-        tellNotWritten(err, "", command.recordPath);
+        tellNotWritten(err, command.curvePath, command.recordPath);
         return 1;
     }
 
@@ -556,6 +661,11 @@ int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out,
         if (request.calculation == CalculationKind::CoolingPipe)
             record.profile = &profile;
         out << request.layer << "=" << thickness << "\n" << outcomeLines(record.outcome);
+        if (const auto& costs = result.points[*result.answer].costs; costs && result.costs)
+            out << "economic.annual_cost=" << common::roundTripText(costs->annual) << "\n"
+                << "economic.heat_cost=" << common::roundTripText(costs->heat) << "\n"
+                << "economic.investment=" << common::roundTripText(costs->investment) << "\n"
+                << "economic.rate=" << common::roundTripText(result.costs->rate) << "\n";
         status = record.outcome.fault ? 1 : 0;
     } else {
         out << "error=no-thickness: " << noThicknessMessage(request) << "\n";
@@ -563,6 +673,10 @@ int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out,
     out.flush();
     if (!common::batch::checkWritten(out))
         return common::batch::kFailed;
+    if (!command.curvePath.empty())
+        if (auto written = common::writeFileAtomically(command.curvePath, economicCurveCsv(request, result)); !written)
+            return common::batch::failure(err, kTool,
+                                          "cannot write " + command.curvePath + ": " + written.error().message);
     if (!command.recordPath.empty() && !writeRecord(command.recordPath, buildRecord(record), err))
         return 2;
     return status;

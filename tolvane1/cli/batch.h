@@ -30,10 +30,12 @@ extern const std::array<std::string_view, 15> kResultNames;
 // record.project=TEXT and the other record.* texts of the record's title block.
 using RecordSetting = std::pair<std::string, std::string>;
 
-// `size equal|cooling LAYER FIELD<=LIMIT [--step S] [--max M]`
+// `size equal|cooling LAYER FIELD<=LIMIT [--step S] [--max M]`, or
+// `size equal|cooling LAYER economic [FIELD<=LIMIT] cost.NAME=TEXT... [--curve FILE]`
 struct SizeArguments {
     std::string layer;
-    std::string criterion;
+    bool economic = false;
+    std::string criterion;  // empty: an economic sizing without limit
     double limit = 0;
     std::string step = "0.001";
     std::string max = "0.5";
@@ -51,6 +53,8 @@ struct Command {
     std::string profilePath;                     // --profile FILE.csv (cooling)
     std::string recordPath;                      // --record FILE.pdf or FILE.html
     std::vector<RecordSetting> recordSettings;   // record.project= … for the record's title block
+    std::vector<FieldSetting> costSettings;      // cost.heat= … of an economic sizing
+    std::string curvePath;                       // --curve FILE.csv (economic sizing)
 };
 
 // A misuse of the command line (the batch tool reads no file while reading it).
@@ -65,9 +69,15 @@ const char* usageText();
 std::string faultText(const Fault& fault);
 
 // The sizing of the command (`command.size` set): prints LAYER=TEXT and the field
-// lines at the answer, or error=no-thickness: MESSAGE. Returns the exit status.
+// lines at the answer (an economic sizing its economic.* lines after them), or
+// error=no-thickness: MESSAGE. Returns the exit status.
 int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out, std::ostream& err,
-            const common::casefile::RecordFields& recordFields = {});
+            const common::casefile::RecordFields& recordFields = {}, const CostTexts& costs = {});
+
+// The grid of an economic sizing as --curve writes it: a header line (the layer's
+// name, annual_cost, heat_cost, investment, and the limit's field when there is one),
+// then one line per grid point; a point whose calculation stopped has empty costs.
+std::string economicCurveCsv(const SizingRequest& request, const SizingResult& result);
 
 // One equal or cooling calculation of the command, with its --profile and --record.
 int runOne(const Command& command, const FieldTexts& inputs, std::ostream& out, std::ostream& err,

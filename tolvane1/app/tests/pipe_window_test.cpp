@@ -898,6 +898,71 @@ private slots:
         d->close();
     }
 
+    // 经济厚度 in the dialog: the costs come from the case file and go back into it,
+    // the answer is the core's, the chart shows the annual cost and its two parts with
+    // the optimum, 应用 types it in.
+    void economicSizingKeepsCostsWithTheCase()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("e.t1case");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(
+                "# Tolvane1 case 1\nTxttin=300\ntxtTw=20\ntxtu=10\ntxtw=3\ntxtL1=100\ntxtd1=0.2\n"
+                "txtb=0.005\ntxtb1=0.02\ntxtb2=0.03\nCombo1=保温材料硅酸铝\nCombo2=保温材料石棉(580)\n"
+                "cost.heat=40\ncost.hours=8000\ncost.inner=900\ncost.outer=600\ncost.interest=0.08\n");
+        }
+        QVERIFY(form->openCase(path));
+        form->findChild<QAction*>("actionSizing")->trigger();
+        tolvane1::app::SizingDialog* d = form->sizingDialog();
+        QCOMPARE(d->findChild<QLineEdit*>("cost.heat")->text(), "40");
+        QCOMPARE(d->findChild<QLineEdit*>("cost.interest")->text(), "0.08");
+        auto set = [&](const char* name, const QVariant& data) {
+            auto* box = d->findChild<QComboBox*>(name);
+            box->setCurrentIndex(box->findData(data));
+        };
+        set("sizingMethod", true);
+        set("sizingCalculation", int(tolvane1::CalculationKind::EqualTemperature));
+        set("sizingCriterion", "txtt03");
+        d->findChild<QLineEdit*>("sizingLimit")->setText("");
+        d->findChild<QLineEdit*>("sizingStep")->setText("0.01");
+        d->findChild<QLineEdit*>("sizingMax")->setText("0.3");
+
+        // A missing cost is refused by name before anything runs.
+        QTest::mouseClick(d->findChild<QPushButton*>("sizingStart"), Qt::LeftButton);
+        QVERIFY(!d->running());
+        QVERIFY2(d->answerLabel()->text().contains("cost.years"), qPrintable(d->answerLabel()->text()));
+
+        // Typing the cost is an unsaved change of the case.
+        d->findChild<QLineEdit*>("cost.years")->setText("15");
+        QCOMPARE(form->windowTitle(), QStringLiteral("e.t1case * - 管道保温计算软件"));
+        QTest::mouseClick(d->findChild<QPushButton*>("sizingStart"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->running(), 30000);
+        QVERIFY(d->result() && d->result()->answer);
+        const tolvane1::SizingResult expected = tolvane1::runSizing(d->lastRequest()).value();
+        QCOMPARE(d->result()->answer, expected.answer);
+        const QString answer = QString::fromStdString(expected.points[*expected.answer].thickness);
+        QVERIFY2(d->answerLabel()->text().startsWith("经济厚度：外保温层厚度 = " + answer + " m"),
+                 qPrintable(d->answerLabel()->text()));
+        QCOMPARE(d->chart()->series().size(), 4);  // annual cost, heat cost, first cost's share, optimum
+        QTest::mouseClick(d->applyButton(), Qt::LeftButton);
+        QCOMPARE(field("txtb2")->text(), answer);
+
+        // With a limit, only points that meet it count: never thinner.
+        d->findChild<QLineEdit*>("sizingLimit")->setText("30");
+        QTest::mouseClick(d->findChild<QPushButton*>("sizingStart"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->running(), 30000);
+        QVERIFY(d->result() && d->result()->answer);
+        QVERIFY(tolvane1::thicknessValue(d->result()->points[*d->result()->answer]) >= answer.toDouble());
+        d->close();
+
+        QVERIFY(form->saveCaseAs(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith("\ncost.interest=0.08\ncost.years=15\n"));
+    }
+
     // A long curve thinned for the chart keeps each column's extremes.
     void chartThinningKeepsExtremes()
     {

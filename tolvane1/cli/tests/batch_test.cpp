@@ -1,6 +1,8 @@
 // The batch tool: its command line, its sweep input checks, and runs of the real
 // program whose printed lines must equal the calculation's outcome for the same case.
+#include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "batch.h"
+#include "common/csv.h"
+#include "common/round_trip.h"
 #include "common/version.h"
 #include "files.h"
 #include "run_tool.h"
@@ -127,7 +131,13 @@ TEST(BatchCommandLine, OptionFormsAndTheirWords)
         {{"equal", "--step"}, "--step needs a value"},
         {{"equal", "--max", "1"}, "--max belongs to size"},
         {{"size", "equal", "txtb2", "txtt03<=1", "--step", "0.01", "--max=1"}, "\"--max\" is not an input field"},
-        {{"size", "equal", "txtb2"}, "size needs equal|cooling LAYER FIELD<=LIMIT"},
+        {{"size", "equal", "txtb2"}, "size needs equal|cooling LAYER FIELD<=LIMIT or equal|cooling LAYER economic"},
+        {{"size", "equal", "txtb2", "economic", "q_area<=40", "cost.heat=1", "--curve", "c.csv"}, ""},
+        {{"size", "equal", "txtb2", "economic", "--curve"}, "--curve needs a value"},
+        {{"equal", "--curve", "c.csv"}, "--curve belongs to size"},
+        {{"size", "equal", "txtb2", "txtt03<=1", "--curve", "c.csv"},
+         "--curve belongs to an economic sizing (size equal|cooling LAYER economic)"},
+        {{"size", "equal", "txtb2", "economic", "cost.heat=1", "txtt03<=1"}, "\"txtt03<\" is not an input field"},
         {{"--csv=1"}, "\"--csv\" is not an input field"},
         {{"--csv", "--bogus"}, "unknown option \"--bogus\""},
     };
@@ -454,6 +464,229 @@ TEST(BatchProgram, SizeAnswersRefusesAndFindsNothing)
     single.txtb1 = "0";
     const ToolRun listed = runTool(kTool, withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.01"}, single));
     EXPECT_NE(listed.err.find("txtb2=0.00 stopped: division-by-zero: "), std::string::npos) << listed.err;
+}
+
+// The economic thickness against the annual cost worked out here from the calculation
+// at every grid thickness: txtQ1 as computed, the formulas of the costs in the order
+// an engineer writes them, so the tool's figures must agree to the bit.
+struct EconomicCase {
+    const char* name;
+    CalculationKind calculation;
+    const char* layer;
+    const char* limit;  // FIELD<=LIMIT, or ""
+    Args costs;         // cost.NAME=TEXT
+    double rate;        // S as the test works it out from the costs
+};
+
+double written(const Outcome& o, std::string_view field)
+{
+    for (const FieldWrite& w : o.writes)
+        if (w.field == field)
+            return w.value;
+    return std::nan("");
+}
+
+TEST(BatchProgram, EconomicThicknessIsTheLeastAnnualCostOfTheGrid)
+{
+    const double pi = 3.141592653589793;
+    const double s10 = 0.08 * std::pow(1.08, 15) / (std::pow(1.08, 15) - 1);
+    const EconomicCase cases[] = {
+        {"outer layer, no limit, S given",
+         CalculationKind::EqualTemperature,
+         "txtb2",
+         "",
+         {"cost.heat=40", "cost.hours=8000", "cost.inner=900", "cost.outer=600", "cost.rate=0.2"},
+         0.2},
+        {"outer layer, surface limit, S from i and n",
+         CalculationKind::EqualTemperature,
+         "txtb2",
+         "txtt03<=30",
+         {"cost.heat=40", "cost.hours=8000", "cost.inner=900", "cost.outer=3000", "cost.interest=0.08",
+          "cost.years=15"},
+         s10},
+        {"inner layer, cooling, cover paid, S given",
+         CalculationKind::CoolingPipe,
+         "txtb1",
+         "",
+         {"cost.heat=25", "cost.hours=6000", "cost.inner=1200", "cost.outer=500", "cost.cover=35", "cost.rate=0.15"},
+         0.15},
+        {"inner layer, loss per square metre, S from i and n",
+         CalculationKind::EqualTemperature,
+         "txtb1",
+         "q_area<=60",
+         {"cost.heat=25", "cost.hours=6000", "cost.inner=1200", "cost.outer=500", "cost.interest=0.08",
+          "cost.years=15"},
+         s10},
+        {"outer layer, cooling, loss per metre limit",
+         CalculationKind::CoolingPipe,
+         "txtb2",
+         "txtQ_lv<=2.1",
+         {"cost.heat=60", "cost.hours=8760", "cost.inner=900", "cost.outer=2500", "cost.cover=20", "cost.rate=0.25"},
+         0.25},
+    };
+    for (const EconomicCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        FieldTexts in = realisticPipe();
+        SizingRequest grid;
+        grid.calculation = c.calculation;
+        grid.layer = c.layer;
+        grid.step = "0.01";
+        grid.max = "0.3";
+        auto cost = [&c](const char* name) {
+            for (const std::string& a : c.costs)
+                if (a.rfind(std::string(name) + "=", 0) == 0)
+                    return std::stod(a.substr(a.find('=') + 1));
+            return 0.0;
+        };
+        const double P = cost("cost.heat"), H = cost("cost.hours"), C1 = cost("cost.inner"), C2 = cost("cost.outer"),
+                     CP = cost("cost.cover");
+        std::string field;
+        double limit = 0;
+        if (*c.limit) {
+            const std::string l = c.limit;
+            field = l.substr(0, l.find("<="));
+            limit = std::stod(l.substr(l.find("<=") + 2));
+        }
+
+        // The sweep: annual cost of every grid point that ends with a result and meets
+        // the limit; the least, the thinnest of equals.
+        std::vector<std::vector<std::string>> rows;
+        std::optional<std::size_t> best;
+        double bestAnnual = 0, bestHeat = 0, bestInvestment = 0, unlimitedBest = 0;
+        std::optional<double> unlimitedAnnual;
+        const std::vector<std::string> texts = sizingGrid(grid).value();
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            FieldTexts at = in;
+            *inputText(at, c.layer) = texts[i];
+            const Outcome o = runFields(c.calculation, at);
+            if (o.fault) {
+                rows.push_back({texts[i], "", "", ""});
+                continue;
+            }
+            const double Q = written(o, "txtQ1");
+            const double L = std::stod(at.txtL1);
+            const double D0 = std::stod(at.txtd1) + 2 * std::stod(at.txtb);
+            const double D1 = D0 + 2 * std::stod(at.txtb1);
+            const double D2 = D1 + 2 * std::stod(at.txtb2);
+            const double V1 = pi / 4 * (D1 * D1 - D0 * D0) * L;
+            const double V2 = pi / 4 * (D2 * D2 - D1 * D1) * L;
+            const double A = pi * D2 * L;
+            const double heat = Q * H * 3.6e-6 * P;
+            const double investment = C1 * V1 + C2 * V2 + CP * A;
+            const double annual = heat + c.rate * investment;
+            rows.push_back({texts[i], common::roundTripText(annual), common::roundTripText(heat),
+                            common::roundTripText(investment)});
+            if (!unlimitedAnnual || annual < *unlimitedAnnual) {
+                unlimitedAnnual = annual;
+                unlimitedBest = std::stod(texts[i]);
+            }
+            const double value = field == "q_area" ? Q / A : written(o, field);
+            if (!field.empty()) {
+                rows.back().push_back(common::roundTripText(value));
+                if (!(value <= limit))
+                    continue;
+            }
+            if (!best || annual < bestAnnual) {
+                best = i;
+                bestAnnual = annual;
+                bestHeat = heat;
+                bestInvestment = investment;
+            }
+        }
+        ASSERT_TRUE(best);
+
+        Args args = withPipe({"size", c.calculation == CalculationKind::CoolingPipe ? "cooling" : "equal", c.layer,
+                              "economic", "--step", "0.01", "--max", "0.3", "--curve", scratch.path("c.csv")},
+                             in);
+        if (*c.limit)
+            args.insert(args.begin() + 4, c.limit);
+        args.insert(args.end(), c.costs.begin(), c.costs.end());
+        const ToolRun run = runTool(kTool, args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        FieldTexts atAnswer = in;
+        *inputText(atAnswer, c.layer) = texts[*best];
+        EXPECT_EQ(run.out, std::string(c.layer) + "=" + texts[*best] + "\n" +
+                               cli::outcomeLines(runFields(c.calculation, atAnswer)) +
+                               "economic.annual_cost=" + common::roundTripText(bestAnnual) + "\n" +
+                               "economic.heat_cost=" + common::roundTripText(bestHeat) + "\n" +
+                               "economic.investment=" + common::roundTripText(bestInvestment) + "\n" +
+                               "economic.rate=" + common::roundTripText(c.rate) + "\n");
+        // The limit only ever thickens the answer.
+        EXPECT_GE(std::stod(texts[*best]), unlimitedBest);
+
+        // The curve reads back: a header, then the grid with the same figures.
+        const auto csv = common::csv::parse(readFile(scratch.path("c.csv")));
+        ASSERT_TRUE(csv.ok());
+        std::vector<std::string> header{c.layer, "annual_cost", "heat_cost", "investment"};
+        if (!field.empty())
+            header.push_back(field);
+        ASSERT_EQ(csv->size(), rows.size() + 1);
+        EXPECT_EQ((*csv)[0].fields, header);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            std::vector<std::string> expected = rows[i];
+            expected.resize(header.size());
+            EXPECT_EQ((*csv)[i + 1].fields, expected) << i;
+        }
+    }
+}
+
+TEST(BatchProgram, EconomicCostsAreCheckedByName)
+{
+    const FieldTexts in = realisticPipe();
+    const Args costs{"cost.heat=40", "cost.hours=8000", "cost.inner=900", "cost.outer=600", "cost.rate=0.2"};
+    struct Case {
+        const char* name;
+        const char* criterion;  // the word after the layer
+        Args change;            // after the costs
+        const char* named;      // in the message on standard error
+    };
+    const Case cases[] = {
+        {"missing", "economic", {"cost.heat="}, "cost.heat"},
+        {"no number", "economic", {"cost.hours=8千"}, "cost.hours"},
+        {"negative", "economic", {"cost.outer=-600"}, "cost.outer"},
+        {"negative cover", "economic", {"cost.cover=-1"}, "cost.cover"},
+        {"years without interest", "economic", {"cost.rate=", "cost.years=10"}, "cost.interest"},
+        {"cost without economic", "txtt03<=40", {}, "cost.*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args args = withPipe({"size", "equal", "txtb2", c.criterion}, in);
+        args.insert(args.end(), costs.begin(), costs.end());
+        args.insert(args.end(), c.change.begin(), c.change.end());
+        const ToolRun run = runTool(kTool, args);
+        expectUsageError(run, "tolvane1-calc");
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    }
+    // Nothing meets the limit: no-thickness, as a limit sizing says it.
+    Args none = withPipe({"size", "equal", "txtb2", "economic", "txtt03<=1", "--step", "0.05"}, in);
+    none.insert(none.end(), costs.begin(), costs.end());
+    const ToolRun nothing = runTool(kTool, none);
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_EQ(nothing.out.rfind("error=no-thickness: ", 0), 0u) << nothing.out;
+}
+
+// cost.* lines of a case file, overridden by later arguments.
+TEST(BatchProgram, EconomicCostsFromTheCaseFile)
+{
+    ScratchDir scratch;
+    CostTexts costs;
+    costs.heat = "40";
+    costs.hours = "8000";
+    costs.inner = "900";
+    costs.outer = "600";
+    costs.rate = "0.2";
+    {
+        std::ofstream(scratch.path("e.t1case"), std::ios::binary)
+            << writeCase(Case{realisticPipe(), {}, costs}).value();
+    }
+    const Args sized{"size", "equal", "txtb2", "economic", "--step", "0.01", "--case", scratch.path("e.t1case")};
+    const ToolRun fromFile = runTool(kTool, sized);
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    EXPECT_NE(fromFile.out.find("economic.rate=0.2\n"), std::string::npos) << fromFile.out;
+    Args later = sized;
+    later.push_back("cost.rate=0.25");
+    EXPECT_NE(runTool(kTool, later).out.find("economic.rate=0.25\n"), std::string::npos);
 }
 
 TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)

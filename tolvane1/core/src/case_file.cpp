@@ -15,6 +15,8 @@ std::vector<std::string_view> entryNames()
         names.push_back(f.name);
     for (std::string_view name : common::casefile::kRecordFieldNames)
         names.push_back(name);
+    for (std::string_view name : kCostFieldNames)
+        names.push_back(name);
     return names;
 }
 
@@ -35,6 +37,8 @@ common::Result<Case, common::casefile::ReadError> readCaseOver(std::string_view 
     for (const common::casefile::Entry& e : *parsed) {
         if (std::string* text = common::casefile::recordField(base.record, e.name))
             *text = e.text;
+        else if (std::string* cost = costField(base.cost, e.name))
+            *cost = e.text;
         else
             *inputText(base.fields, e.name) = e.text;
     }
@@ -59,7 +63,13 @@ common::Result<std::string, CaseWriteError> writeCase(const Case& c)
         if (!common::casefile::storable(*common::casefile::recordField(c.record, name)))
             return unstorable(name);
     }
+    for (std::string_view name : kCostFieldNames)
+        if (!common::casefile::storable(*costField(c.cost, name)))
+            return unstorable(name);
     common::casefile::appendRecordEntries(entries, c.record);
+    for (std::string_view name : kCostFieldNames)
+        if (const std::string& text = *costField(c.cost, name); !text.empty())
+            entries.push_back({std::string(name), text});
     return common::casefile::format(kCaseMarker, entries);
 }
 

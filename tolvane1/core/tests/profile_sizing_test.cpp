@@ -342,6 +342,175 @@ TEST(Sizing, NoThicknessAndCancel)
     EXPECT_LT(stopped.points.size(), 501u);
 }
 
+// A limit search that stops at its answer: the same answer and bits as the full grid,
+// every point up to the answer, then a thinned curve that ends at the grid's end.
+TEST(Sizing, SearchStoppingAtTheAnswerAgreesWithTheFullGrid)
+{
+    struct Case {
+        const char* name;
+        SizingRequest request;
+    };
+    SizingRequest middle = equalSizing("txtt03", 40);
+    middle.inputs.txtb1 = "0.02";
+    SizingRequest cooling = middle;
+    cooling.calculation = CalculationKind::CoolingPipe;
+    cooling.step = "0.005";
+    cooling.max = "0.2";
+    SizingRequest first = equalSizing("txtt03", 1000);  // the bare grid point 0 passes
+    SizingRequest last = middle;
+    last.max = "0.3";
+    last.limit = 0;  // passes nowhere
+    SizingRequest faulty = equalSizing("q_area", 80);
+    faulty.inputs.txtb1 = "0";  // point 0 stops
+    faulty.step = "0.002";
+    const Case cases[] = {
+        {"answer in the middle", middle},  {"cooling", cooling}, {"answer at zero", first}, {"no answer", last},
+        {"a stopped point first", faulty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto full = runSizing(c.request, threads(2)).value();
+        SizingControl fast = threads(2);
+        fast.thinAfterAnswer = true;
+        const auto quick = runSizing(c.request, fast).value();
+        ASSERT_EQ(quick.answer.has_value(), full.answer.has_value());
+        if (!full.answer) {
+            EXPECT_EQ(quick.points.size(), full.points.size());
+            continue;
+        }
+        EXPECT_EQ(quick.answer, full.answer);
+        const std::size_t upTo = *full.answer + 1;
+        ASSERT_EQ(quick.thinnedAfter.value_or(quick.points.size()), upTo);
+        EXPECT_LE(quick.points.size() - upTo, 50u);
+        // Every point the search ran has the full grid's text, fault and bits.
+        std::size_t at = 0;
+        for (const SizingPoint& p : quick.points) {
+            while (at < full.points.size() && full.points[at].thickness != p.thickness)
+                ++at;
+            ASSERT_LT(at, full.points.size()) << p.thickness;
+            EXPECT_EQ(p.fault.has_value(), full.points[at].fault.has_value());
+            EXPECT_TRUE(p.fault || sameBits(p.value, full.points[at].value)) << p.thickness;
+        }
+        EXPECT_EQ(quick.points.back().thickness, full.points.back().thickness);
+    }
+}
+
+// --- economic thickness -----------------------------------------------------
+
+CostTexts everydayCosts()
+{
+    CostTexts c;
+    c.heat = "40";
+    c.hours = "8000";
+    c.inner = "900";
+    c.outer = "600";
+    c.rate = "0.2";
+    return c;
+}
+
+TEST(Economic, CostInputsAreCheckedAndNamed)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(CostTexts&);
+        const char* refused;  // the input named, or nullptr
+        double rate;          // S when read
+    };
+    const Case cases[] = {
+        {"rate given", [](CostTexts&) {}, nullptr, 0.2},
+        {"cover left out is free", [](CostTexts& c) { c.cover = ""; }, nullptr, 0.2},
+        {"ten years at 10 %",
+         [](CostTexts& c) {
+             c.rate = "";
+             c.interest = "0.1";
+             c.years = "10";
+         },
+         nullptr, 0.16274539488251155},
+        {"no interest spreads evenly",
+         [](CostTexts& c) {
+             c.rate = "";
+             c.interest = "0";
+             c.years = "8";
+         },
+         nullptr, 0.125},
+        {"missing heat price", [](CostTexts& c) { c.heat = ""; }, "cost.heat", 0},
+        {"hours no number", [](CostTexts& c) { c.hours = "8000h"; }, "cost.hours", 0},
+        {"negative inner", [](CostTexts& c) { c.inner = "-1"; }, "cost.inner", 0},
+        {"negative outer", [](CostTexts& c) { c.outer = "-0.5"; }, "cost.outer", 0},
+        {"negative cover", [](CostTexts& c) { c.cover = "-3"; }, "cost.cover", 0},
+        {"rate and interest both", [](CostTexts& c) { c.interest = "0.1"; }, "cost.rate", 0},
+        {"neither rate nor interest", [](CostTexts& c) { c.rate = ""; }, "cost.rate", 0},
+        {"interest without years",
+         [](CostTexts& c) {
+             c.rate = "";
+             c.interest = "0.1";
+         },
+         "cost.years", 0},
+        {"no years",
+         [](CostTexts& c) {
+             c.rate = "";
+             c.interest = "0.1";
+             c.years = "0";
+         },
+         "cost.years", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CostTexts texts = everydayCosts();
+        c.edit(texts);
+        const auto read = readCosts(texts);
+        if (!c.refused) {
+            ASSERT_TRUE(read.ok()) << read.error().message;
+            EXPECT_NEAR(read->rate, c.rate, 1e-15);
+            continue;
+        }
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().name, c.refused);
+        EXPECT_NE(read.error().message.find(c.refused), std::string::npos) << read.error().message;
+        // A sizing with these costs refuses before any point runs.
+        SizingRequest r = equalSizing("", 0);
+        r.economic = texts;
+        EXPECT_FALSE(sizingGrid(r).ok());
+    }
+}
+
+TEST(Economic, FreeInsulationAndHeatGiveTheThinnestPoint)
+{
+    // Every cost zero: all annual costs are equal, so the thinnest point with a result.
+    SizingRequest r = equalSizing("", 0);
+    r.inputs.txtb1 = "0";  // b2 = 0 is a bare pipe: its point stops (division by zero)
+    r.step = "0.01";
+    r.max = "0.1";
+    r.economic = CostTexts{"0", "0", "0", "0", "", "0", "", ""};
+    const auto free = runSizing(r, threads(2)).value();
+    ASSERT_TRUE(free.points[0].fault);
+    ASSERT_TRUE(free.answer);
+    EXPECT_EQ(free.points[*free.answer].thickness, "0.01");
+}
+
+TEST(Economic, AreaLossIsTheTotalOverTheOuterSurface)
+{
+    SizingRequest r = equalSizing("q_area", 1e9);
+    r.step = "0.05";
+    r.max = "0.1";
+    const auto result = runSizing(r, threads(1)).value();
+    ASSERT_EQ(result.points.size(), 3u);
+    for (const SizingPoint& p : result.points) {
+        SCOPED_TRACE(p.thickness);
+        ASSERT_FALSE(p.fault);
+        const Outcome o =
+            runFields(CalculationKind::EqualTemperature, with(r.inputs, field::txtb2, p.thickness.c_str()));
+        double q = 0;
+        for (const FieldWrite& w : o.writes)
+            if (w.field == field::txtQ1)
+                q = w.value;
+        // realisticCase: d1 0.2, b 0.005, b1 0.05 over 100 m.
+        const double outer = 0.2 + 2 * 0.005 + 2 * 0.05 + 2 * thicknessValue(p);
+        EXPECT_NEAR(p.value, q / (3.141592653589793 * outer * 100), 1e-9 * p.value);
+    }
+    EXPECT_EQ(criterionInfo("q_area").unit, "W/m²");
+}
+
 // --- case files --------------------------------------------------------------
 
 TEST(CaseFile, RoundTripKeepsTextsByteForByte)
@@ -370,6 +539,14 @@ TEST(CaseFile, RoundTripKeepsTextsByteForByte)
     const auto badRecord = writeCase(Case{in, {"a\nb", "", ""}});
     ASSERT_FALSE(badRecord.ok());
     EXPECT_EQ(badRecord.error().message, "“record.project”的文本含有换行或无效字符，不能保存。");
+
+    // cost.* lines after the record's, only those set, byte for byte.
+    CostTexts cost;
+    cost.heat = " 40 ";
+    cost.years = "15";
+    const std::string withCost = writeCase(Case{in, record, cost}).value();
+    EXPECT_EQ(withCost, withRecord + "cost.heat= 40 \ncost.years=15\n");
+    EXPECT_EQ(readCase(withCost)->cost, cost);
 
     in.txtL1 = "1\n2";
     const auto badInput = writeCase(Case{in, {}});

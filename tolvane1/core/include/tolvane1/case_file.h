@@ -9,17 +9,19 @@
 #include "common/case_file.h"
 #include "common/result.h"
 #include "tolvane1/calculation.h"
+#include "tolvane1/economic.h"
 
 namespace tolvane1 {
 
 inline constexpr std::string_view kCaseMarker = "# Tolvane1 case 1";
 inline constexpr std::string_view kCaseSuffix = ".t1case";
 
-// What a case file keeps: the input texts and the record's title block (the
-// optional record.* lines).
+// What a case file keeps: the input texts, the record's title block (the optional
+// record.* lines) and the economic thickness's cost inputs (the optional cost.* lines).
 struct Case {
     FieldTexts fields;
     common::casefile::RecordFields record;
+    CostTexts cost = {};  // a case without cost.* lines has none
 };
 
 // Inputs the file leaves out hold the empty text, as do record texts. Errors name
@@ -38,8 +40,8 @@ struct CaseWriteError {
     std::string message;
 };
 
-// The file for this case; the record.* lines follow the inputs, each only when it
-// is set.
+// The file for this case; the record.* lines follow the inputs, then the cost.*
+// lines, each only when it is set.
 common::Result<std::string, CaseWriteError> writeCase(const Case& c);
 
 }  // namespace tolvane1
