@@ -60,7 +60,8 @@ struct CoolingShared {
 };
 
 // The progress dialog of a long cooling calculation: opened once the calculation
-// has outlasted the delay, refreshed from the shared counts by a timer.
+// has outlasted the delay and knows its number of segments, refreshed from the
+// shared counts by a timer.
 class CoolingProgress {
 public:
     CoolingProgress(QWidget* window, std::chrono::milliseconds delay, CoolingShared& shared)
@@ -72,7 +73,9 @@ public:
     void poll()
     {
         if (!dialog_) {
-            if (clock_.elapsed() < delay_.count())
+            // Opened once the delay has passed and the calculation has counted its
+            // segments, so that the label never says "共 0 段".
+            if (clock_.elapsed() < delay_.count() || shared_.total.load() == 0)
                 return;
             open();
         }
