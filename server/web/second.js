@@ -123,7 +123,7 @@ export function setUp(panel) {
       else if (input.value !== '') why = 'earlier';
       ui.markStale(input, why);
     }
-    ui.markStale(sheet, sheet.hidden ? '' : sheetRun !== lastRun ? 'earlier' : fresh);
+    ui.markStale(sheet, sheet.hasAttribute('hidden') ? '' : sheetRun !== lastRun ? 'earlier' : fresh);
     ui.markStale(runnersTable.parentElement, lastReport ? fresh : '');
   }
 
