@@ -119,7 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case 1: checkPipe(decodePipeSizing(body)); break;
     case 2: checkPipe(decodePipeRecord(body)); break;
-    case 3: checkExchanger(decodeExchangerClick(body)); break;
+    case 3:
+        checkExchanger(decodeExchangerClick(body));
+        checkExchanger(decodeExchangerRecord(body));
+        break;
     case 4: checkPipe(decodePipeQuery(queryOf(body), CalculationKind::EqualTemperature)); break;
     case 5: checkExchanger(decodeExchangerQuery(queryOf(body))); break;
     default: {

@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-14-dev llvm-14 clang-format-14
   locales
   libcpp-httplib-dev nlohmann-json3-dev wrk nginx curl
-  chromium nodejs
+  chromium
 )
 
 # apt-get through sudo unless root. Another apt (unattended-upgrades at a desktop's
@@ -42,11 +42,19 @@ if ((${#missing[@]})); then
   apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Debian's nodejs brings npm in a package of its own; a node that carries its own npm
-# needs nothing more.
-if ! command -v npm >/dev/null; then
+# The browser tests need node 18 or later with npm. A node already on the PATH (from
+# any source) is used as it is; without one, Debian's own nodejs (18 on Debian 12)
+# and its npm, a package of its own, are installed.
+if ! command -v node >/dev/null; then
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends nodejs npm
+elif ! command -v npm >/dev/null; then
   apt_get update -qq
   apt_get install -y -qq --no-install-recommends npm
+fi
+if ! node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 18 ? 0 : 1)'; then
+  echo "node $(node --version) is older than 18: the browser tests' playwright-core needs 18 or later." >&2
+  exit 1
 fi
 
 # The browser tests' modules (playwright-core, axe-core), exactly as package-lock.json

@@ -142,6 +142,28 @@ common::Result<tolvane1::CostTexts, ApiError> costsOf(const Json& j)
     return costs;
 }
 
+// "record": {"project", "designer", "checker"}, a record's title block; each member
+// optional, none when "record" is not given.
+common::Result<common::casefile::RecordFields, ApiError> recordFieldsOf(Members& members)
+{
+    common::casefile::RecordFields fields;
+    const Json* j = members.find("record");
+    if (!j)
+        return fields;
+    if (!j->is_object())
+        return badRequest(code::kWrongType, "成员 record 应为对象（project、designer、checker）");
+    Members inner(*j);
+    for (const char* name : {"project", "designer", "checker"}) {
+        std::optional<std::string> text;
+        TRY_ASSIGN(text, inner.text(name));
+        if (text)
+            *common::casefile::recordField(fields, std::string("record.") + name) = std::move(*text);
+    }
+    if (auto e = inner.unknown())
+        return *e;
+    return fields;
+}
+
 // The sizing members; nothing when none of them is given and `required` is false.
 common::Result<std::optional<PipeSizing>, ApiError> sizingOf(Members& members, bool required)
 {
@@ -299,6 +321,8 @@ common::Result<PipeCall, ApiError> decodePipeWithSizing(std::string_view body, b
     TRY_ASSIGN(calculation, members.text("calculation"));
     TRY_ASSIGN(call.kind, calculationOf(calculation));
     TRY_ASSIGN(call.sizing, sizingOf(members, sizingRequired));
+    if (!sizingRequired)  // a record
+        TRY_ASSIGN(call.recordFields, recordFieldsOf(members));
     if (auto e = members.unknown())
         return *e;
     if (call.sizing)
@@ -553,12 +577,17 @@ std::optional<ApiError> applyWidth(long long width, second::Request& r)
 
 }  // namespace
 
-common::Result<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body)
+namespace {
+
+// A click, or with `record` a record request (the click and the title block).
+common::Result<ExchangerCall, ApiError> decodeExchangerCall(std::string_view body, bool record)
 {
     Json json;
     TRY_ASSIGN(json, parseObject(body));
     Members members(json);
     ExchangerCall call;
+    if (record)
+        TRY_ASSIGN(call.recordFields, recordFieldsOf(members));
     TRY_ASSIGN(call.request.fields, inputsOf(members, exchangerInputName));
     std::optional<std::string> mode, arrangement;
     TRY_ASSIGN(mode, members.text("mode"));
@@ -582,6 +611,18 @@ common::Result<ExchangerCall, ApiError> decodeExchangerClick(std::string_view bo
         return *e;
     call.request.options.collect = true;
     return call;
+}
+
+}  // namespace
+
+common::Result<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body)
+{
+    return decodeExchangerCall(body, false);
+}
+
+common::Result<ExchangerCall, ApiError> decodeExchangerRecord(std::string_view body)
+{
+    return decodeExchangerCall(body, true);
 }
 
 common::Result<ExchangerCall, ApiError> decodeExchangerQuery(const Params& params)

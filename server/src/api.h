@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/case_file.h"
 #include "common/result.h"
 #include "second/request.h"
 #include "tolvane1/request.h"
@@ -65,8 +66,9 @@ struct PipeSizing {
 struct PipeCall {
     tolvane1::CalculationKind kind = tolvane1::CalculationKind::CoolingPipe;
     std::vector<tolvane1::FieldSetting> inputs;
-    std::optional<PipeSizing> sizing;  // a sizing, or a record of one
-    std::string field;                 // the one field asked for (text endpoints)
+    std::optional<PipeSizing> sizing;             // a sizing, or a record of one
+    std::string field;                            // the one field asked for (text endpoints)
+    common::casefile::RecordFields recordFields;  // a record's title block
 };
 
 // {"inputs": {...}} for equal, cooling and profile (the kind is the route's).
@@ -74,7 +76,8 @@ common::Result<PipeCall, ApiError> decodePipeCalculation(std::string_view body, 
 // {"inputs", "calculation", "layer", "criterion", "step", "max"}; with "criterion":
 // "economic" also {"cost": {"heat": TEXT, …}, "limit": "FIELD<=LIMIT"} (limit optional).
 common::Result<PipeCall, ApiError> decodePipeSizing(std::string_view body);
-// {"calculation", "inputs"} and, for the record of a sizing, the sizing's members.
+// {"calculation", "inputs"} and, for the record of a sizing, the sizing's members;
+// "record": {"project", "designer", "checker"}, the title block, each optional.
 common::Result<PipeCall, ApiError> decodePipeRecord(std::string_view body);
 // NAME=TEXT inputs and field=RESULT.
 common::Result<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane1::CalculationKind kind);
@@ -112,11 +115,14 @@ std::string faultMessageLine(const tolvane1::Fault& fault);
 
 struct ExchangerCall {
     second::Request request;
-    std::string field;  // text endpoint: the edit field asked for
+    std::string field;                            // text endpoint: the edit field asked for
+    common::casefile::RecordFields recordFields;  // a record's title block
 };
 
 // {"inputs": {"1001": "80", …}, "mode", "arrangement", "width"}
 common::Result<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body);
+// The click's members and "record": {"project", "designer", "checker"}, the title block.
+common::Result<ExchangerCall, ApiError> decodeExchangerRecord(std::string_view body);
 // 1001=80&…&mode=设计&arrangement=1016&width=726&field=1024
 common::Result<ExchangerCall, ApiError> decodeExchangerQuery(const Params& params);
 

@@ -178,6 +178,7 @@ Reply pipeRecord(const PipeCall& call, const std::atomic<bool>& cancel)
 {
     tolvane1::RecordData record;
     record.calculation = call.kind;
+    record.recordFields = call.recordFields;
     record.date = common::record::localDateText();
     // The store keeps the batch tool's capacity, so that the record's rows are its rows.
     tolvane1::ProfileStore profile;
@@ -464,9 +465,11 @@ void HttpServer::routes()
     post("/api/second/click", decodeExchangerClick, [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
         return jsonReply(exchangerOutcomeJson(runClick(call, cancel)));
     });
-    post("/api/second/record", decodeExchangerClick, [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
+    post("/api/second/record", decodeExchangerRecord, [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
         const second::Outcome outcome = runClick(call, cancel);
-        return Reply{200, kHtml, second::recordHtml(outcome, common::record::localDateText())};
+        second::RecordContext context;
+        context.fields = call.recordFields;
+        return Reply{200, kHtml, second::recordHtml(outcome, common::record::localDateText(), context)};
     });
 
     // A sweep: the body checked whole, then the result streamed a window of cases at a

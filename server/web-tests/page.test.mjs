@@ -290,7 +290,7 @@ test('a sweep uploads a CSV file and downloads the batch tool\'s result', async 
   const expected = spawnSync(tolvane1Calc, ['--csv', ...fixed], { input: csv, encoding: 'utf8' }).stdout;
   assert.equal(expected.split('\n').length, 5, 'a header, three records and the last line end');
   assert.equal(fs.readFileSync(await download.path(), 'utf8'), expected);
-  assert.match(await page.textContent('#tolvane1 [data-role="sweep-status"]'), /已计算 3 行/);
+  assert.match(await page.textContent('#tolvane1 [data-role="sweep-status"]'), /已计算 3 行，其中 1 行没有结果（见 error 列）/);
 
   // A file the server refuses says why and downloads nothing.
   await page.click('#tab-second');
@@ -373,5 +373,285 @@ test('axe-core finds no violation of level A or AA on either calculator', async 
   await answered(page, '/api/second/click', () => page.click('#second [data-action="click"]'));
   await page.click('#second [data-action="runners-up"]');
   assert.deepEqual(await audit(), [], 'exchanger designer');
+  await context.close();
+});
+
+// A route whose answers wait until `release()`: the test sees the page while the
+// calculation runs. `count()`: the requests the route met.
+async function holdRoute(page, pattern) {
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  let count = 0;
+  await page.route(pattern, async (route) => {
+    ++count;
+    await held;
+    await route.continue().catch(() => {});  // a cancelled request has no answer to continue
+  });
+  return { release, count: () => count };
+}
+
+test('a running calculation shows itself, sends one request however often it is started, and 取消 stops it', async () => {
+  const { context, page, problems } = await openPage();
+  await typePipe(page, kPipe);
+  const busy = page.locator('#tolvane1 [data-role="busy"]');
+  const cooling = page.locator('#tolvane1 [data-action="cooling"]');
+  const route = await holdRoute(page, '**/api/tolvane1/profile');
+  await cooling.dblclick();
+  await pipeField(page, 'txtb2').press('Enter');  // Enter in a field starts the same calculation
+  await busy.waitFor({ state: 'visible' });
+  assert.match(await busy.textContent(), /^计算中…/);
+  for (const action of ['cooling', 'equal', 'size', 'record'])
+    assert.equal(await page.isDisabled(`#tolvane1 [data-action="${action}"]`), true, `${action} while running`);
+  assert.equal(await page.getAttribute('#tolvane1', 'data-running'), 'true', 'the results greyed');
+  // After a second the line counts the seconds and offers 取消.
+  await page.locator('#tolvane1 [data-action="cancel"]').waitFor({ state: 'visible' });
+  assert.match(await busy.textContent(), /已用 \d+ 秒/);
+  route.release();
+  await busy.waitFor({ state: 'hidden' });
+  assert.equal(route.count(), 1, 'a double click and an Enter meanwhile send nothing more');
+  assert.equal(await cooling.isEnabled(), true);
+  await expectFields(page, pipeField, batchLines(tolvane1Calc, ['cooling', ...args(kPipe)]), 'the one run');
+
+  // 取消 aborts the request: the page says so and is ready again.
+  await page.click('#tab-second');
+  await typeExchanger(page, kDesign);
+  const exBusy = page.locator('#second [data-role="busy"]');
+  const exRoute = await holdRoute(page, '**/api/second/click');
+  await page.click('#second [data-action="click"]');
+  await page.click('#second [data-action="cancel"]');
+  await exBusy.waitFor({ state: 'hidden' });
+  exRoute.release();
+  assert.equal(await page.textContent('#second [data-role="error"]'), '计算已取消。');
+  assert.equal(await page.isEnabled('#second [data-action="click"]'), true);
+  assert.equal(await exField(page, 1006).inputValue(), '', 'a cancelled click writes nothing');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// The marks of the result fields: { field: data-stale or null } for those holding a text.
+const staleMarks = (page, selector) => page.$$eval(selector, (inputs) => Object.fromEntries(
+  inputs.filter((e) => e.value !== '').map((e) => [e.dataset.field, e.dataset.stale ?? null])));
+const allMarked = (marks, why) => Object.values(marks).length > 0 && Object.values(marks).every((m) => m === why);
+
+test('results not the output of the inputs shown are marked, after an input change and after a reload', async () => {
+  const { context, page } = await openPage();
+  const pipeResults = '#tolvane1 .results input';
+  await typePipe(page, kPipe);
+  await answered(page, '/api/tolvane1/equal', () => page.click('#tolvane1 [data-action="equal"]'));
+  const equal = batchLines(tolvane1Calc, ['equal', ...args(kPipe)]);
+  assert.equal(allMarked(await staleMarks(page, pipeResults), null), true, 'the last run, for these inputs');
+  await pipeField(page, 'Txttin').fill('310');
+  assert.equal(allMarked(await staleMarks(page, pipeResults), 'input'), true, 'after an input change');
+  assert.notEqual(await pipeField(page, 'txtQ1').getAttribute('title'), '', 'the mark says why');
+  await page.reload();
+  await page.waitForSelector('html[data-ready]');
+  await expectFields(page, pipeField, equal, 'the run kept over a reload');
+  assert.equal(allMarked(await staleMarks(page, pipeResults), 'input'), true, 'beside other inputs after a reload');
+  await pipeField(page, 'Txttin').fill('300');
+  assert.equal(allMarked(await staleMarks(page, pipeResults), null), true, 'beside the inputs they came from');
+
+  // The exchanger: a design, an input change, a reload; then a rating of a runner-up.
+  const exResults = '#second .groups fieldset:last-child input';
+  await typeExchanger(page, kDesign);
+  await answered(page, '/api/second/click', () => page.click('#second [data-action="click"]'));
+  const sheet = page.locator('#second [data-role="tube-sheet"]');
+  assert.equal(allMarked(await staleMarks(page, exResults), null), true, 'the design, for these inputs');
+  assert.equal(await sheet.getAttribute('data-stale'), null);
+  await exField(page, 1001).fill('85');
+  assert.equal(allMarked(await staleMarks(page, exResults), 'input'), true, 'exchanger after an input change');
+  assert.equal(await sheet.getAttribute('data-stale'), 'input');
+  const design = await staleMarks(page, exResults);
+  await page.reload();
+  await page.waitForSelector('html[data-ready]');
+  assert.deepEqual(Object.keys(await staleMarks(page, exResults)), Object.keys(design));
+  assert.equal(allMarked(await staleMarks(page, exResults), 'input'), true, 'exchanger after a reload');
+  await exField(page, 1001).fill('80');
+  await answered(page, '/api/second/click', () => page.click('#second [data-action="click"]'));
+  await page.click('#second [data-action="runners-up"]');
+  await answered(page, '/api/second/click', () => page.locator('#second [data-role="runners-up"] tbody tr').nth(1).locator('[data-action="apply"]').click());
+  const rating = new Set(batchLines(secondCalc, [...args({ ...kDesign, 1000: await exField(page, 1000).inputValue(),
+    1020: await exField(page, 1020).inputValue(), 1021: await exField(page, 1021).inputValue() }), 'mode=校核'])
+    .map(([n]) => n).filter((n) => /^\d+$/.test(n)));
+  for (const [id, mark] of Object.entries(await staleMarks(page, exResults)))
+    assert.equal(mark, rating.has(id) ? null : 'earlier', `field ${id} after a rating`);
+  assert.equal(await sheet.getAttribute('data-stale'), 'earlier', 'the design\'s tube sheet');
+  assert.doesNotMatch(await page.textContent('#second [data-role="tube-sheet-note"]'), /0 根管/);
+
+  // A click without a result clears what it does not write, the tube sheet included.
+  await page.check('#second input[name="mode"][value="设计"]');
+  for (const id of Object.keys(kDesign)) await exField(page, id).fill('');  // all a design reads
+  await answered(page, '/api/second/click', () => page.click('#second [data-action="click"]'));
+  const written = new Map(batchLines(secondCalc, []).filter(([n]) => /^\d+$/.test(n)));
+  for (const input of await page.locator(exResults).all())
+    assert.equal(await input.inputValue(), written.get(await input.getAttribute('data-field')) ?? '', 'after no result');
+  assert.equal(await sheet.isVisible(), false);
+  await context.close();
+});
+
+test('a fault marks the field it names, ties the message to it and takes the focus there', async () => {
+  const { context, page } = await openPage({ viewport: { width: 360, height: 740 } });
+  await typePipe(page, { ...kPipe, Txttin: '3OO' });
+  await page.locator('#tolvane1 [data-action="equal"]').scrollIntoViewIfNeeded();
+  await answered(page, '/api/tolvane1/equal', () => page.click('#tolvane1 [data-action="equal"]'));
+  const message = page.locator('#tolvane1 [data-role="error"]');
+  assert.equal(await message.textContent(), '类型不匹配：热空气进口温度（℃）');
+  const input = pipeField(page, 'Txttin');
+  assert.equal(await input.getAttribute('aria-invalid'), 'true');
+  assert.equal(await input.getAttribute('aria-describedby'), await message.getAttribute('id'));
+  assert.equal(await input.evaluate((e) => e === document.activeElement), true, 'focused');
+  assert.equal(await input.evaluate((e) => {
+    const r = e.getBoundingClientRect();
+    return r.top >= 0 && r.bottom <= innerHeight;
+  }), true, 'in view on a phone');
+  await input.fill('300');
+  assert.equal(await input.getAttribute('aria-invalid'), null, 'mended');
+  await context.close();
+});
+
+test('应用 says what it applied at the results, the fields flash, and the runners-up fit a phone', async () => {
+  const { context, page } = await openPage({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
+  const inView = (locator) => locator.evaluate((e) => {
+    const r = e.getBoundingClientRect();
+    return r.top >= 0 && r.top < innerHeight && r.left >= 0 && r.right <= innerWidth;
+  });
+  await typePipe(page, kPipe);
+  for (const [name, text] of [['sizing-limit', '40'], ['sizing-step', '0.01'], ['sizing-max', '0.1']])
+    await page.fill(`[data-field="${name}"]`, text);
+  await answered(page, '/api/tolvane1/size', () => page.click('[data-action="size"]'));
+  await answered(page, '/api/tolvane1/profile', () => page.click('#tolvane1 [data-action="apply"]'));
+  const pipeApplied = page.locator('#tolvane1 [data-role="applied"]');
+  assert.equal(await pipeApplied.textContent(), '已应用：外保温层厚度 = 0.02 m，已重新计算');
+  assert.equal(await inView(pipeApplied), true, 'the view moved to the results');
+  assert.equal(await pipeField(page, 'txtb2').getAttribute('data-applied'), 'true');
+
+  await typeExchanger(page, kDesign);
+  await answered(page, '/api/second/click', () => page.click('#second [data-action="click"]'));
+  await page.click('#second [data-action="runners-up"]');
+  const wrap = page.locator('#second-runners-up .table-wrap');
+  assert.equal(await wrap.evaluate((e) => e.scrollWidth <= e.clientWidth), true, 'no sideways scrolling in the list');
+  const row = page.locator('#second [data-role="runners-up"] tbody tr').nth(2);
+  const [di, do_] = (await row.locator('td').allTextContents()).slice(1, 3);
+  const apply = row.locator('[data-action="apply"]');
+  await apply.scrollIntoViewIfNeeded();
+  assert.equal(await inView(apply), true, '应用 within the width');
+  await answered(page, '/api/second/click', () => apply.click());
+  const exApplied = page.locator('#second [data-role="applied"]');
+  assert.equal(await exApplied.textContent(), `已应用：内径 = ${di} mm，外径 = ${do_} mm，已按校核重新计算`);
+  assert.equal(await inView(exApplied), true);
+  for (const id of [1020, 1021]) assert.equal(await exField(page, id).getAttribute('data-applied'), 'true');
+  await context.close();
+});
+
+test('on a phone: number keyboards, targets of 24 px, whole select texts, charts with readable text', async () => {
+  const { context, page } = await openPage({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
+  const modes = await page.$$eval('input[type="text"]:not([readonly])', (inputs) =>
+    Object.fromEntries(inputs.map((e) => [e.dataset.field, e.inputMode])));
+  for (const [name, mode] of Object.entries(modes))
+    assert.equal(mode, /^(Combo|record\.)/.test(name) ? '' : 'decimal', `input mode of ${name}`);
+  await typePipe(page, { ...kPipe, txtL1: '5000' });
+  await answered(page, '/api/tolvane1/profile', () => page.click('#tolvane1 [data-action="cooling"]'));
+  await page.selectOption('[data-field="sizing-calculation"]', 'equal');  // quick beside a 5 000 m profile
+  for (const [name, text] of [['sizing-limit', '40'], ['sizing-step', '0.01'], ['sizing-max', '0.1']])
+    await page.fill(`[data-field="${name}"]`, text);
+  await answered(page, '/api/tolvane1/size', () => page.click('[data-action="size"]'));
+  const small = (panel) => page.$$eval(`${panel} button, ${panel} input, ${panel} select, [role="tab"]`, (all) => all
+    .filter((e) => e.offsetParent !== null)
+    .map((e) => [e.dataset.field || e.dataset.action || e.id || e.textContent, e.getBoundingClientRect()])
+    .filter(([, r]) => r.width < 24 || r.height < 24).map(([what, r]) => `${what} ${r.width}×${r.height}`));
+  assert.deepEqual(await small('#tolvane1'), [], 'targets under 24 × 24 px');
+  // A select shows its option's whole caption: the text fits inside the box.
+  const cut = await page.$$eval('#tolvane1 select', (selects) => selects.flatMap((s) => [...s.options].map((o) => {
+    const probe = document.createElement('span');
+    probe.style.font = getComputedStyle(s).font;
+    probe.textContent = o.text;
+    document.body.append(probe);
+    const width = probe.getBoundingClientRect().width;
+    probe.remove();
+    return width + 28 > s.clientWidth ? `${o.text}: ${width} px in ${s.clientWidth}` : null;
+  })).filter(Boolean));
+  assert.deepEqual(cut, []);
+  // Chart text at least 11 CSS px, inside the drawing, captions rather than field names.
+  for (const role of ['profile-chart', 'size-chart']) {
+    const texts = await page.$$eval(`[data-role="${role}"] text`, (all) => all.map((t) => {
+      const svg = t.ownerSVGElement.getBoundingClientRect();
+      const r = t.getBoundingClientRect();
+      return { text: t.textContent, size: parseFloat(getComputedStyle(t).fontSize) * svg.width / t.ownerSVGElement.viewBox.baseVal.width,
+        inside: r.left >= svg.left - 0.5 && r.right <= svg.right + 0.5 };
+    }));
+    assert.equal(texts.length > 0, true, role);
+    for (const t of texts) {
+      assert.equal(t.size >= 11, true, `${role} "${t.text}" at ${t.size} px`);
+      assert.equal(t.inside, true, `${role} "${t.text}" clipped`);
+      assert.doesNotMatch(t.text, /txt/i, `${role}: a field name on show`);
+    }
+  }
+  await page.click('#tab-second');
+  assert.deepEqual(await small('#second'), [], 'exchanger targets under 24 × 24 px');
+  await context.close();
+});
+
+test('the title block is kept in a saved case and a reload and printed in the 计算书, which passes axe without a policy error', async () => {
+  const { context, page, problems } = await openPage();
+  const blocked = [];
+  context.on('console', (m) => { if (m.type() === 'error') blocked.push(`${m.page()?.url()} ${JSON.stringify(m.location())}: ${m.text()}`); });
+  const block = { 'record.project': '二号厂房 <换热站>', 'record.designer': '张三', 'record.checker': '李四' };
+  const blockField = (name) => page.locator(`#tolvane1 [data-field="${name}"]`);
+  await typePipe(page, kPipe);
+  for (const [name, text] of Object.entries(block)) await blockField(name).fill(text);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#tolvane1 [data-action="case-save"]')]);
+  const saved = await download.path();
+  const lines = fs.readFileSync(saved, 'utf8').split('\n');
+  for (const [name, text] of Object.entries(block)) assert.equal(lines.includes(`${name}=${text}`), true, name);
+  // The batch tool reads the saved case's title block into its record.
+  const batchRecord = screenshotPath(screenshots, 'title-block-record.html');
+  batchLines(tolvane1Calc, ['equal', '--case', saved, '--record', batchRecord]);
+  assert.match(fs.readFileSync(batchRecord, 'utf8'), /<tr><th>工程名称<\/th><td>二号厂房 &lt;换热站&gt;<\/td><\/tr>/);
+  // Opened again into emptied fields, and kept over a reload.
+  for (const name of Object.keys(block)) await blockField(name).fill('');
+  await page.setInputFiles('#tolvane1 [data-role="case-file"]', saved);
+  await settled(page);
+  await page.reload();
+  await page.waitForSelector('html[data-ready]');
+  for (const [name, text] of Object.entries(block)) assert.equal(await blockField(name).inputValue(), text, name);
+
+  await answered(page, '/api/tolvane1/equal', () => page.click('#tolvane1 [data-action="equal"]'));
+  const [tab] = await Promise.all([context.waitForEvent('page'), page.click('#tolvane1 [data-action="record"]')]);
+  await tab.waitForFunction(() => document.adoptedStyleSheets.length > 0);
+  for (const [caption, text] of [['工程名称', block['record.project']], ['设计', '张三'], ['校核', '李四']])
+    assert.equal(await tab.locator('table.title-block tr', { has: tab.locator(`th:text-is("${caption}")`) }).locator('td').textContent(), text);
+  assert.deepEqual(blocked, [], 'no content-policy error');
+  // axe put in through the browser's own channel, which the content policy leaves alone.
+  await tab.evaluate(fs.readFileSync(axePath, 'utf8'));
+  const violations = await tab.evaluate(async () => (await window.axe.run(document, {
+    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+  })).violations.map((v) => `${v.id}: ${v.nodes.length}`));
+  assert.deepEqual(violations, [], 'the 计算书 tab');
+  assert.deepEqual(problems, []);
+
+  // The exchanger's record takes its own title block.
+  await page.click('#tab-second');
+  await page.fill('#second [data-field="record.project"]', '三号厂房');
+  const [exTab] = await Promise.all([context.waitForEvent('page'), page.click('#second [data-action="record"]')]);
+  await exTab.waitForFunction(() => document.adoptedStyleSheets.length > 0);
+  assert.match(await exTab.textContent('table.title-block'), /三号厂房/);
+  await context.close();
+});
+
+test('an equal-temperature run leaves no cooling profile; a material not in its list says the law it is computed by', async () => {
+  const { context, page } = await openPage();
+  await typePipe(page, { ...kPipe, txtL1: '10' });
+  await answered(page, '/api/tolvane1/profile', () => page.click('#tolvane1 [data-action="cooling"]'));
+  assert.equal(await page.isVisible('#tolvane1 [data-role="profile-chart"]'), true);
+  await answered(page, '/api/tolvane1/equal', () => page.click('#tolvane1 [data-action="equal"]'));
+  for (const view of ['[data-role="profile-chart"]', '.table-wrap', '[data-action="profile-csv"]'])
+    assert.equal(await page.isVisible(`#tolvane1 ${view}`), false, view);
+  const note = page.locator('#tolvane1 [data-reading="Combo2"]');
+  assert.equal(await note.isVisible(), false, 'a listed material');
+  await pipeField(page, 'Combo2').fill('岩棉');
+  assert.equal(await note.textContent(), '“岩棉”不在列表中：按 保温材料石棉(470)（λ = 0.154 + 0.00007·t_m） 计算');
+  // The note tells what the calculation does: the figures are those of the (470) grade.
+  await answered(page, '/api/tolvane1/equal', () => page.click('#tolvane1 [data-action="equal"]'));
+  const as470 = batchLines(tolvane1Calc, ['equal', ...args({ ...kPipe, txtL1: '10', Combo2: '保温材料石棉(470)' })]);
+  await expectFields(page, pipeField, as470, 'an unlisted outer material');
   await context.close();
 });

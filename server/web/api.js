@@ -85,23 +85,25 @@ async function answerOf(response) {
   return { ok: response.ok, status: response.status, body };
 }
 
-export async function postJson(path, request) {
+// `signal`: an AbortSignal that cancels the call; a cancelled call answers { aborted: true }.
+export async function postJson(path, request, signal = undefined) {
   try {
     return await call(path, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(request),
+      signal,
     });
   } catch (e) {
-    return { ok: false, status: 0, body: null };
+    return { ok: false, status: 0, body: null, aborted: Boolean(signal && signal.aborted) };
   }
 }
 
-export async function postText(path, text, type) {
+export async function postText(path, text, type, signal = undefined) {
   try {
-    return await call(path, { method: 'POST', headers: { 'Content-Type': type }, body: text });
+    return await call(path, { method: 'POST', headers: { 'Content-Type': type }, body: text, signal });
   } catch (e) {
-    return { ok: false, status: 0, body: null };
+    return { ok: false, status: 0, body: null, aborted: Boolean(signal && signal.aborted) };
   }
 }
 
@@ -109,6 +111,7 @@ export async function postText(path, text, type) {
 export function serverFault(answer) {
   const error = answer.body && typeof answer.body === 'object' ? answer.body.error : null;
   if (error && error.message) return error.message;
+  if (answer.aborted) return '计算已取消。';
   switch (answer.status) {
   case 0: return '无法连接计算服务器。';
   case 401: return '此服务器需要访问令牌。';

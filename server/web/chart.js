@@ -22,9 +22,23 @@ function ticks(lo, hi, count) {
 }
 
 // series: [{ name, colour, points: [[x, y|null], …] }]; marks: [{ x, label }] vertical,
-// limits: [{ y, label }] horizontal.
+// limits: [{ y, label }] horizontal. The drawing is as wide as the chart on screen, so
+// that its 12 px text stays 12 CSS px on a phone; the legend wraps to more lines there.
 export function lineChart(svg, { title, xTitle, yTitle, series, marks = [], limits = [] }) {
-  const W = 640, H = 330, left = 64, right = 16, top = 30, bottom = 44;
+  const W = Math.round(Math.min(Math.max(svg.clientWidth || 640, 300), 900));
+  const textWidth = (text) => [...text].reduce((w, c) => w + (c.charCodeAt(0) > 0x2e80 ? 12 : 7.2), 0);
+  // The legend's lines, each entry 28 px of key and gap besides its text.
+  const legend = [];
+  let lx = 64, line = 0;
+  for (const s of series) {
+    const width = 28 + textWidth(s.name);
+    if (legend.length && lx + width > W - 8) { lx = 64; ++line; }
+    legend.push({ s, x: lx, line });
+    lx += width + 8;
+  }
+  const legendLines = legend.length ? line + 1 : 0;
+  const left = 64, right = 16, top = 16 + 16 * legendLines, bottom = 44;
+  const H = top + (W < 500 ? 220 : 270) + bottom;
   svg.replaceChildren();
   svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
   svg.setAttribute('role', 'img');
@@ -46,9 +60,12 @@ export function lineChart(svg, { title, xTitle, yTitle, series, marks = [], limi
 
   const axes = el('g', { class: 'axes' });
   axes.append(el('rect', { x: left, y: top, width: W - left - right, height: H - top - bottom, class: 'frame' }));
-  for (const t of ticks(x0, x1, 6)) {
+  for (const t of ticks(x0, x1, Math.max(3, Math.min(6, Math.floor((W - left - right) / 80))))) {
     axes.append(el('line', { x1: px(t), x2: px(t), y1: top, y2: H - bottom, class: 'grid' }));
-    axes.append(el('text', { x: px(t), y: H - bottom + 14, 'text-anchor': 'middle' }, String(t)));
+    // A label that would pass the drawing's right edge ends at the edge.
+    const label = String(t);
+    const anchor = px(t) + textWidth(label) / 2 > W - 2 ? 'end' : 'middle';
+    axes.append(el('text', { x: anchor === 'end' ? W - 2 : px(t), y: H - bottom + 14, 'text-anchor': anchor }, label));
   }
   for (const t of ticks(y0, y1, 5)) {
     axes.append(el('line', { x1: left, x2: W - right, y1: py(t), y2: py(t), class: 'grid' }));
@@ -79,11 +96,9 @@ export function lineChart(svg, { title, xTitle, yTitle, series, marks = [], limi
       if (y !== null && Number.isFinite(y)) svg.append(el('circle', { cx: px(x), cy: py(y), r: 2.5, fill: s.colour }));
   });
   // Legend, across the top above the frame.
-  let lx = left;
-  for (const s of series) {
-    svg.append(el('line', { x1: lx, x2: lx + 16, y1: top - 14, y2: top - 14, stroke: s.colour, 'stroke-width': 3 }));
-    const t = el('text', { x: lx + 20, y: top - 10 }, s.name);
-    svg.append(t);
-    lx += 28 + 12 * [...s.name].length;
+  for (const { s, x, line } of legend) {
+    const y = 12 + 16 * line;
+    svg.append(el('line', { x1: x, x2: x + 16, y1: y - 4, y2: y - 4, stroke: s.colour, 'stroke-width': 3 }));
+    svg.append(el('text', { x: x + 20, y }, s.name));
   }
 }

@@ -15,9 +15,13 @@ export const tolvane1 = {
     { name: 'txtb', caption: '钢管壁厚度', unit: 'm' },
     { name: 'txtb1', caption: '内保温层厚度', unit: 'm' },
     { name: 'txtb2', caption: '外保温层厚度', unit: 'm' },
-    { name: 'Combo1', caption: '内保温层材料种类', unit: '', items: ['保温材料硅酸铝'] },
+    // `otherwise`: the material a text not in the list (or none) is computed as: the
+    // inner layer has one law; the outer takes the (470) grade's law for any other text.
+    { name: 'Combo1', caption: '内保温层材料种类', unit: '', items: ['保温材料硅酸铝'],
+      otherwise: '保温材料硅酸铝' },
     { name: 'Combo2', caption: '外保温层材料种类', unit: '',
-      items: ['保温材料石棉(700)', '保温材料石棉(580)', '保温材料石棉(470)'] },
+      items: ['保温材料石棉(700)', '保温材料石棉(580)', '保温材料石棉(470)'],
+      otherwise: '保温材料石棉(470)（λ = 0.154 + 0.00007·t_m）' },
   ],
   // The window shows the two lists above the nine fields.
   inputOrder: ['Combo1', 'Combo2', 'Txttin', 'txtTw', 'txtu', 'txtw', 'txtL1', 'txtd1', 'txtb', 'txtb1', 'txtb2'],

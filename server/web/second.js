@@ -21,6 +21,12 @@ export function setUp(panel) {
   const kept = ui.loadKept(kKeep);
   let lastReport = null;   // { mode, rows } of the last click: its runners-up
   let lastRequest = null;
+  // The last click that answered: { mode, arrangement, read, key, written } (`read`: the
+  // texts of the fields its mode reads; `key`: those with the mode and arrangement as
+  // one text; `written`: Map of the field ids it wrote to their texts).
+  let lastRun = null;
+  let sheetRun = null;     // the click whose drawing the tube sheet shows
+  const runs = ui.setUpRuns(panel);
 
   // ---- fields, in the dialog's groups
   const groups = $('[data-slot="groups"]');
@@ -32,7 +38,7 @@ export function setUp(panel) {
     const grid = document.createElement('div');
     grid.className = 'grid';
     for (const id of g.ids) {
-      const row = ui.fieldRow(String(id), captionWithUnit(byId.get(id)));
+      const row = ui.fieldRow(String(id), captionWithUnit(byId.get(id)), { number: true });
       const note = document.createElement('span');
       note.className = 'reading';
       note.id = `reading-${id}`;
@@ -64,11 +70,23 @@ export function setUp(panel) {
   const setMode = (m) => { $(`input[name="mode"][value="${m}"]`).checked = true; refreshLocks(); };
 
   const texts = () => Object.fromEntries(S.fields.map((f) => [String(f.id), field(f.id).value]));
-  const save = () => ui.keep(kKeep, { fields: texts(), mode: mode(), arrangement: arrangement() });
+  // A click's inputs: the fields its mode reads, the mode and the arrangement.
+  const readTexts = (m, all) => Object.fromEntries(S.read[m].map((id) => [String(id), all[id] ?? '']));
+  const runKey = (m, a, read) => ui.inputsKey([m, a, read]);
+  // The fields a click in mode `m` may write: all but those it reads.
+  const resultIds = (m) => S.fields.map((f) => f.id).filter((id) => !S.read[m].includes(id));
+  // The last click is kept with its inputs, so that a reload shows its results only
+  // beside those inputs, marked when the inputs kept differ.
+  const titleBlock = ui.setUpTitleBlock(panel, kept.record, () => save());
+  const save = () => ui.keep(kKeep, {
+    fields: texts(), mode: mode(), arrangement: arrangement(), record: titleBlock.texts(),
+    run: lastRun && { mode: lastRun.mode, arrangement: lastRun.arrangement, read: lastRun.read,
+      written: [...lastRun.written] },
+  });
   for (const f of S.fields) {
     const input = field(f.id);
     input.value = (kept.fields && typeof kept.fields[f.id] === 'string') ? kept.fields[f.id] : '';
-    input.addEventListener('input', () => { refreshLook(f.id); save(); });
+    input.addEventListener('input', () => { refreshLook(f.id); save(); refreshStale(); });
   }
   for (const r of panel.querySelectorAll('input[type="radio"]'))
     r.addEventListener('change', () => { refreshLocks(); save(); });
@@ -80,6 +98,33 @@ export function setUp(panel) {
     for (const id of S.ratingLocks) field(id).readOnly = !design;
     for (const id of S.readOnly) field(id).readOnly = true;
     for (const f of S.fields) refreshLook(f.id);
+    refreshStale();
+  }
+
+  // Results that are not the output of the inputs shown are greyed and say why: the
+  // last click's once its inputs changed, an earlier click's that the last one did
+  // not write, and the tube sheet of an earlier click.
+  function refreshStale() {
+    const m = mode();
+    const now = runKey(m, arrangement(), readTexts(m, texts()));
+    const fresh = lastRun && lastRun.key === now ? '' : 'input';
+    const results = new Set(resultIds(m));
+    for (const f of S.fields) {
+      const input = field(f.id);
+      if (!results.has(f.id)) {
+        if (input.dataset.stale) {
+          ui.markStale(input, '');
+          refreshLook(f.id);
+        }
+        continue;
+      }
+      let why = '';
+      if (lastRun && lastRun.written.has(f.id)) why = fresh;
+      else if (input.value !== '') why = 'earlier';
+      ui.markStale(input, why);
+    }
+    ui.markStale(sheet, sheet.hasAttribute('hidden') ? '' : sheetRun !== lastRun ? 'earlier' : fresh);
+    ui.markStale(runnersTable.parentElement, lastReport ? fresh : '');
   }
 
   function refreshLook(id) {
@@ -96,47 +141,74 @@ export function setUp(panel) {
       note.textContent = text;
       note.hidden = false;
     } else {
-      input.title = '';
+      if (!input.dataset.stale) input.title = '';
       input.removeAttribute('aria-describedby');
       input.removeAttribute('aria-invalid');
       note.textContent = '';
       note.hidden = true;
     }
   }
-  refreshLocks();
 
   // ---- the click
-  async function clickNow({ keepRunnersUp = false } = {}) {
+  async function clickNow({ keepRunnersUp = false }, signal) {
+    ui.clearApplied(appliedLine);
     ui.showError(error, '');
     save();
     const request = { inputs: texts(), mode: mode(), arrangement: arrangement(), width: S.clientWidth };
-    const answer = await postJson('api/second/click', request);
-    if (!answer.ok || !answer.body) return ui.showError(error, serverFault(answer));
+    const answer = await postJson('api/second/click', request, signal);
+    if (!answer.ok || !answer.body) {
+      ui.showError(error, serverFault(answer));
+      return false;
+    }
     const body = answer.body;
+    const written = new Map();
     for (const [id, text] of writesOf(body)) {
       const input = field(id);
-      if (input) input.value = text;
+      if (!input) continue;
+      input.value = text;
+      written.set(Number(id), text);
+    }
+    const read = readTexts(request.mode, request.inputs);
+    lastRun = { mode: request.mode, arrangement: request.arrangement, read,
+      key: runKey(request.mode, request.arrangement, read), written };
+    // A click that ends without a result leaves none of an earlier one beside it.
+    if (body.warning) {
+      for (const id of resultIds(request.mode)) if (!written.has(id)) field(id).value = '';
+      hideTubeSheet('这次计算没有得到结果，没有管板布管示意图。');
+    }
+    // A rating lays out no tubes: a design's sheet stays, marked as an earlier click's.
+    if (Array.isArray(body.drawing) && body.drawing.some((p) => primitiveOf(p)?.kind === 'ellipse')) {
+      drawTubeSheet(body.drawing);
+      sheetRun = lastRun;
     }
     for (const f of S.fields) refreshLook(f.id);
-    if (body.drawing) drawTubeSheet(body.drawing);
     if (body.warning) ui.showError(error, body.warning === 'no-solution' ? S.noSolution : String(body.warning));
     lastRequest = request;
     lastReport = { mode: request.mode, rows: (body.runners_up || []).map((r) => rowValues(r, request.mode === '设计')) };
     save();
     if (!runnersUp.hidden && !keepRunnersUp) showRunnersUp();
+    refreshStale();
+    return true;
   }
-  const click = ui.busyWhile(panel, clickNow);
-  $('[data-action="click"]').addEventListener('click', () => click());
+  const click = (options = {}, origin = null) => runs.start(origin, (signal) => clickNow(options, signal));
+  $('[data-action="click"]').addEventListener('click', (event) => click({}, event.currentTarget));
   // Enter in any field or choice of the window calculates, as 计算 does.
   $('.window').addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && event.target.tagName === 'INPUT' && !event.isComposing) {
       event.preventDefault();
-      click();
+      click({}, event.target);
     }
   });
 
   // ---- tube sheet: the click's drawing calls as SVG, the white square in view
   const sheet = $('[data-role="tube-sheet"]');
+  const sheetNote = $('[data-role="tube-sheet-note"]');
+  function hideTubeSheet(note) {
+    sheet.replaceChildren();
+    sheet.toggleAttribute('hidden', true);
+    sheetNote.textContent = note;
+    sheetRun = null;
+  }
   function drawTubeSheet(drawing) {
     const prims = drawing.map(primitiveOf).filter(Boolean);
     const x0 = S.clientWidth - S.schematicSize;
@@ -172,7 +244,7 @@ export function setUp(panel) {
       sheet.append(e);
     }
     sheet.toggleAttribute('hidden', false);
-    $('[data-role="tube-sheet-note"]').textContent =
+    sheetNote.textContent =
       `管板布管示意图（四分之一壳体截面，${prims.filter((p) => p.kind === 'ellipse').length} 根管）`;
   }
 
@@ -213,37 +285,49 @@ export function setUp(panel) {
     const tbody = runnersTable.createTBody();
     lastReport.rows.forEach((values, i) => {
       const tr = tbody.insertRow();
-      for (const v of [String(i + 1), ...values]) tr.insertCell().textContent = v;
+      [String(i + 1), ...values].forEach((v, k) => {
+        const td = tr.insertCell();
+        td.textContent = v;
+        td.dataset.label = head[k];
+      });
       if (design) {
         const button = document.createElement('button');
         button.type = 'button';
         button.dataset.action = 'apply';
         button.textContent = '应用';
         button.setAttribute('aria-label', `应用第 ${i + 1} 行（内径 ${values[0]}，外径 ${values[1]}）并校核`);
-        button.addEventListener('click', () => applyRunnerUp(values[0], values[1]));
+        button.addEventListener('click', () => applyRunnerUp(values[0], values[1], button));
         tr.insertCell().append(button);
       }
     });
   }
   // Types the row's diameters into the fields and runs a rating click; the design's list stays.
-  function applyRunnerUp(di, do_) {
+  // The line at the top of the results then says what was applied, the two fields
+  // flash and the view moves to the results.
+  const appliedLine = ui.appliedLine(groups.lastElementChild);
+  async function applyRunnerUp(di, do_, origin) {
+    if (runs.running) return;
     field(1020).value = di;
     field(1021).value = do_;
     setMode('校核');
-    click({ keepRunnersUp: true });
+    save();
+    const ran = await click({ keepRunnersUp: true }, origin);
+    ui.showApplied(appliedLine, [field(1020), field(1021)],
+      `已应用：内径 = ${di} mm，外径 = ${do_} mm，${ran ? '已按校核重新计算' : '校核计算没有完成'}`);
   }
 
   // ---- record and case files
   ui.setUpRecord(panel, error, 'api/second/record',
-    () => lastRequest || { inputs: texts(), mode: mode(), arrangement: arrangement(), width: S.clientWidth });
+    () => ({ ...(lastRequest || { inputs: texts(), mode: mode(), arrangement: arrangement(), width: S.clientWidth }),
+      record: titleBlock.request() }), runs);
   const caseMode = (entries) => entries.get('mode') ?? '设计';
   const caseArrangement = (entries) => entries.get('arrangement') ?? '1016';
   ui.setUpCaseFiles(panel, error, {
     marker: S.caseMarker,
     suffix: S.caseSuffix,
-    names: [...S.fields.map((f) => String(f.id)), 'mode', 'arrangement'],
+    names: [...S.fields.map((f) => String(f.id)), 'mode', 'arrangement', ...ui.kRecordNames],
     pairs: () => [...S.fields.map((f) => [String(f.id), field(f.id).value]),
-      ['mode', mode()], ['arrangement', arrangement()]],
+      ['mode', mode()], ['arrangement', arrangement()], ...titleBlock.pairs()],
     check: (entries) => {
       const m = caseMode(entries);
       const a = caseArrangement(entries);
@@ -253,6 +337,7 @@ export function setUp(panel) {
     },
     apply: (entries) => {
       for (const f of S.fields) field(f.id).value = entries.get(String(f.id)) ?? '';
+      titleBlock.apply(entries);
       const m = caseMode(entries);
       const a = caseArrangement(entries);
       if (m !== 'none') setMode(m);
@@ -268,7 +353,25 @@ export function setUp(panel) {
   // ---- sweep: the fields either mode reads, the mode and the arrangement
   const readByEither = [...new Set([...S.read['设计'], ...S.read['校核']])].map(String);
   setUpSweep(panel, 'api/second/sweep', [...readByEither, 'mode', 'arrangement'],
-    () => ({ ...texts(), mode: mode(), arrangement: arrangement() }), 'second-结果.csv');
+    () => ({ ...texts(), mode: mode(), arrangement: arrangement() }), 'second-结果.csv', runs, 'warning');
+
+  // ---- the last click kept from an earlier visit: its results beside its inputs, no others
+  const keptRun = kept.run;
+  if (keptRun && S.modes.includes(keptRun.mode) && S.arrangements.some((a) => a.id === keptRun.arrangement) &&
+      keptRun.read && typeof keptRun.read === 'object' && Array.isArray(keptRun.written) &&
+      keptRun.written.every((w) => Array.isArray(w) && byId.has(Number(w[0])) && typeof w[1] === 'string')) {
+    const read = readTexts(keptRun.mode, keptRun.read);
+    const written = new Map(keptRun.written.map(([id, text]) => [Number(id), text]));
+    lastRun = { mode: keptRun.mode, arrangement: keptRun.arrangement, read,
+      key: runKey(keptRun.mode, keptRun.arrangement, read), written };
+  }
+  // What only a click writes comes back only as the kept click wrote it; a field
+  // another mode reads keeps its text (marked as an earlier result meanwhile).
+  for (const id of resultIds(mode())) {
+    if (lastRun?.written.has(id)) field(id).value = lastRun.written.get(id);
+    else if (S.readOnly.includes(id)) field(id).value = '';
+  }
+  refreshLocks();
 }
 
 function svg(name, attrs) {

@@ -7,13 +7,15 @@ import * as ui from './ui.js';
 
 const kSweepLimit = 64 << 20;  // the server's cap on a sweep's body
 
-// `names`: the inputs the page may fix; `pageValues()`: their texts now.
-export function setUpSweep(panel, path, names, pageValues, resultName) {
+// `names`: the inputs the page may fix; `pageValues()`: their texts now; `faultColumn`:
+// the result's column that is set on a row that ended without a result.
+// The sweep runs as one of the panel's `runs`.
+export function setUpSweep(panel, path, names, pageValues, resultName, runs, faultColumn) {
   const $ = (selector) => panel.querySelector(selector);
   const fileInput = $('[data-role="sweep-file"]');
   const status = $('[data-role="sweep-status"]');
   $('[data-action="sweep"]').addEventListener('click', () => fileInput.click());
-  fileInput.addEventListener('change', ui.busyWhile(panel, async () => {
+  fileInput.addEventListener('change', () => runs.start($('[data-action="sweep"]'), async (signal) => {
     const file = fileInput.files[0];
     fileInput.value = '';
     if (!file) return;
@@ -27,10 +29,13 @@ export function setUpSweep(panel, path, names, pageValues, resultName) {
     }
     status.textContent = `正在计算“${file.name}”…`;
     const q = query.toString();
-    const answer = await postText(q ? `${path}?${q}` : path, read.text, 'text/csv; charset=utf-8');
+    const answer = await postText(q ? `${path}?${q}` : path, read.text, 'text/csv; charset=utf-8', signal);
     if (!answer.ok || typeof answer.body !== 'string') return (status.textContent = serverFault(answer));
-    const records = answer.body.split('\n').filter((l) => l !== '').length - 1;
+    const [header = [], ...rows] = ui.csvRecords(answer.body);
+    const column = header.indexOf(faultColumn);
+    const failed = column < 0 ? 0 : rows.filter((r) => (r[column] ?? '') !== '').length;
     ui.download(resultName, answer.body, 'text/csv;charset=utf-8');
-    status.textContent = `已计算 ${records} 行，结果已下载为“${resultName}”。`;
+    status.textContent = `已计算 ${rows.length} 行` +
+      (failed ? `，其中 ${failed} 行没有结果（见 ${faultColumn} 列）` : '，每行都有结果') + `，结果已下载为“${resultName}”。`;
   }));
 }

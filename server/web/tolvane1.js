@@ -22,9 +22,14 @@ export function setUp(panel) {
   const byName = new Map(T.inputs.map((f) => [f.name, f]));
   const kept = ui.loadKept(kKeep);
   let lastKind = kept.lastKind === 'equal' ? 'equal' : 'cooling';
-  let lastRun = null;      // { kind, inputs, sizing } of the last calculation that answered
+  // The last calculation that answered: { kind, inputs, key, writes, written, sizing }
+  // (`key`: its inputs as one text; `written`: the names of its writes).
+  let lastRun = null;
   let profileRows = null;  // the last cooling run's rows, as texts
-  let sizing = null;       // { request, answer } of the last sizing
+  let profileKey = null;   // the inputs the profile on show came from
+  let sizing = null;       // { request, layerText } of the last sizing that found a thickness
+  let sizingKey = null;    // the inputs and sizing form the sizing answer on show came from
+  const runs = ui.setUpRuns(panel, { refresh: () => { applyButton.disabled = !sizing; } });
 
   // ---- fields
   const inputsSlot = $('[data-slot="inputs"]');
@@ -35,65 +40,126 @@ export function setUp(panel) {
       listId = `list-${name}`;
       inputsSlot.append(ui.datalist(listId, f.items));
     }
-    const row = ui.fieldRow(name, captionWithUnit(f), { list: listId });
+    const row = ui.fieldRow(name, captionWithUnit(f), { list: listId, number: !f.items });
     row.classList.toggle('wide', Boolean(f.items));  // a material's name needs the whole row on a phone
+    if (f.items) {
+      const note = document.createElement('span');
+      note.className = 'reading';
+      note.id = `material-${name}`;
+      note.dataset.reading = name;
+      note.hidden = true;
+      row.append(note);
+    }
     inputsSlot.append(row);
   }
   const resultsSlot = $('[data-slot="results"]');
   for (const f of T.results) resultsSlot.append(ui.fieldRow(f.name, captionWithUnit(f), { readOnly: true }));
 
   const inputs = () => Object.fromEntries(T.inputs.map((f) => [f.name, field(f.name).value]));
-  const save = () => ui.keep(kKeep, { inputs: inputs(), lastKind, sizing: sizingForm() });
+  // The last run is kept with the inputs it came from, so that a reload shows its
+  // results only beside those inputs, marked when the inputs kept differ.
+  const save = () => ui.keep(kKeep, {
+    inputs: inputs(), lastKind, sizing: sizingForm(), record: titleBlock.texts(),
+    run: lastRun && { kind: lastRun.kind, inputs: lastRun.inputs, writes: lastRun.writes },
+  });
+  const titleBlock = ui.setUpTitleBlock(panel, kept.record, () => save());
+  // Fields a fault's message can name, by their captions as the messages word them.
+  const faultFields = T.inputs.map((f) => [captionWithUnit(f), field(f.name)]);
+  // A material not in its list is taken, as the calculation takes it, by another law: say which.
+  function refreshMaterialNotes() {
+    for (const f of T.inputs.filter((i) => i.items)) {
+      const input = field(f.name);
+      const note = $(`[data-reading="${f.name}"]`);
+      const listed = f.items.includes(input.value);
+      note.textContent = listed ? '' : `${input.value === '' ? '未选择材料' : `“${input.value}”不在列表中`}：按 ${f.otherwise} 计算`;
+      note.hidden = listed;
+      if (listed) input.removeAttribute('aria-describedby');
+      else if (!input.classList.contains('fault')) input.setAttribute('aria-describedby', note.id);
+    }
+  }
   for (const f of T.inputs) {
     field(f.name).value = (kept.inputs && typeof kept.inputs[f.name] === 'string') ? kept.inputs[f.name] : '';
-    field(f.name).addEventListener('input', save);
+    field(f.name).addEventListener('input', () => {
+      ui.clearFault(faultFields.filter(([, input]) => input === field(f.name)));
+      save();
+      refreshStale();
+      refreshMaterialNotes();
+    });
   }
+  refreshMaterialNotes();
 
-  // A result the last calculation did not write still shows an earlier text: grey,
-  // with a note, until a calculation writes it.
-  function applyWrites(writes) {
-    const written = new Set();
-    for (const [name, text] of writes) {
-      const input = field(name);
-      if (!input) continue;
-      input.value = text;
-      written.add(name);
-    }
+  // Results that are not the output of the inputs shown are greyed and say why: a
+  // result the last calculation did not write still shows an earlier text, as the
+  // window keeps it; the last calculation's own once an input changed.
+  function refreshStale() {
+    const now = ui.inputsKey(inputs());
     for (const f of T.results) {
       const input = field(f.name);
-      const stale = !written.has(f.name) && input.value !== '';
-      input.classList.toggle('stale', stale);
-      input.title = stale ? '上一次计算的结果' : '';
+      let why = '';
+      if (lastRun && lastRun.written.has(f.name)) why = lastRun.key === now ? '' : 'input';
+      else if (input.value !== '') why = 'earlier';
+      ui.markStale(input, why);
     }
+    const profileWhy = profileKey !== null && profileKey !== now ? 'input' : '';
+    ui.markStale(profileChart, profileWhy);
+    ui.markStale(profileTable.parentElement, profileWhy);
+    const sizingWhy = sizingKey !== null && sizingKey !== ui.inputsKey([inputs(), sizingForm()]) ? 'input' : '';
+    ui.markStale(sizeAnswer, sizingWhy);
+    ui.markStale(sizeChart, sizingWhy);
+  }
+
+  function applyWrites(writes) {
+    for (const [name, text] of writes) {
+      const input = field(name);
+      if (input) input.value = text;
+    }
+  }
+
+  function setLastRun(kind, runInputs, writes, runSizing) {
+    const known = writes.filter(([name]) => T.results.some((f) => f.name === name));
+    lastRun = { kind, inputs: runInputs, key: ui.inputsKey(runInputs), writes: known,
+      written: new Set(known.map(([name]) => name)), sizing: runSizing };
   }
 
   // ---- the two calculations
   // `sizing`: the sizing whose answer 应用 typed in, for the record.
-  async function calculateNow(kind, sizing = null) {
+  async function calculateNow(kind, sizing, signal) {
+    ui.clearApplied(appliedLine);
     lastKind = kind;
     save();
     ui.showError(error, '');
+    ui.clearFault(faultFields);
     const request = { inputs: inputs() };
     // The profile reply is the cooling reply with the rows added.
-    const answer = await postJson(`api/tolvane1/${kind === 'cooling' ? 'profile' : kind}`, request);
+    const answer = await postJson(`api/tolvane1/${kind === 'cooling' ? 'profile' : kind}`, request, signal);
     if (!answer.ok || !answer.body) {
       ui.showError(error, serverFault(answer));
       return false;
     }
-    applyWrites(writesOf(answer.body));
-    lastRun = { kind, inputs: request.inputs, sizing };
-    if (answer.body.error) ui.showError(error, answer.body.error.message);
-    if (kind === 'cooling') showProfile(answer.body);
+    const writes = writesOf(answer.body);
+    applyWrites(writes);
+    setLastRun(kind, request.inputs, writes, sizing);
+    // A run of one kind leaves no view of the other: an equal-temperature run has no profile.
+    if (kind === 'cooling') showProfile(answer.body, lastRun.key);
+    else hideProfile('最近一次是进出口温度相同的计算，没有沿程分布。请进行进出口温度不同的计算（逐段计算）。');
+    save();
+    refreshStale();
+    if (answer.body.error) {
+      ui.showError(error, answer.body.error.message);
+      ui.markFault(answer.body.error.message, faultFields, error);
+    }
     return true;
   }
 
-  const calculate = ui.busyWhile(panel, calculateNow);
+  // `origin`: the button or field the person used.
+  const calculate = (kind, sizing = null, origin = null) =>
+    runs.start(origin, (signal) => calculateNow(kind, sizing, signal));
   for (const kind of ['cooling', 'equal'])
-    $(`[data-action="${kind}"]`).addEventListener('click', () => calculate(kind));
+    $(`[data-action="${kind}"]`).addEventListener('click', (event) => calculate(kind, null, event.currentTarget));
   $('.window').addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && event.target.tagName === 'INPUT' && !event.isComposing) {
       event.preventDefault();
-      calculate(lastKind);
+      calculate(lastKind, null, event.target);
     }
   });
 
@@ -104,18 +170,20 @@ export function setUp(panel) {
   const profileCsv = $('[data-action="profile-csv"]');
   function hideProfile(note) {
     profileRows = null;
+    profileKey = null;
     profileNote.textContent = note;
     profileChart.toggleAttribute('hidden', true);
     profileTable.parentElement.hidden = true;
     profileCsv.hidden = true;
   }
 
-  function showProfile(body) {
+  function showProfile(body, key) {
     if (body.error) return hideProfile('计算中途停止，没有完整的沿程分布。');
     if (!Array.isArray(body.rows)) return hideProfile('服务器没有给出沿程分布。');
     const rows = body.rows.map((r) => r.map(String));
     if (!rows.length) return hideProfile('管道短于一个分段（0.5 m），没有分段。');
     profileRows = rows;
+    profileKey = key;
     // The server thins a very long run evenly (every stride-th segment and the last);
     // the table thins again to stay quick.
     const segments = body.segments ?? rows.length;
@@ -150,11 +218,11 @@ export function setUp(panel) {
   const sizingSlot = $('[data-slot="sizing"]');
   const caption = (name) => (T.inputs.find((f) => f.name === name) || T.results.find((f) => f.name === name));
   const sizingControls = {
-    layer: select('sizing-layer', '反算的保温层', T.sizingLayers.map((n) => [n, `${caption(n).caption}（${n}）`])),
+    layer: select('sizing-layer', '反算的保温层', T.sizingLayers.map((n) => [n, caption(n).caption])),
     calculation: select('sizing-calculation', '计算', [['cooling', '进出口温度不同（逐段计算）'], ['equal', '进出口温度相同']]),
     criterion: select('sizing-criterion', '判据', T.sizingCriteria.map(({ name }) => {
       const f = caption(name);
-      return [name, `${f.caption}（${f.unit}） ${name}`];
+      return [name, f.caption];
     })),
     limit: text('sizing-limit', '限值（不超过）', '50'),
     step: text('sizing-step', '厚度步长（m）', '0.001'),
@@ -166,13 +234,21 @@ export function setUp(panel) {
     const input = row.querySelector('input');
     s.id = input.id;
     s.dataset.field = id;
-    for (const [value, shown] of options) s.append(new Option(shown, value));
+    // The options' captions stay whole on a phone: the list takes a row of its own,
+    // the field's name is in the option's title.
+    for (const [value, shown] of options) {
+      const option = new Option(shown, value);
+      const f = caption(value);
+      option.title = f ? `${captionWithUnit(f)}（${value}）` : shown;
+      s.append(option);
+    }
     input.replaceWith(s);
+    row.classList.add('wide');
     sizingSlot.append(row);
     return s;
   }
   function text(id, label, initial) {
-    const row = ui.fieldRow(id, label);
+    const row = ui.fieldRow(id, label, { number: true });
     sizingSlot.append(row);
     const input = row.querySelector('input');
     input.value = initial;
@@ -184,7 +260,10 @@ export function setUp(panel) {
   if (kept.sizing) for (const [k, c] of Object.entries(sizingControls))
     if (typeof kept.sizing[k] === 'string' && (c.tagName !== 'SELECT' || [...c.options].some((o) => o.value === kept.sizing[k])))
       c.value = kept.sizing[k];
-  for (const c of Object.values(sizingControls)) c.addEventListener('change', save);
+  for (const c of Object.values(sizingControls)) {
+    c.addEventListener('change', save);
+    c.addEventListener('input', refreshStale);
+  }
   // The outlet criteria need the cooling-pipe calculation.
   function refreshCriteria() {
     const equal = sizingControls.calculation.value === 'equal';
@@ -198,7 +277,7 @@ export function setUp(panel) {
   const sizeAnswer = $('[data-role="size-answer"]');
   const sizeChart = $('[data-role="size-chart"]');
   const applyButton = $('[data-action="apply"]');
-  async function sizeNow() {
+  async function sizeNow(signal) {
     const form = sizingForm();
     const request = {
       inputs: inputs(), calculation: form.calculation, layer: form.layer,
@@ -206,14 +285,17 @@ export function setUp(panel) {
     };
     save();
     sizing = null;
+    sizingKey = null;
     applyButton.disabled = true;
     sizeAnswer.textContent = '正在反算…';
-    const answer = await postJson('api/tolvane1/size', request);
+    const answer = await postJson('api/tolvane1/size', request, signal);
     if (!answer.ok || !answer.body) {
       sizeAnswer.textContent = serverFault(answer);
       sizeChart.toggleAttribute('hidden', true);
+      refreshStale();
       return;
     }
+    sizingKey = ui.inputsKey([request.inputs, form]);
     const body = answer.body;
     const curve = (body.curve || []).map(([t, v]) => [Number(t), v === null ? null : Number(v)]);
     const limit = Number(form.limit);
@@ -229,49 +311,73 @@ export function setUp(panel) {
     if (curve.length) {
       sizeChart.toggleAttribute('hidden', false);
       lineChart(sizeChart, {
-        title: '反算曲线', xTitle: '保温层厚度（m）', yTitle: `${form.criterion}（${f.unit}）`,
-        series: [{ name: form.criterion, colour: '#2471a3', points: curve, dots: curve.length <= 60 }],
+        title: '反算曲线', xTitle: `${caption(form.layer).caption}（m）`, yTitle: captionWithUnit(f),
+        series: [{ name: f.caption, colour: '#2471a3', points: curve, dots: curve.length <= 60 }],
         limits: Number.isFinite(limit) ? [{ y: limit, label: `限值 ${form.limit.trim()}` }] : [],
         marks: sizing ? [{ x: Number(body.layer_text), label: '答案' }] : [],
       });
     } else {
       sizeChart.toggleAttribute('hidden', true);
     }
+    refreshStale();
   }
-  const size = ui.busyWhile(panel, sizeNow);
-  $('[data-action="size"]').addEventListener('click', size);
+  const size = (origin) => runs.start(origin, sizeNow);
+  $('[data-action="size"]').addEventListener('click', (event) => size(event.currentTarget));
   sizingSlot.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && event.target.tagName === 'INPUT' && !event.isComposing) {
       event.preventDefault();
-      size();
+      size($('[data-action="size"]'));
     }
   });
   // 应用 types the answer into its field and runs the sizing's calculation.
-  applyButton.addEventListener('click', () => {
+  // The line at the top of the results then says what was applied, the field flashes
+  // and the view moves to the results.
+  const appliedLine = ui.appliedLine($('.results'));
+  applyButton.addEventListener('click', async () => {
     if (!sizing) return;
-    field(sizing.request.layer).value = sizing.layerText;
+    const target = field(sizing.request.layer);
+    target.value = sizing.layerText;
+    save();
+    refreshStale();
     const { layer, criterion, step, max } = sizing.request;
-    calculate(sizing.request.calculation, { layer, criterion, step, max });
+    const ran = await calculate(sizing.request.calculation, { layer, criterion, step, max }, applyButton);
+    const f = byName.get(layer);
+    ui.showApplied(appliedLine, [target],
+      `已应用：${f.caption} = ${target.value} ${f.unit}，${ran ? '已重新计算' : '重新计算没有完成'}`);
   });
 
   // ---- record and case files
   ui.setUpRecord(panel, error, 'api/tolvane1/record', () => {
     const run = lastRun || { kind: lastKind, inputs: inputs() };
-    return { calculation: run.kind, inputs: run.inputs, ...run.sizing };
-  });
+    return { calculation: run.kind, inputs: run.inputs, ...run.sizing, record: titleBlock.request() };
+  }, runs);
   ui.setUpCaseFiles(panel, error, {
     marker: T.caseMarker,
     suffix: T.caseSuffix,
-    names: T.inputs.map((f) => f.name),
-    pairs: () => T.inputs.map((f) => [f.name, field(f.name).value]),
+    names: [...T.inputs.map((f) => f.name), ...ui.kRecordNames],
+    pairs: () => [...T.inputs.map((f) => [f.name, field(f.name).value]), ...titleBlock.pairs()],
     apply: (entries) => {
       for (const f of T.inputs) field(f.name).value = entries.get(f.name) ?? '';
+      titleBlock.apply(entries);
+      refreshMaterialNotes();
       save();
+      refreshStale();
     },
   });
 
   // ---- sweep
-  setUpSweep(panel, 'api/tolvane1/sweep', T.inputs.map((f) => f.name), () => inputs(), 'tolvane1-结果.csv');
+  setUpSweep(panel, 'api/tolvane1/sweep', T.inputs.map((f) => f.name), () => inputs(), 'tolvane1-结果.csv', runs, 'error');
+
+  // ---- the last run kept from an earlier visit: its results beside its inputs
+  const keptRun = kept.run;
+  if (keptRun && ['cooling', 'equal'].includes(keptRun.kind) && keptRun.inputs && typeof keptRun.inputs === 'object' &&
+      Array.isArray(keptRun.writes) && keptRun.writes.every((w) => Array.isArray(w) && w.length === 2 &&
+        typeof w[0] === 'string' && typeof w[1] === 'string')) {
+    const runInputs = Object.fromEntries(T.inputs.map((f) => [f.name, String(keptRun.inputs[f.name] ?? '')]));
+    setLastRun(keptRun.kind, runInputs, keptRun.writes, null);
+    applyWrites(lastRun.writes);
+  }
+  refreshStale();
 }
 
 function escapeHtml(s) {

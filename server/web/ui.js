@@ -8,7 +8,8 @@ const kCaseLimit = 1 << 20;  // the programs' own cap on a case file
 let uid = 0;
 
 // A labelled text field: <label for> tied to <input data-field>.
-export function fieldRow(name, labelText, { readOnly = false, list = null } = {}) {
+// `number`: a field for a number, which brings up a phone's number keyboard.
+export function fieldRow(name, labelText, { readOnly = false, list = null, number = false } = {}) {
   const row = document.createElement('div');
   row.className = 'field';
   const id = `f-${name}-${++uid}`;
@@ -22,6 +23,7 @@ export function fieldRow(name, labelText, { readOnly = false, list = null } = {}
   input.autocomplete = 'off';
   input.spellcheck = false;
   if (readOnly) input.readOnly = true;
+  if (number) input.inputMode = 'decimal';
   if (list) input.setAttribute('list', list);
   row.append(label, input);
   return row;
@@ -116,12 +118,20 @@ export async function readChosenFile(file, limit) {
 // content policy, which refuses inline style sheets; the record's own rules (its
 // print rules among them) are taken out of the page and handed to the tab through
 // the style sheet interface, which that policy leaves open.
+// The style elements are cut from the text before it is parsed: even a parsed
+// document that is never shown reports its inline style sheets to the policy.
 export function openRecord(html) {
-  const parsed = new DOMParser().parseFromString(html, 'text/html');
-  const rules = [...parsed.querySelectorAll('style')].map((style) => {
-    style.remove();
-    return style.textContent;
-  });
+  const rules = [];
+  const parsed = new DOMParser().parseFromString(html.replace(/<style[^>]*>([\s\S]*?)<\/style>/gi, (_, text) => {
+    rules.push(text);
+    return '';
+  }), 'text/html');
+  // The record's content in one main landmark, for a reader's landmark navigation.
+  if (!parsed.querySelector('main')) {
+    const main = parsed.createElement('main');
+    main.append(...parsed.body.childNodes);
+    parsed.body.append(main);
+  }
   const page = '<!doctype html>\n' + parsed.documentElement.outerHTML;
   const url = URL.createObjectURL(new Blob([page], { type: 'text/html;charset=utf-8' }));
   const tab = window.open(url, '_blank');
@@ -169,6 +179,28 @@ export function csvHeader(text) {
   return fields;
 }
 
+// The records of a CSV text, each as its fields (quoted fields as RFC 4180 has them).
+export function csvRecords(text) {
+  const records = [];
+  let record = [], field = '', quoted = false, any = false;
+  for (let i = text.startsWith('\uFEFF') ? 1 : 0; i < text.length; ++i) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') { field += '"'; ++i; }
+      else if (c === '"') quoted = false;
+      else field += c;
+    } else if (c === '"') { quoted = true; any = true; }
+    else if (c === ',') { record.push(field); field = ''; any = true; }
+    else if (c === '\n' || c === '\r') {
+      if (c === '\r' && text[i + 1] === '\n') ++i;
+      if (any || field !== '') { record.push(field); records.push(record); }
+      record = []; field = ''; any = false;
+    } else { field += c; any = true; }
+  }
+  if (any || field !== '') { record.push(field); records.push(record); }
+  return records;
+}
+
 // Shows a fault message beside a button; an empty text clears it.
 export function showError(element, text) {
   element.textContent = text || '';
@@ -191,11 +223,13 @@ export function busyWhile(panel, work) {
   };
 }
 
-// 计算书: the record of `request()` from the server's `path`, opened in a new tab.
-export function setUpRecord(panel, error, path, request) {
-  panel.querySelector('[data-action="record"]').addEventListener('click', busyWhile(panel, async () => {
+// 计算书: the record of `request()` from the server's `path`, opened in a new tab;
+// asked as one of the panel's `runs`.
+export function setUpRecord(panel, error, path, request, runs) {
+  const button = panel.querySelector('[data-action="record"]');
+  button.addEventListener('click', () => runs.start(button, async (signal) => {
     showError(error, '');
-    const answer = await postJson(path, request());
+    const answer = await postJson(path, request(), signal);
     if (!answer.ok || typeof answer.body !== 'string') return showError(error, serverFault(answer));
     if (!openRecord(answer.body)) showError(error, '浏览器阻止了新标签页，请允许本页打开弹出窗口。');
   }));
@@ -225,4 +259,167 @@ export function setUpCaseFiles(panel, error, { marker, suffix, names, pairs, che
     showError(error, '');
     apply(parsed.entries);
   }));
+}
+
+// ---- one calculation at a time in a panel
+//
+// While a calculation runs its panel's buttons are disabled, its results greyed
+// (data-running on the panel) and a line beside the button that started it says
+// 计算中…; after a second it counts the seconds and offers 取消, which aborts the
+// request. A second start meanwhile does nothing and sends nothing.
+export function setUpRuns(panel, { refresh = () => {} } = {}) {
+  const line = document.createElement('p');
+  line.className = 'busy';
+  line.dataset.role = 'busy';
+  line.setAttribute('role', 'status');
+  line.hidden = true;
+  const words = document.createElement('span');
+  const cancel = document.createElement('button');
+  cancel.type = 'button';
+  cancel.dataset.action = 'cancel';
+  cancel.textContent = '取消';
+  cancel.hidden = true;
+  line.append(words, cancel);
+  let controller = null;
+  cancel.addEventListener('click', () => controller?.abort());
+  return {
+    get running() { return controller !== null; },
+    // Runs `work(signal)` unless a calculation is running; `origin`: the element the
+    // person used, whose row of buttons shows the busy line.
+    start(origin, work) {
+      if (controller) return Promise.resolve(undefined);
+      controller = new AbortController();
+      const started = performance.now();
+      const row = origin?.closest?.('.actions') || panel.querySelector('.actions');
+      row.append(line);
+      const held = [...panel.querySelectorAll('button')].filter((b) => b !== cancel && !b.disabled);
+      for (const b of held) b.disabled = true;
+      panel.dataset.running = 'true';
+      words.textContent = '计算中…';
+      cancel.hidden = true;
+      line.hidden = false;
+      const clock = setInterval(() => {
+        const seconds = Math.floor((performance.now() - started) / 1000);
+        if (seconds < 1) return;
+        words.textContent = `计算中…已用 ${seconds} 秒`;
+        cancel.hidden = false;
+      }, 250);
+      const focusWasOnHeld = held.includes(document.activeElement);
+      return busyWhile(panel, work)(controller.signal).finally(() => {
+        clearInterval(clock);
+        controller = null;
+        line.hidden = true;
+        cancel.hidden = true;
+        for (const b of held) b.disabled = false;
+        delete panel.dataset.running;
+        refresh();
+        if (focusWasOnHeld && origin && document.activeElement === document.body && !origin.disabled) origin.focus();
+      });
+    },
+  };
+}
+
+// ---- results that are not the output of the inputs shown
+//
+// `why`: 'input' (the inputs changed since the run that wrote it), 'earlier' (an
+// earlier run wrote it, the last one did not) or '' (the last run's, for these inputs).
+const kStaleTitles = {
+  input: '输入已改变：这是改变之前的输入的计算结果',
+  earlier: '这是更早一次计算的结果，最近一次计算没有写入它',
+};
+export function markStale(element, why) {
+  if (why) {
+    element.dataset.stale = why;
+    element.title = kStaleTitles[why];
+  } else if (element.dataset.stale) {
+    delete element.dataset.stale;
+    element.title = '';
+  }
+  element.classList.toggle('stale', Boolean(why));
+}
+
+// The inputs of a run as one comparable text.
+export const inputsKey = (value) => JSON.stringify(value);
+
+// ---- a fault that names a field
+//
+// The message names the field by its caption ("类型不匹配：热空气进口温度（℃）"): that
+// field is marked invalid, tied to the message, scrolled into view and focused.
+// `fields`: [caption, input] pairs. Gives the input marked, or null.
+export function markFault(message, fields, messageElement) {
+  clearFault(fields);
+  let found = null;
+  for (const [caption, input] of fields)
+    if (message.includes(caption) && (!found || caption.length > found[0].length)) found = [caption, input];
+  if (!found) return null;
+  const input = found[1];
+  if (!messageElement.id) messageElement.id = `message-${++uid}`;
+  input.setAttribute('aria-invalid', 'true');
+  input.setAttribute('aria-describedby', messageElement.id);
+  input.classList.add('fault');
+  input.scrollIntoView({ block: 'center' });
+  input.focus({ preventScroll: true });
+  return input;
+}
+
+export function clearFault(fields) {
+  for (const [, input] of fields) {
+    if (!input.classList.contains('fault')) continue;
+    input.classList.remove('fault');
+    input.removeAttribute('aria-invalid');
+    input.removeAttribute('aria-describedby');
+  }
+}
+
+// ---- 应用: what it did, where the person looks
+//
+// A line at the top of the results (`fieldset`) says what was applied; the fields
+// changed flash; the view moves to the results.
+export function appliedLine(fieldset) {
+  const line = document.createElement('p');
+  line.className = 'applied';
+  line.dataset.role = 'applied';
+  line.setAttribute('role', 'status');
+  line.hidden = true;
+  fieldset.querySelector('legend').after(line);
+  return line;
+}
+
+export function showApplied(line, inputs, text) {
+  for (const input of line.closest('.panel').querySelectorAll('[data-applied]')) delete input.dataset.applied;
+  for (const input of inputs) input.dataset.applied = 'true';
+  line.textContent = text;
+  line.hidden = false;
+  line.closest('fieldset').scrollIntoView({ block: 'start' });
+}
+
+export function clearApplied(line) {
+  line.hidden = true;
+  line.textContent = '';
+}
+
+// ---- the record's title block (工程名称, 设计, 校核)
+//
+// Three fields in the panel's `[data-slot="record-fields"]`, kept with the inputs
+// (`kept`: their texts from an earlier visit; `changed()`: to keep them again), in
+// case files as record.project=, record.designer=, record.checker= (those set), and
+// sent with the 计算书 request as { project, designer, checker }.
+export const kRecordNames = ['record.project', 'record.designer', 'record.checker'];
+export function setUpTitleBlock(panel, kept, changed) {
+  const slot = panel.querySelector('[data-slot="record-fields"]');
+  const captions = { 'record.project': '工程名称', 'record.designer': '设计', 'record.checker': '校核' };
+  const inputs = kRecordNames.map((name) => {
+    const row = fieldRow(name, captions[name]);
+    slot.append(row);
+    const input = row.querySelector('input');
+    input.value = kept && typeof kept[name] === 'string' ? kept[name] : '';
+    input.addEventListener('input', changed);
+    return input;
+  });
+  return {
+    texts: () => Object.fromEntries(kRecordNames.map((name, i) => [name, inputs[i].value])),
+    request: () => ({ project: inputs[0].value, designer: inputs[1].value, checker: inputs[2].value }),
+    pairs: () => kRecordNames.map((name, i) => [name, inputs[i].value]).filter(([, text]) => text !== ''),
+    apply: (entries) => kRecordNames.forEach((name, i) => { inputs[i].value = entries.get(name) ?? ''; }),
+  };
 }
