@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/record_document.h"
 #include "common/record_html.h"
 #include "common/version.h"
 
@@ -60,6 +61,43 @@ TEST(RecordHtml, ChartDrawsEachSeriesAndTheLimitAndSkipsNonFinitePoints)
     EXPECT_EQ(svg.find("nan"), std::string::npos);
     EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
     EXPECT_NE(svg.find("限值"), std::string::npos);
+}
+
+// The plain text lines a table up for a terminal (a Chinese character two columns
+// wide), numbers on the right, and leaves out the names column the HTML page keeps.
+TEST(RecordText, ColumnsLineUpAndTheNamesColumnIsLeftOut)
+{
+    rec::Document d;
+    d.title = std::string("计算书");
+    d.program = std::string("P");
+    d.version = std::string("1.0");
+    d.date = std::string("2026-12-17 09:30");
+    d.fields.designer = std::string("张工");
+    d.heading("计算结果");
+    d.table(
+        {{"名称"}, {"字段", rec::ColumnKind::Name}, {"结果", rec::ColumnKind::Value}, {"单位", rec::ColumnKind::Unit}},
+        {{"热出口", "1002", "50", "℃"}, {"冷流量 G", "1003", "20000", "kg/h"}}, "results");
+    d.keyValues({{"壁温校核（< 0.05）", "通过"}});
+    EXPECT_EQ(rec::renderText(d),
+              "计算书\n"
+              "======\n"
+              "程序：P　版本：1.0　日期：2026-12-17 09:30\n"
+              "\n"
+              "工程名称：____________________\n"
+              "设计：张工\n"
+              "校核：____________________\n"
+              "日期：2026-12-17\n"
+              "\n"
+              "计算结果\n"
+              "--------\n"
+              "名称      结果   单位\n"
+              "---------------------\n"
+              "热出口       50  ℃\n"
+              "冷流量 G  20000  kg/h\n"
+              "壁温校核（< 0.05）  通过\n");
+    const std::string html = rec::renderHtml(d);
+    EXPECT_NE(html.find("<th>字段</th>"), std::string::npos);
+    EXPECT_NE(html.find("<td>1003</td>"), std::string::npos);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(BatchCommandLine, OptionFormsAndTheirWords)
         {{"cooling", "--case=c.t1case"}, "\"--case\" is not an input field"},
         {{"cooling", "--case", ""}, "--case needs a value"},
         {{"cooling", "--profile"}, "--profile needs a value"},
-        {{"cooling", "--record", "r.txt"}, "--record takes a name ending in .pdf or .html, not \"r.txt\""},
+        {{"cooling", "--record", "r.doc"}, "--record takes a name ending in .pdf, .html or .txt, not \"r.doc\""},
         {{"equal", "--step"}, "--step needs a value"},
         {{"equal", "--max", "1"}, "--max belongs to size"},
         {{"size", "equal", "txtb2", "txtt03<=1", "--step", "0.01", "--max=1"}, "\"--max\" is not an input field"},
