@@ -14,6 +14,7 @@ trap 'rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/record_numbers.sh"
 
 # check PDF MAX_PAGES STDOUT_FILE: the common checks of one record.
 check() {
@@ -34,7 +35,7 @@ check() {
   # Every result the tool printed stands whole in the record.
   while IFS='=' read -r name value; do
     [[ -z $value || $name == warning || $name == draw* ]] && continue
-    grep -qF -- "$value" <<<"$text" || fail "$pdf: $name=$value is not whole in the record"
+    grep -qF -- "$(engineer "$value")" <<<"$text" || fail "$pdf: $name=$value is not whole in the record"
   done <"$out"
 }
 

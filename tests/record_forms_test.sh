@@ -11,6 +11,7 @@ trap 'rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/record_numbers.sh"
 
 pipe=$examples/tolvane1-hot-air-pipe.t1case
 design=$examples/second-design.scase
@@ -50,13 +51,32 @@ for row in "${cases[@]}"; do
   while IFS='=' read -r name value; do
     [[ -z $value || $name == warning || $name == draw* ]] && continue
     for f in "${forms[@]}"; do
-      grep -qF -- "$value" "$f" || fail "$kind: $name=$value not whole in ${f##*/}"
+      grep -qF -- "$(engineer "$value")" "$f" || fail "$kind: $name=$value not whole in ${f##*/}"
     done
   done <"$work/$kind.out"
+
+  # Numbers as an engineer writes them: a leading zero, never nan or inf.
+  for f in "${forms[@]}"; do
+    grep -nE '(^|[[:space:]（：=-])\.[0-9]' "$f" && fail "$kind: a number without its leading zero in ${f##*/}"
+    grep -niwE 'nan|inf' "$f" && fail "$kind: nan or inf in ${f##*/}"
+  done
+  if [[ $kind == design || $kind == rating || $kind == no-solution ]]; then
+    for f in "${forms[@]}"; do
+      grep -q '程序：管壳式换热器可视化设计' "$f" || fail "$kind: ${f##*/} does not name the program by its title"
+    done
+  fi
+  if [[ $kind == no-solution ]]; then
+    for f in "${forms[@]}"; do
+      grep -q '可能的原因：冷出口 90 ℃ 不低于热入口 80 ℃' "$f" || fail "$kind: ${f##*/} does not give the cause"
+      grep -q '备选方案' "$f" && fail "$kind: ${f##*/} lists an empty table of runners-up"
+    done
+  fi
 
   grep -q "<th>$names</th>" "$work/$kind.html" || fail "$kind: the HTML page has no $names column"
   for f in "$work/$kind.txt" "$work/$kind.pdf.txt"; do
     grep -qE "(^|[[:space:]])$names([[:space:]]|$)" "$f" && fail "$kind: ${f##*/} has the $names column"
+    # No field's internal name (txtQ1, Txttin) and no field or list number (1016).
+    grep -nE '[Tt]xt[A-Za-z0-9_]+|（10[0-9][0-9]）' "$f" && fail "$kind: an internal name in ${f##*/}"
   done
 done
 

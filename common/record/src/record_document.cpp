@@ -34,7 +34,7 @@ void Document::keyValues(std::vector<std::pair<std::string, std::string>> rows, 
     b.kind = Block::Kind::KeyValues;
     b.columns = {{"名称", ColumnKind::Caption}, {"数值", ColumnKind::Value}};
     for (auto& [k, v] : rows)
-        b.rows.push_back({std::move(k), std::move(v)});
+        b.rows.push_back({std::move(k), engineerNumber(v)});
     b.id = std::move(id);
     blocks.push_back(std::move(b));
 }
@@ -43,6 +43,10 @@ void Document::table(std::vector<Column> columns, std::vector<std::vector<std::s
 {
     Block b;
     b.kind = Block::Kind::Table;
+    for (auto& row : rows)
+        for (std::size_t i = 0; i < row.size() && i < columns.size(); ++i)
+            if (columns[i].kind == ColumnKind::Value)
+                row[i] = engineerNumber(row[i]);
     b.columns = std::move(columns);
     b.rows = std::move(rows);
     b.id = std::move(id);
@@ -140,6 +144,66 @@ std::string drawingSvg(const Drawing& drawing)
     }
     out += "</svg>\n";
     return out;
+}
+
+std::string engineerNumber(std::string_view text)
+{
+    std::string_view t = text;
+    std::string sign;
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+        if (t[0] == '-')
+            sign = "-";
+        t.remove_prefix(1);
+    }
+    std::string lower;
+    for (char c : t)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "nan" || lower == "inf" || lower == "infinity")
+        return "—";
+    auto digits = [](std::string_view s, std::size_t from) {
+        std::size_t i = from;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i;
+    };
+    const std::size_t intEnd = digits(t, 0);
+    std::size_t fracEnd = intEnd;
+    const bool point = intEnd < t.size() && t[intEnd] == '.';
+    if (point)
+        fracEnd = digits(t, intEnd + 1);
+    std::string_view whole = t.substr(0, intEnd);
+    std::string_view fraction = point ? t.substr(intEnd + 1, fracEnd - intEnd - 1) : std::string_view();
+    if (t.empty() || (intEnd == 0 && !point))
+        return std::string(text);
+    std::string exponent;
+    std::size_t end = fracEnd;
+    if (end < t.size() && (t[end] == 'e' || t[end] == 'E')) {
+        std::size_t i = end + 1;
+        bool negative = false;
+        if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+            negative = t[i++] == '-';
+        const std::size_t expEnd = digits(t, i);
+        if (expEnd == i)
+            return std::string(text);
+        std::string_view e = t.substr(i, expEnd - i);
+        while (e.size() > 1 && e.front() == '0')
+            e.remove_prefix(1);
+        static constexpr const char* kSuperscript[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+        exponent = "×10";
+        if (negative)
+            exponent += "⁻";
+        for (char c : e)
+            exponent += kSuperscript[c - '0'];
+        end = expEnd;
+    }
+    if (end != t.size())
+        return std::string(text);
+    std::string out = sign + (whole.empty() ? std::string("0") : std::string(whole));
+    if (!fraction.empty())
+        out += "." + std::string(fraction);
+    if (exponent == "×10⁰")
+        exponent.clear();
+    return out + exponent;
 }
 
 std::string renderHtml(const Document& d)

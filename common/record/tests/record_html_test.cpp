@@ -100,4 +100,33 @@ TEST(RecordText, ColumnsLineUpAndTheNamesColumnIsLeftOut)
     EXPECT_NE(html.find("<td>1003</td>"), std::string::npos);
 }
 
+// Numbers as an engineer writes them; words and dates as they are.
+TEST(RecordText, NumbersAsAnEngineerWritesThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {".073", "0.073"},
+        {".", "0"},
+        {"20.", "20"},
+        {"-.5", "-0.5"},
+        {"+3", "3"},
+        {"35.795", "35.795"},
+        {"4.78e-07", "4.78×10⁻⁷"},
+        {"1E+12", "1×10¹²"},
+        {"2.5e00", "2.5"},
+        {"nan", "—"},
+        {"-nan", "—"},
+        {"Inf", "—"},
+        {"", ""},
+        {"5块", "5块"},
+        {"2026-12-16", "2026-12-16"},
+        {"e5", "e5"},
+        {"1e", "1e"},
+        {"通过", "通过"},
+        {"-", "-"},
+        {"0.0", "0.0"},
+    };
+    for (const auto& [text, written] : cases)
+        EXPECT_EQ(rec::engineerNumber(text), written) << text;
+}
+
 }  // namespace

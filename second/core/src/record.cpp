@@ -33,12 +33,12 @@ std::string unit(int id)
 
 std::string modeText(Mode m) { return m == Mode::None ? "未选择（计算不进行）" : modeWord(m); }
 
-// The radio button's caption and number, e.g. "顺流（1016）".
+// The radio button's caption, e.g. "顺流".
 std::string arrangementText(Arrangement a)
 {
     if (a == Arrangement::None)
         return "未选择";
-    return std::string(arrangementCaption(a)) + "（" + arrangementWord(a) + "）";
+    return arrangementCaption(a);
 }
 
 std::string readNote(const FieldReading& r) { return readingNote(r); }
@@ -226,7 +226,7 @@ rec::Document recordDocument(const Outcome& r, std::string_view date, const Reco
 {
     rec::Document doc;
     doc.title = "管壳式换热器计算书";
-    doc.program = "second";
+    doc.program = "管壳式换热器可视化设计";
     doc.version = common::kVersion;
     doc.date = date;
     doc.fields = context.fields;
@@ -238,15 +238,23 @@ rec::Document recordDocument(const Outcome& r, std::string_view date, const Reco
         return doc;
     }
     inputsSection(doc, r);
-    if (r.noSolution)
+    if (r.noSolution) {
         doc.paragraph(std::string("未得到计算结果：") + noSolutionMessage(), "fault");
+        // The cause the dialog names beside its message, from the texts the click read.
+        FieldTexts texts;
+        for (const FieldRead& f : r.reads)
+            texts[f.id] = f.text;
+        if (const std::string cause = noSolutionCause(texts, r.mode); !cause.empty())
+            doc.paragraph("可能的原因：" + cause, "fault");
+    }
     if (r.detail) {
         propertiesSection(doc, *r.detail);
         heatTransferSection(doc, *r.detail);
     }
     searchSection(doc, r);
     resultsSection(doc, r, context);
-    runnersUpSection(doc, r);
+    if (!runnersUpValues(r).empty())  // a click without a result has no runners-up to list
+        runnersUpSection(doc, r);
     // A click without a result draws no tube sheet.
     if (r.drawing && !r.noSolution) {
         doc.heading("管板示意图（四分之一管板，" + arrangementText(r.arrangement) + "）");

@@ -485,7 +485,7 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
     const ToolRun sized = runTool(
         kTool,
         withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.01", "--record", scratch.path("z.html")}, in));
-    EXPECT_NE(readFile(scratch.path("z.html")).find("满足判据的最小厚度"), std::string::npos);
+    EXPECT_NE(readFile(scratch.path("z.html")).find("外保温层厚度 = "), std::string::npos);
 
     // A bad case file names its line; nothing runs.
     {

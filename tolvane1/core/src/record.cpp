@@ -32,7 +32,7 @@ std::string valueRead(std::string_view name, const std::string& text)
     if (name == field::Combo1)
         return "内层材料恒为硅酸铝";
     if (name == field::Combo2)
-        return "外层材料代号 " + std::to_string(outerMaterialCode(text));
+        return std::string(kOuterMaterialTexts[outerMaterialCode(text) - 1]);
     const bool isDouble = name == field::txtL1 || name == field::txtu;
     const auto read = isDouble ? readDoubleText(text) : readSingleText(text);
     if (!read)
@@ -43,7 +43,8 @@ std::string valueRead(std::string_view name, const std::string& text)
 std::string outerLawText(int code)
 {
     const LinearLaw law = asbestosLaw(code);
-    return "λ2 = " + roundTripText(law.a) + " + " + roundTripText(law.b) + "·t_m";
+    return "λ2 = " + record::engineerNumber(roundTripText(law.a)) + " + " +
+           record::engineerNumber(roundTripText(law.b)) + "·t_m";
 }
 
 // The rows a record shows of n: all when n <= limit, else `limit` rows spread evenly
@@ -82,7 +83,7 @@ void totalsSection(record::Document& doc, const ProfileStore& store, const Outco
     const double Q = std::strtod(written->text.c_str(), nullptr);
     const double sum = store.at(store.size() - 1).qSum;
     std::vector<std::pair<std::string, std::string>> rows = {
-        {"管道的总热损失量 Q（txtQ1，W）", written->text},
+        {"管道的总热损失量 Q（W）", written->text},
         {"逐段散热累计 Σq（W）", common::fixedText(sum, 2)},
     };
     if (Q != 0 && std::isfinite(Q) && std::isfinite(sum)) {
@@ -146,13 +147,14 @@ void sizingSection(record::Document& doc, const SizingRequest& req, const Sizing
     const FieldInfo* criterion = findResultField(req.criterion);
     const std::string criterionName = criterion ? std::string(criterion->caption) : req.criterion;
     const std::string unit = criterion ? std::string(criterion->unit) : std::string();
+    const std::string layerCaption = req.layer == field::txtb1 ? "内保温层厚度" : "外保温层厚度";
+    const std::string limitText = record::engineerNumber(roundTripText(req.limit));
     doc.heading("保温厚度反算");
     doc.keyValues(
         {
-            {"反算的保温层",
-             std::string(req.layer == field::txtb1 ? "内保温层厚度" : "外保温层厚度") + "（" + req.layer + "）"},
+            {"反算的保温层", layerCaption},
             {"计算", calculationTitle(req.calculation)},
-            {"判据", criterionName + "（" + req.criterion + "） ≤ " + roundTripText(req.limit) + " " + unit},
+            {"判据", criterionName + " ≤ " + limitText + " " + unit},
             {"厚度网格", "0 至 " + req.max + " m，步长 " + req.step + " m"},
             {"已计算的网格点", std::to_string(res.points.size())},
         },
@@ -171,14 +173,16 @@ void sizingSection(record::Document& doc, const SizingRequest& req, const Sizing
     chart.series.push_back(std::move(s));
     chart.hasLimit = true;
     chart.limit = req.limit;
-    chart.limitLabel = "限值 " + roundTripText(req.limit);
+    chart.limitLabel = "限值 " + limitText;
     doc.chart(std::move(chart));
 
     if (res.cancelled)
         doc.paragraph("反算已取消，没有结果。", "fault");
     else if (res.answer)
-        doc.paragraph("满足判据的最小厚度：" + req.layer + " = " + res.points[*res.answer].thickness + " m（" +
-                          criterionName + " = " + roundTripText(res.points[*res.answer].value) + "）。",
+        doc.paragraph(layerCaption + " = " + record::engineerNumber(res.points[*res.answer].thickness) + " m（判据：" +
+                          criterionName + " ≤ " + limitText + " " + unit + "，计算值 " +
+                          record::engineerNumber(formatNumber(res.points[*res.answer].value, kPattern3)) + " " + unit +
+                          "）",
                       "answer");
     else
         doc.paragraph(noThicknessMessage(req), "fault");
@@ -233,8 +237,8 @@ record::Document recordDocument(const RecordData& d)
             {"内保温层", std::string(kInnerMaterialText) +
                              "：t_m ≤ 400 ℃ 时 λ1 = 0.056 + 0.0002·(t_m − 70)，t_m > 400 ℃ 时 λ1 = 0.122 + "
                              "0.00036·(t_m − 400)"},
-            {"外保温层", std::string(kOuterMaterialTexts[code - 1]) + "（代号 " + std::to_string(code) + "，列表文本“" +
-                             d.inputs.Combo2 + "”）：" + outerLawText(code)},
+            {"外保温层", std::string(kOuterMaterialTexts[code - 1]) + "（列表文本“" + d.inputs.Combo2 + "”）：" +
+                             outerLawText(code)},
         },
         "materials");
 

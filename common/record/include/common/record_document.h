@@ -74,6 +74,8 @@ struct Document {
     std::string caseName;                       // for the running header; may be empty
     std::vector<Block> blocks;
 
+    // Numbers in value columns and key–value rows are written as an engineer
+    // writes them (engineerNumber).
     void heading(std::string text);
     void paragraph(std::string text, std::string style = {});
     void keyValues(std::vector<std::pair<std::string, std::string>> rows, std::string id = {});
@@ -81,6 +83,12 @@ struct Document {
     void chart(Chart chart);
     void drawing(Drawing drawing);
 };
+
+// A number's text as an engineer writes it in a record: the digits as given with a
+// leading zero (".073" → "0.073", "." → "0"), no trailing point ("20." → "20"),
+// an exponent as ×10ⁿ ("4.78e-07" → "4.78×10⁻⁷"), "—" for nan and inf. Any other
+// text (a word, a date, an empty field) stays as it is.
+std::string engineerNumber(std::string_view text);
 
 // The self-contained HTML page.
 std::string renderHtml(const Document& document);
