@@ -14,6 +14,7 @@ trap 'rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/record_numbers.sh"
 
 # check PDF MAX_PAGES STDOUT_FILE: the common checks of one record.
 check() {
@@ -34,7 +35,7 @@ check() {
   # Every result the tool printed stands whole in the record.
   while IFS='=' read -r name value; do
     [[ -z $value || $name == warning || $name == draw* ]] && continue
-    grep -qF -- "$value" <<<"$text" || fail "$pdf: $name=$value is not whole in the record"
+    grep -qF -- "$(engineer "$value")" <<<"$text" || fail "$pdf: $name=$value is not whole in the record"
   done <"$out"
 }
 
@@ -67,11 +68,18 @@ status=$?  # a click without a solution ends with 1, its record written all the 
 [[ $status == 1 ]] && head -c 15 "$work/r.HTML" | grep -q '<!DOCTYPE html>' \
   || fail "second-calc --record r.HTML did not write HTML (status $status)"
 for tool in "$t1 equal" "$second"; do
-  $tool --record "$work/r.txt" >/dev/null 2>"$work/usage.err"
+  $tool --record "$work/r.doc" >/dev/null 2>"$work/usage.err"
   status=$?
-  [[ $status == 2 ]] || fail "$tool --record r.txt: status $status, not 2"
-  grep -q '\.pdf or \.html' "$work/usage.err" || fail "$tool --record r.txt does not name the suffixes"
-  [[ -e $work/r.txt ]] && fail "$tool wrote r.txt"
+  [[ $status == 2 ]] || fail "$tool --record r.doc: status $status, not 2"
+  grep -q '\.pdf, \.html or \.txt' "$work/usage.err" || fail "$tool --record r.doc does not name the suffixes"
+  [[ -e $work/r.doc ]] && fail "$tool wrote r.doc"
+done
+# .txt writes the plain text record: the title, the title block, no markup.
+"$t1" equal --record "$work/r.TXT" >/dev/null 2>&1
+"$second" --case "$work/design.scase" --record "$work/s.txt" >/dev/null 2>&1
+for txt in "$work/r.TXT" "$work/s.txt"; do
+  grep -q '计算书$' "$txt" && grep -q '^工程名称：' "$txt" || fail "$txt is no text record"
+  grep -qE '<(p|table|h[12]|svg)[ >]' "$txt" && fail "$txt holds markup"
 done
 
 # record.* names other than the three are refused like any unknown name.

@@ -16,9 +16,9 @@
 
 #include "common/examples.h"
 #include "common/file_reason.h"
+#include "common/record_document.h"
 #include "common/record_export.h"
 #include "common/record_fields_dialog.h"
-#include "common/record_html.h"
 #include "common/save_file.h"
 #include "common/whole_file.h"
 #include "dialog_layout.h"
@@ -293,9 +293,9 @@ bool ExchangerDialog::exportRecordFile(const QString& path)
     for (const int id : second::fieldsWritten())
         if (std::find(read.begin(), read.end(), id) == read.end())
             context.earlierResults.emplace_back(id, field(id)->text().toStdString());
-    const std::string html = second::recordHtml(*lastOutcome_, common::record::localDateText(), context);
-    recordExport_ =
-        common::exportRecordInBackground(this, html, path, [this, path](const common::Result<void>& written) {
+    recordExport_ = common::exportRecordInBackground(
+        this, second::recordDocument(*lastOutcome_, common::record::localDateText(), context), path,
+        [this, path](const common::Result<void>& written) {
             if (!written)
                 messageSink_(QStringLiteral("无法导出计算书“%1”：%2")
                                  .arg(QDir::toNativeSeparators(path), common::fileReason(written.error().message)));

@@ -34,7 +34,7 @@ constexpr std::string_view kTool = "second-calc";
 const char* const kUsage =
     "Usage: second-calc [--case FILE] [NAME=TEXT]... [mode=设计|校核|none]\n"
     "                   [arrangement=1016|1017|none] [--client-width N]\n"
-    "                   [--record FILE.pdf|FILE.html] [--runners-up] [--max-seconds S]\n"
+    "                   [--record FILE.pdf|.html|.txt] [--runners-up] [--max-seconds S]\n"
     "       second-calc --csv [--jobs N] [--bom] [--max-seconds S] [--case FILE]\n"
     "                   [NAME=TEXT]...\n"
     "                   < cases.csv > results.csv\n"
@@ -57,10 +57,11 @@ const char* const kUsage =
     "--client-width N\n"
     "               the dialog's client width in pixels, the right edge of the\n"
     "               schematic: a whole number from 1 to 1000000 (default 726).\n"
-    "--record FILE.pdf|FILE.html\n"
+    "--record FILE.pdf|FILE.html|FILE.txt\n"
     "               also writes the calculation record (计算书) of the case: as PDF\n"
     "               for a name ending in .pdf (A4, fonts embedded; no display\n"
-    "               needed), as one self-contained HTML page for .html; any other\n"
+    "               needed), as one self-contained HTML page for .html, as plain\n"
+    "               UTF-8 text for .txt (for a terminal or a mail); any other\n"
     "               suffix is a usage error. The file is written whole or not at\n"
     "               all (through a new temporary file in the same folder, renamed\n"
     "               over FILE at the end); a FILE that is a folder, a device, a\n"
@@ -263,7 +264,7 @@ std::vector<common::Option> optionsOf(Command& command)
         {"--record", "--record needs a file name", true, true,
          [&command](const std::string& path) -> Step {
              if (!common::recordFormat(path))
-                 return UsageError{"--record takes a name ending in .pdf or .html, not " + common::quoted(path)};
+                 return UsageError{"--record takes a name ending in .pdf, .html or .txt, not " + common::quoted(path)};
              command.recordPath = path;
              return {};
          }},
@@ -465,7 +466,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         context.fields = command.record;
         context.caseName = command.casePath.substr(command.casePath.find_last_of('/') + 1);
         if (const auto written = common::writeBatchRecord(
-                *command.recordPath, recordHtml(outcome, common::record::localDateText(), context));
+                *command.recordPath, recordDocument(outcome, common::record::localDateText(), context));
             !written) {
             common::batch::failure(err, kTool, "cannot write " + *command.recordPath + ": " + written.error().message);
             return common::batch::kFailed;

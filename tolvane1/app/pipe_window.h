@@ -14,6 +14,7 @@
 
 #include "common/case_file.h"
 #include "common/message_box.h"
+#include "common/record_document.h"
 #include "common/result.h"
 #include "common/user_folder.h"
 #include "tolvane1/calculation.h"
@@ -127,6 +128,7 @@ public:
     // Waits for a record being written and delivers its outcome (for tests).
     void waitForRecordExport();
     std::string recordHtml() const;
+    common::record::Document recordDocument() const;
 
     // The latest cooling run's profile; nullptr before any.
     std::shared_ptr<const ProfileStore> profile() const;

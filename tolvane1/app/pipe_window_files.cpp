@@ -8,9 +8,9 @@
 
 #include "common/file_reason.h"
 #include "common/message_box.h"
+#include "common/record_document.h"
 #include "common/record_export.h"
 #include "common/record_fields_dialog.h"
-#include "common/record_html.h"
 #include "common/save_file.h"
 #include "common/whole_file.h"
 #include "pipe_window.h"
@@ -213,7 +213,9 @@ void PipeWindow::saveCaseAsFromMenu()
         saveCaseAs(path);
 }
 
-std::string PipeWindow::recordHtml() const
+std::string PipeWindow::recordHtml() const { return last_ ? common::record::renderHtml(recordDocument()) : ""; }
+
+common::record::Document PipeWindow::recordDocument() const
 {
     if (!last_)
         return {};
@@ -231,7 +233,7 @@ std::string PipeWindow::recordHtml() const
         data.caseName = utf8(QFileInfo(casePath_).fileName());
     else if (!exampleName_.isEmpty())
         data.caseName = utf8(QStringLiteral("示例：") + exampleName_);
-    return buildRecord(data);
+    return tolvane1::recordDocument(data);
 }
 
 bool PipeWindow::exportRecord(const QString& path)
@@ -240,8 +242,8 @@ bool PipeWindow::exportRecord(const QString& path)
         showMessage(QStringLiteral("还没有计算结果：请先计算，再导出计算书。"));
         return false;
     }
-    recordExport_ =
-        common::exportRecordInBackground(this, recordHtml(), path, [this, path](const common::Result<void>& written) {
+    recordExport_ = common::exportRecordInBackground(
+        this, recordDocument(), path, [this, path](const common::Result<void>& written) {
             if (!written)
                 showMessage(
                     QStringLiteral("无法写出计算书“%1”：%2").arg(path, common::fileReason(written.error().message)));

@@ -40,14 +40,14 @@ const std::array<std::string_view, 15> kResultNames = [] {
 namespace {
 
 const char* const kUsage =
-    "Usage: tolvane1-calc equal|cooling [--case FILE] [--record FILE.pdf|FILE.html]\n"
+    "Usage: tolvane1-calc equal|cooling [--case FILE] [--record FILE.pdf|.html|.txt]\n"
     "                     [--profile FILE.csv] [--max-seconds S] [NAME=TEXT]...\n"
     "       tolvane1-calc size equal|cooling LAYER FIELD<=LIMIT [--step S] [--max M]\n"
-    "                     [--case FILE] [--record FILE.pdf|FILE.html] [--max-seconds S]\n"
+    "                     [--case FILE] [--record FILE.pdf|.html|.txt] [--max-seconds S]\n"
     "                     [NAME=TEXT]...\n"
     "       tolvane1-calc size equal|cooling LAYER economic [FIELD<=LIMIT] cost.NAME=TEXT...\n"
     "                     [--step S] [--max M] [--curve FILE.csv] [--case FILE]\n"
-    "                     [--record FILE.pdf|FILE.html] [--max-seconds S] [NAME=TEXT]...\n"
+    "                     [--record FILE.pdf|.html|.txt] [--max-seconds S] [NAME=TEXT]...\n"
     "       tolvane1-calc --csv [--jobs N] [--max-seconds S] [NAME=TEXT]...\n"
     "                     < cases.csv > results.csv\n"
     "       tolvane1-calc --help|--version\n"
@@ -147,7 +147,8 @@ const char* const kUsage =
     "                 Standard output is the same as without it.\n"
     "--record FILE    equal, cooling and size: also writes the calculation record,\n"
     "                 as PDF for a name ending in .pdf (A4, fonts embedded; no\n"
-    "                 display needed), as HTML (UTF-8, self-contained) for .html;\n"
+    "                 display needed), as HTML (UTF-8, self-contained) for .html,\n"
+    "                 as plain UTF-8 text for .txt (for a terminal or a mail);\n"
     "                 any other suffix is a usage error. record.project=TEXT,\n"
     "                 record.designer=TEXT and record.checker=TEXT fill its title\n"
     "                 block (工程名称, 设计, 校核); like NAME=TEXT, they override a\n"
@@ -192,11 +193,11 @@ void tellNotWritten(std::ostream& err, const std::string& profilePath, const std
             << " not written (an earlier file stays as it was)\n";
 }
 
-// Writes the record whole or not at all, as PDF or HTML by the name's suffix; a file
+// Writes the record whole or not at all, as PDF, HTML or text by the name's suffix; a file
 // that cannot be written is reported.
-bool writeRecord(const std::string& path, const std::string& content, std::ostream& err)
+bool writeRecord(const std::string& path, const common::record::Document& document, std::ostream& err)
 {
-    const auto written = common::writeBatchRecord(path, content);
+    const auto written = common::writeBatchRecord(path, document);
     if (written)
         return true;
     common::batch::failure(err, kTool, "cannot write " + path + ": " + written.error().message);
@@ -284,7 +285,7 @@ std::vector<common::Option> optionsOf(Command& command)
         file("--record", "--record needs a value",
              [&command](const std::string& path) -> Step {
                  if (!common::recordFormat(path))
-                     return UsageError{"--record takes a name ending in .pdf or .html, not " + quoted(path)};
+                     return UsageError{"--record takes a name ending in .pdf, .html or .txt, not " + quoted(path)};
                  command.recordPath = path;
                  return {};
              }),
@@ -567,7 +568,7 @@ int runOne(const Command& command, const FieldTexts& inputs, std::ostream& out, 
         record.date = common::record::localDateText();
         record.recordFields = recordFields;
         record.caseName = caseFileName(command.casePath);
-        if (!writeRecord(command.recordPath, buildRecord(record), err))
+        if (!writeRecord(command.recordPath, recordDocument(record), err))
             return 2;
     }
     return outcome.fault ? 1 : 0;
@@ -677,7 +678,7 @@ int runSize(const Command& command, const FieldTexts& inputs, std::ostream& out,
         if (auto written = common::writeFileAtomically(command.curvePath, economicCurveCsv(request, result)); !written)
             return common::batch::failure(err, kTool,
                                           "cannot write " + command.curvePath + ": " + written.error().message);
-    if (!command.recordPath.empty() && !writeRecord(command.recordPath, buildRecord(record), err))
+    if (!command.recordPath.empty() && !writeRecord(command.recordPath, recordDocument(record), err))
         return 2;
     return status;
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 
+#include "common/record_document.h"
 #include "common/round_trip.h"
 
 namespace common::record {
@@ -68,16 +69,6 @@ table.title-block td.sign { border-bottom: 1px solid #000; }
 // Coordinates and tick labels are written with '.' whatever the process locale (a
 // window's toolkit may have set one that writes a decimal comma).
 std::string num(double v) { return fixedText(v, 2); }
-
-// Tick labels: at most four significant digits, no trailing zeros.
-std::string tickText(double v)
-{
-    if (std::fabs(v) < 1e-12)
-        v = 0;
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 4);
-    return std::string(buf, r.ptr);
-}
 
 // A step of 1, 2 or 5 × 10^k giving about `count` intervals over the span.
 double niceStep(double span, int count)
@@ -170,14 +161,17 @@ std::string keyValueTable(const std::vector<std::pair<std::string, std::string>>
     return out;
 }
 
-std::string lineChart(const Chart& chart)
+std::string tickText(double v)
 {
-    const double left = 62, right = 16, top = 14, bottom = 44;
-    const double legendRow = 16;
-    const double legendHeight = legendRow * static_cast<double>(chart.series.size() + (chart.hasLimit ? 1 : 0));
-    const double w = chart.width, h = chart.height + legendHeight;
-    const double plotW = w - left - right, plotH = chart.height - top - bottom;
+    if (std::fabs(v) < 1e-12)
+        v = 0;
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 4);
+    return std::string(buf, r.ptr);
+}
 
+ChartAxes chartAxes(const Chart& chart)
+{
     double xmin = std::numeric_limits<double>::infinity(), xmax = -xmin;
     double ymin = xmin, ymax = -xmin;
     for (const Series& s : chart.series)
@@ -203,6 +197,18 @@ std::string lineChart(const Chart& chart)
     const double xstep = niceStep(xmax - xmin, 6), ystep = niceStep(ymax - ymin, 5);
     xmin = std::floor(xmin / xstep) * xstep, xmax = std::ceil(xmax / xstep) * xstep;
     ymin = std::floor(ymin / ystep) * ystep, ymax = std::ceil(ymax / ystep) * ystep;
+    return {xmin, xmax, xstep, ymin, ymax, ystep};
+}
+
+std::string lineChart(const Chart& chart)
+{
+    const double left = 62, right = 16, top = 14, bottom = 44;
+    const double legendRow = 16;
+    const double legendHeight = legendRow * static_cast<double>(chart.series.size() + (chart.hasLimit ? 1 : 0));
+    const double w = chart.width, h = chart.height + legendHeight;
+    const double plotW = w - left - right, plotH = chart.height - top - bottom;
+
+    const auto [xmin, xmax, xstep, ymin, ymax, ystep] = chartAxes(chart);
 
     auto px = [&](double x) { return left + (x - xmin) / (xmax - xmin) * plotW; };
     auto py = [&](double y) { return top + (ymax - y) / (ymax - ymin) * plotH; };

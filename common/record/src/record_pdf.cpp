@@ -1,11 +1,14 @@
 #include "common/record_pdf.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <numeric>
 
 #include <QBuffer>
+#include <QColor>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
@@ -15,8 +18,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRegularExpression>
-#include <QSvgRenderer>
 
 #include "common/save_file.h"
 #include "common/whole_file.h"
@@ -26,199 +27,117 @@ namespace common {
 namespace {
 
 // ------------------------------------------------------------------ the blocks
-// The record's HTML read back into what the page layout places: it is the small,
-// regular subset common/record_html writes, so a tag scanner is enough.
+// What the page layout places, taken from the record's document: the names
+// column the HTML page keeps for batch users is left out, number columns are set
+// right.
 
 struct Cell {
     QString text;
-    bool head = false;  // <th>
-    bool sign = false;  // an empty line to sign on
+    bool head = false;   // a caption cell set like a header
+    bool sign = false;   // an empty line to sign on
+    bool right = false;  // a number
 };
 using Row = QList<Cell>;
 
 struct Block {
-    enum class Kind { Title, Meta, Heading, Paragraph, Table, Figure };
+    enum class Kind { Title, Meta, Heading, Paragraph, Table, TitleBlock, Figure };
     Kind kind = Kind::Paragraph;
     QString text;   // title, meta, heading, paragraph
-    QString style;  // the class: paragraph "note"/"fault"/"answer", table "title-block"
-    Row header;     // a table's <thead> row, if any
+    QString style;  // paragraph: "note", "fault", "answer"
+    Row header;     // a table's header row, if any
     QList<Row> rows;
-    QByteArray svg;
+    const record::Block* figure = nullptr;  // a chart or a drawing
+    bool keepWithNext = false;
 };
 
 struct Record {
-    QString program, caseName;
+    QString title, program, caseName;
     QList<Block> blocks;
 };
 
-QString unescaped(QStringView s)
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// A value that is a number alone (as engineerNumber writes it), set right in a
+// key–value row; words and sentences stay left.
+bool isNumber(const QString& text)
 {
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] != u'&') {
-            out += s[i];
-            continue;
-        }
-        const qsizetype semi = s.indexOf(u';', i);
-        if (semi < 0) {
-            out += s[i];
-            continue;
-        }
-        const QStringView name = s.mid(i + 1, semi - i - 1);
-        if (name == u"amp")
-            out += u'&';
-        else if (name == u"lt")
-            out += u'<';
-        else if (name == u"gt")
-            out += u'>';
-        else if (name == u"quot")
-            out += u'"';
-        else if (name == u"nbsp")
-            out += QChar(0xA0);
-        else if (name.startsWith(u'#')) {
-            bool ok = false;
-            const uint code = name.startsWith(u"#x") ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
-            if (!ok) {
-                out += s[i];
-                continue;
-            }
-            out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
-        } else {
-            out += s[i];
-            continue;
-        }
-        i = semi;
-    }
-    return out;
+    static const QString kNumberChars = QStringLiteral("0123456789.-+×⁰¹²³⁴⁵⁶⁷⁸⁹⁻");
+    return !text.isEmpty() && text[0] != u'.' &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return kNumberChars.contains(c); });
 }
 
-QString attribute(QStringView attributes, const QString& name)
-{
-    const QRegularExpression re(QStringLiteral("\\b%1=\"([^\"]*)\"").arg(name));
-    const QRegularExpressionMatch m = re.match(attributes.toString());
-    return m.hasMatch() ? unescaped(m.capturedView(1)) : QString();
-}
-
-Record readRecord(const QString& html)
+Record fromDocument(const record::Document& d)
 {
     Record rec;
-    Block table;
-    Row row;
-    Cell cell;
-    QString text;
-    bool inTable = false, inHead = false, collecting = false;
-    Block::Kind textKind = Block::Kind::Paragraph;
-    QString textStyle;
+    rec.title = qs(d.title);
+    rec.program = d.program.empty() ? QStringLiteral("计算书") : qs(d.program);
+    rec.caseName = qs(d.caseName);
+    Block title;
+    title.kind = Block::Kind::Title;
+    title.text = rec.title;
+    rec.blocks.push_back(title);
+    Block meta;
+    meta.kind = Block::Kind::Meta;
+    meta.text = QStringLiteral("程序：%1　版本：%2　日期：%3").arg(qs(d.program), qs(d.version), qs(d.date));
+    rec.blocks.push_back(meta);
+    Block signing;
+    signing.kind = Block::Kind::TitleBlock;
+    const std::string day = d.date.substr(0, d.date.find(' '));
+    const std::pair<const char*, const std::string*> rows[] = {
+        {"工程名称", &d.fields.project}, {"设计", &d.fields.designer}, {"校核", &d.fields.checker}, {"日期", &day}};
+    for (const auto& [label, text] : rows)
+        signing.rows.push_back({Cell{QString::fromUtf8(label), true}, Cell{qs(*text), false, text->empty()}});
+    rec.blocks.push_back(signing);
 
-    for (qsizetype i = 0; i < html.size();) {
-        if (html[i] != u'<') {
-            const qsizetype next = html.indexOf(u'<', i);
-            const qsizetype end = next < 0 ? html.size() : next;
-            if (collecting)
-                text += QStringView(html).mid(i, end - i);
-            i = end;
-            continue;
-        }
-        if (QStringView(html).mid(i, 4) == u"<svg") {
-            const qsizetype close = html.indexOf(QStringLiteral("</svg>"), i);
-            const qsizetype end = close < 0 ? html.size() : close + 6;
-            Block figure;
-            figure.kind = Block::Kind::Figure;
-            figure.svg = QStringView(html).mid(i, end - i).toUtf8();
-            rec.blocks.push_back(figure);
-            i = end;
-            continue;
-        }
-        const qsizetype gt = html.indexOf(u'>', i);
-        if (gt < 0)
+    for (const record::Block& b : d.blocks) {
+        Block out;
+        out.keepWithNext = b.keepWithNext;
+        switch (b.kind) {
+        case record::Block::Kind::Heading:
+            out.kind = Block::Kind::Heading;
+            out.text = qs(b.text);
             break;
-        QStringView tag = QStringView(html).mid(i + 1, gt - i - 1);
-        i = gt + 1;
-        if (tag.startsWith(u'!'))
-            continue;
-        const bool closing = tag.startsWith(u'/');
-        if (closing)
-            tag = tag.mid(1);
-        qsizetype nameEnd = 0;
-        while (nameEnd < tag.size() && tag[nameEnd].isLetterOrNumber())
-            ++nameEnd;
-        const QString name = tag.left(nameEnd).toString().toLower();
-        const QStringView attributes = tag.mid(nameEnd);
-
-        if (name == u"style" || name == u"title") {
-            if (!closing) {  // their text is no part of the page
-                const qsizetype close = html.indexOf(QStringLiteral("</") + name, i);
-                i = close < 0 ? html.size() : close;
+        case record::Block::Kind::Paragraph:
+            out.kind = Block::Kind::Paragraph;
+            out.text = qs(b.text);
+            out.style = qs(b.style);
+            break;
+        case record::Block::Kind::KeyValues:
+        case record::Block::Kind::Table: {
+            out.kind = Block::Kind::Table;
+            const bool keyValues = b.kind == record::Block::Kind::KeyValues;
+            QList<std::size_t> shown;
+            for (std::size_t i = 0; i < b.columns.size(); ++i)
+                if (b.columns[i].kind != record::ColumnKind::Name)
+                    shown.push_back(i);
+            if (!keyValues)
+                for (std::size_t i : shown)
+                    out.header.push_back(Cell{qs(b.columns[i].heading), true});
+            for (const auto& r : b.rows) {
+                Row row;
+                for (std::size_t i : shown) {
+                    Cell c{i < r.size() ? qs(r[i]).simplified() : QString()};
+                    c.head = keyValues && i == 0;
+                    c.right = b.columns[i].kind == record::ColumnKind::Value && (!keyValues || isNumber(c.text));
+                    row.push_back(c);
+                }
+                out.rows.push_back(row);
             }
-            continue;
+            break;
         }
-        if (name == u"meta" && !closing) {
-            const QString what = attribute(attributes, QStringLiteral("name"));
-            if (what == u"case-file")
-                rec.caseName = attribute(attributes, QStringLiteral("content"));
-            if (what == u"program")
-                rec.program = attribute(attributes, QStringLiteral("content"));
-            continue;
+        case record::Block::Kind::Chart:
+        case record::Block::Kind::Drawing:
+            out.kind = Block::Kind::Figure;
+            out.figure = &b;
+            break;
         }
-        if (name == u"h1" || name == u"h2" || name == u"p") {
-            if (!closing) {
-                collecting = true;
-                text.clear();
-                textStyle = attribute(attributes, QStringLiteral("class"));
-                textKind = name == u"h1"          ? Block::Kind::Title
-                           : name == u"h2"        ? Block::Kind::Heading
-                           : textStyle == u"meta" ? Block::Kind::Meta
-                                                  : Block::Kind::Paragraph;
-            } else if (collecting) {
-                collecting = false;
-                Block b;
-                b.kind = textKind;
-                b.text = unescaped(text).simplified();
-                b.style = textStyle;
-                rec.blocks.push_back(b);
-            }
-            continue;
-        }
-        if (name == u"table") {
-            if (!closing) {
-                inTable = true;
-                table = Block{};
-                table.kind = Block::Kind::Table;
-                table.style = attribute(attributes, QStringLiteral("class"));
-            } else if (inTable) {
-                inTable = false;
-                rec.blocks.push_back(table);
-            }
-            continue;
-        }
-        if (!inTable)
-            continue;
-        if (name == u"thead") {
-            inHead = !closing;
-        } else if (name == u"tr") {
-            if (!closing)
-                row.clear();
-            else if (inHead)
-                table.header = row;
-            else
-                table.rows.push_back(row);
-        } else if (name == u"th" || name == u"td") {
-            if (!closing) {
-                collecting = true;
-                text.clear();
-                cell = Cell{};
-                cell.head = name == u"th";
-                cell.sign = attribute(attributes, QStringLiteral("class")) == u"sign";
-            } else if (collecting) {
-                collecting = false;
-                cell.text = unescaped(text).simplified();
-                row.push_back(cell);
-            }
-        }
+        rec.blocks.push_back(out);
     }
     return rec;
 }
+
+// The size of a chart or drawing in its own pixels.
+QSizeF pixelSize(const record::Block& b);
 
 // ------------------------------------------------------------------ line breaks
 // A line may break at a blank and between two Chinese characters, never inside a
@@ -306,12 +225,6 @@ qreal widestPiece(const QString& text, const QFontMetricsF& fm)
     return w;
 }
 
-bool looksNumeric(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^[-+−]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?$"));
-    return number.match(text).hasMatch();
-}
-
 // ------------------------------------------------------------------ the pages
 
 constexpr qreal kDpi = 600;
@@ -323,10 +236,10 @@ qreal mm(qreal v) { return v * kDpi / 25.4; }
 enum class Face { Body, Small, Note, Title, Heading, TableText, TableHead };
 
 struct Item {
-    enum class Kind { Text, Line, Fill, Svg };
+    enum class Kind { Text, Line, Fill, Figure };
     Kind kind = Kind::Text;
     QPointF at;  // text: the baseline's start
-    QRectF box;  // line: from top-left to bottom-right; fill, svg
+    QRectF box;  // line: from top-left to bottom-right; fill, figure
     QString text;
     QFont font;
     QColor colour = Qt::black;
@@ -341,7 +254,7 @@ public:
     {
         for (qsizetype b = 0; b < rec.blocks.size(); ++b) {
             const Block& block = rec.blocks[b];
-            if (block.kind == Block::Kind::Heading) {
+            if (block.keepWithNext) {
                 // A heading keeps the start of what follows it on its page.
                 qreal needed = headingHeight();
                 if (b + 1 < rec.blocks.size())
@@ -354,19 +267,15 @@ public:
             case Block::Kind::Meta: centred(block.text, font(Face::Small, 9), QColor(0x33, 0x33, 0x33), mm(2)); break;
             case Block::Kind::Heading: heading(block.text); break;
             case Block::Kind::Paragraph: paragraph(block); break;
-            case Block::Kind::Table:
-                if (block.style == u"title-block")
-                    titleBlock(block);
-                else
-                    table(block);
-                break;
-            case Block::Kind::Figure: figure(block.svg); break;
+            case Block::Kind::Table: table(block); break;
+            case Block::Kind::TitleBlock: titleBlock(block); break;
+            case Block::Kind::Figure: figure(*block.figure); break;
             }
         }
     }
 
     QList<QList<Item>> pages;
-    QList<QByteArray> figures;
+    QList<const record::Block*> figures;
 
 private:
     QPaintDevice* device_;
@@ -567,7 +476,7 @@ private:
             line(box.topRight(), box.bottomRight());
             if (i < r.size()) {
                 const QFont& f = head ? c.head : c.body;
-                const bool right = !head && looksNumeric(r[i].text);
+                const bool right = !head && r[i].right;
                 qreal ly = y_ + mm(kPadYMm);
                 for (const QString& l : laid.lines[i]) {
                     const qreal w = metrics(f).horizontalAdvance(l);
@@ -634,10 +543,9 @@ private:
     }
 
     // ---------------------------------------------------------------- figures
-    QSizeF figureSize(const QByteArray& svg) const
+    QSizeF figureSize(const record::Block& b) const
     {
-        QSvgRenderer renderer(svg);
-        const QSizeF px = renderer.defaultSize().isValid() ? QSizeF(renderer.defaultSize()) : QSizeF(640, 300);
+        const QSizeF px = pixelSize(b);
         // A chart spans the text width; a smaller drawing keeps about 0.35 mm a pixel.
         qreal w = px.width() >= 400 ? width() : std::min(width(), mm(px.width() * 0.35));
         qreal h = w * px.height() / px.width();
@@ -648,17 +556,19 @@ private:
         }
         return {w, h};
     }
-    void figure(const QByteArray& svg)
+    // A chart or drawing moves whole to the next page when the rest of this one is
+    // too short.
+    void figure(const record::Block& b)
     {
-        const QSizeF size = figureSize(svg);
+        const QSizeF size = figureSize(b);
         y_ += mm(1.5);
         if (y_ + size.height() > bottom())
             newPage();
         Item item;
-        item.kind = Item::Kind::Svg;
+        item.kind = Item::Kind::Figure;
         item.box = QRectF(QPointF(left() + (width() - size.width()) / 2, y_), size);
         item.figure = int(figures.size());
-        figures.push_back(svg);
+        figures.push_back(&b);
         add(item);
         y_ += size.height() + mm(1.5);
     }
@@ -668,31 +578,150 @@ private:
         switch (b.kind) {
         case Block::Kind::Paragraph: return 2 * lineHeight(paragraphFont(b)) + mm(2.4);
         case Block::Kind::Table: {
-            if (b.style == u"title-block")
-                return titleBlockHeight(b);
             const Columns c = columnsFor(b);
             qreal h = mm(1) + (b.header.isEmpty() ? 0 : layRow(b.header, c, true).height);
             for (qsizetype i = 0; i < std::min<qsizetype>(2, b.rows.size()); ++i)
                 h += layRow(b.rows[i], c, false).height;
             return h;
         }
-        case Block::Kind::Figure: return figureSize(b.svg).height() + mm(3);
+        case Block::Kind::TitleBlock: return titleBlockHeight(b);
+        case Block::Kind::Figure: return figureSize(*b.figure).height() + mm(3);
         default: return lineHeight(font(Face::Body, 10));
         }
     }
 };
 
-// The SVG's text in the record's face, so that the Chinese of labels and legends
-// is drawn and embedded like the rest.
-QByteArray inRecordFace(QByteArray svg)
+// ------------------------------------------------------------------ charts and drawings
+// Drawn with the painter in the figure's own pixels, scaled into its box: the same
+// geometry as the HTML page's inline SVG.
+
+constexpr qreal kChartLeft = 62, kChartRight = 16, kChartTop = 14, kChartBottom = 44, kLegendRow = 16;
+
+QSizeF pixelSize(const record::Block& b)
 {
-    svg.replace("font-family=\"sans-serif\"", "font-family=\"" + kFace.toUtf8() + "\"");
-    return svg;
+    if (b.kind == record::Block::Kind::Drawing)
+        return QSizeF(std::max(1, b.drawing.width), std::max(1, b.drawing.height));
+    const qreal legend = kLegendRow * qreal(b.chart.series.size() + (b.chart.hasLimit ? 1 : 0));
+    return QSizeF(std::max(1, b.chart.width), std::max(1, b.chart.height) + legend);
 }
 
-void paint(QPdfWriter& writer, const Layout& layout, const Record& rec)
+QColor qcolour(const std::string& css)
 {
-    QPainter painter(&writer);
+    const QColor c = QColor::fromString(QString::fromStdString(css));
+    return c.isValid() ? c : QColor(Qt::black);
+}
+
+void paintChart(QPainter& painter, const record::Chart& chart)
+{
+    const qreal w = chart.width, plotW = w - kChartLeft - kChartRight;
+    const qreal plotH = chart.height - kChartTop - kChartBottom;
+    const record::ChartAxes a = record::chartAxes(chart);
+    auto px = [&](double x) { return kChartLeft + (x - a.xmin) / (a.xmax - a.xmin) * plotW; };
+    auto py = [&](double y) { return kChartTop + (a.ymax - y) / (a.ymax - a.ymin) * plotH; };
+    QFont f(kFace);
+    f.setPixelSize(11);
+    painter.setFont(f);
+    const QFontMetricsF fm(f, painter.device());
+    auto label = [&](qreal x, qreal baseline, const QString& s, Qt::Alignment align) {
+        const qreal tw = fm.horizontalAdvance(s);
+        const qreal x0 = align == Qt::AlignHCenter ? x - tw / 2 : align == Qt::AlignRight ? x - tw : x;
+        painter.drawText(QPointF(x0, baseline), s);
+    };
+    const QPen grid(QColor(0xdd, 0xdd, 0xdd), 0.5), ink(Qt::black, 1);
+    for (int i = 0; i <= 100; ++i) {
+        const double x = a.xmin + i * a.xstep;
+        if (x > a.xmax + a.xstep * 1e-9)
+            break;
+        painter.setPen(grid);
+        painter.drawLine(QPointF(px(x), kChartTop + plotH), QPointF(px(x), kChartTop));
+        painter.setPen(ink);
+        label(px(x), kChartTop + plotH + 14, qs(record::tickText(x)), Qt::AlignHCenter);
+    }
+    for (int i = 0; i <= 100; ++i) {
+        const double y = a.ymin + i * a.ystep;
+        if (y > a.ymax + a.ystep * 1e-9)
+            break;
+        painter.setPen(grid);
+        painter.drawLine(QPointF(kChartLeft, py(y)), QPointF(kChartLeft + plotW, py(y)));
+        painter.setPen(ink);
+        label(kChartLeft - 4, py(y) + 4, qs(record::tickText(y)), Qt::AlignRight);
+    }
+    painter.setPen(ink);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(kChartLeft, kChartTop, plotW, plotH));
+    label(kChartLeft + plotW / 2, kChartTop + plotH + 32, qs(chart.xLabel), Qt::AlignHCenter);
+    painter.save();
+    painter.translate(14, kChartTop + plotH / 2);
+    painter.rotate(-90);
+    label(0, 0, qs(chart.yLabel), Qt::AlignHCenter);
+    painter.restore();
+
+    qreal legendY = chart.height + 2;
+    for (const record::Series& s : chart.series) {
+        QPolygonF line;
+        for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i)
+            if (std::isfinite(s.x[i]) && std::isfinite(s.y[i]))
+                line << QPointF(px(s.x[i]), py(s.y[i]));
+        painter.setPen(QPen(qcolour(s.colour), 1.5));
+        painter.drawPolyline(line);
+        painter.setPen(QPen(qcolour(s.colour), 2));
+        painter.drawLine(QPointF(kChartLeft, legendY + 6), QPointF(kChartLeft + 24, legendY + 6));
+        painter.setPen(ink);
+        label(kChartLeft + 30, legendY + 10, qs(s.name), Qt::AlignLeft);
+        legendY += kLegendRow;
+    }
+    if (chart.hasLimit && std::isfinite(chart.limit)) {
+        QPen dashed(QColor(0xc0, 0, 0), 1);
+        dashed.setDashPattern({6, 3});
+        painter.setPen(dashed);
+        painter.drawLine(QPointF(kChartLeft, py(chart.limit)), QPointF(kChartLeft + plotW, py(chart.limit)));
+        painter.drawLine(QPointF(kChartLeft, legendY + 6), QPointF(kChartLeft + 24, legendY + 6));
+        painter.setPen(ink);
+        label(kChartLeft + 30, legendY + 10, qs(chart.limitLabel), Qt::AlignLeft);
+    }
+}
+
+void paintDrawing(QPainter& painter, const record::Drawing& drawing)
+{
+    painter.translate(-drawing.x, 0);
+    painter.setClipRect(QRectF(drawing.x, 0, drawing.width, drawing.height));
+    for (const record::Shape& p : drawing.shapes) {
+        if (p.right <= p.left || p.bottom <= p.top)
+            continue;  // nothing to stroke, as on screen
+        painter.setPen(QPen(QColor(p.pen.r & 0xff, p.pen.g & 0xff, p.pen.b & 0xff), 1));
+        painter.setBrush(p.brush ? QBrush(QColor(p.brush->r & 0xff, p.brush->g & 0xff, p.brush->b & 0xff))
+                                 : QBrush(Qt::NoBrush));
+        // The stroke runs through the centres of the edge pixels.
+        const QRectF box(QPointF(p.left + 0.5, p.top + 0.5), QPointF(p.right - 0.5, p.bottom - 0.5));
+        switch (p.kind) {
+        case record::Shape::Kind::Rect: painter.drawRect(box); break;
+        case record::Shape::Kind::Ellipse: painter.drawEllipse(box); break;
+        case record::Shape::Kind::Arc: {
+            const auto [a0, span] = record::arcAngles(p);
+            constexpr double kSixteenthsOfDegree = 16 * 180 / 3.14159265358979323846;
+            painter.drawArc(box, int(std::lround(a0 * kSixteenthsOfDegree)),
+                            int(std::lround(span * kSixteenthsOfDegree)));
+            break;
+        }
+        }
+    }
+}
+
+void paintFigure(QPainter& painter, const record::Block& b, const QRectF& box)
+{
+    const QSizeF px = pixelSize(b);
+    painter.save();
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / px.width(), box.height() / px.height());
+    if (b.kind == record::Block::Kind::Chart)
+        paintChart(painter, b.chart);
+    else
+        paintDrawing(painter, b.drawing);
+    painter.restore();
+}
+
+void paint(QPainter& painter, QPdfWriter& writer, const Layout& layout, const Record& rec)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     QFont small(kFace);
     small.setPointSizeF(8.5);
@@ -729,11 +758,7 @@ void paint(QPdfWriter& writer, const Layout& layout, const Record& rec)
                 painter.drawLine(item.box.topLeft(), item.box.bottomRight());
                 break;
             case Item::Kind::Fill: painter.fillRect(item.box, item.colour); break;
-            case Item::Kind::Svg: {
-                QSvgRenderer renderer(inRecordFace(layout.figures[item.figure]));
-                renderer.render(&painter, item.box);
-                break;
-            }
+            case Item::Kind::Figure: paintFigure(painter, *layout.figures[item.figure], item.box); break;
             }
         }
     }
@@ -741,30 +766,36 @@ void paint(QPdfWriter& writer, const Layout& layout, const Record& rec)
 
 }  // namespace
 
-Result<void> writeRecordPdf(const QString& html, const QString& path)
+Result<void> writeRecordPdf(const record::Document& document, const QString& path)
 {
-    Record rec = readRecord(html);
-    if (rec.program.isEmpty())
-        rec.program = QStringLiteral("计算书");
+    const Record rec = fromDocument(document);
 
     // The pages are made in memory and then saved whole: an earlier file at the
     // target stays as it was unless every byte of the new one was written.
     QBuffer pages;
     pages.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&pages);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Millimeter));
-        writer.setResolution(int(kDpi));
-        writer.setCreator(rec.program);
-        for (const Block& b : rec.blocks)
-            if (b.kind == Block::Kind::Title) {
-                writer.setTitle(b.text);
-                break;
-            }
-        Layout layout(&writer);
+        auto writer = std::make_unique<QPdfWriter>(&pages);
+        writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                          QPageLayout::Millimeter));
+        writer->setResolution(int(kDpi));
+        writer->setCreator(rec.program);
+        writer->setTitle(rec.title);
+        Layout layout(writer.get());
         layout.place(rec);
-        paint(writer, layout, rec);
+        // Memory that runs out while the pages are painted must not unwind through
+        // the painter: ending it writes the file's tail, which Qt's PDF engine cannot
+        // do with no memory left. The painter and its writer are then left as they
+        // are, and the want of memory goes on to the caller.
+        auto painter = std::make_unique<QPainter>(writer.get());
+        try {
+            paint(*painter, *writer, layout, rec);
+        } catch (const std::bad_alloc&) {
+            [[maybe_unused]] QPainter* abandonedPainter = painter.release();
+            [[maybe_unused]] QPdfWriter* abandonedWriter = writer.release();
+            throw;
+        }
+        painter.reset();
     }
     return saveFile(path, pages.data());
 }
@@ -776,22 +807,29 @@ std::optional<RecordFormat> recordFormat(const QString& path)
         return RecordFormat::Pdf;
     if (suffix == u"html")
         return RecordFormat::Html;
+    if (suffix == u"txt")
+        return RecordFormat::Text;
     return std::nullopt;
 }
 
 std::optional<RecordFormat> recordFormat(const std::string& path) { return recordFormat(QString::fromStdString(path)); }
 
-Result<void> writeRecordFile(const std::string& html, const QString& path)
+Result<void> writeRecordFile(const record::Document& document, const QString& path)
 {
-    if (recordFormat(path) == RecordFormat::Pdf)
-        return writeRecordPdf(QString::fromStdString(html), path);
-    return saveFile(path, QByteArrayView(html.data(), qsizetype(html.size())));
+    const auto format = recordFormat(path);
+    if (format == RecordFormat::Pdf)
+        return writeRecordPdf(document, path);
+    const std::string text = format == RecordFormat::Text ? record::renderText(document) : record::renderHtml(document);
+    return saveFile(path, QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
-Result<void> writeBatchRecord(const std::string& path, const std::string& html)
+Result<void> writeBatchRecord(const std::string& path, const record::Document& document)
 {
-    if (recordFormat(path) != RecordFormat::Pdf)
-        return common::writeFileAtomically(path, html);
+    const auto format = recordFormat(path);
+    if (format == RecordFormat::Text)
+        return common::writeFileAtomically(path, record::renderText(document));
+    if (format != RecordFormat::Pdf)
+        return common::writeFileAtomically(path, record::renderHtml(document));
     // The PDF's fonts and drawing need Qt's GUI side; a batch tool has no display,
     // so it gets the offscreen platform, set before the application object exists.
     // Qt's notes about the bare environment (no runtime folder, no session) are no
@@ -809,7 +847,7 @@ Result<void> writeBatchRecord(const std::string& path, const std::string& html)
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
-    auto written = writeRecordPdf(QString::fromStdString(html), QString::fromStdString(path));
+    auto written = writeRecordPdf(document, QString::fromStdString(path));
     qInstallMessageHandler(previous);
     return written;
 }

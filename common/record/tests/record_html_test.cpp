@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/record_document.h"
 #include "common/record_html.h"
 #include "common/version.h"
 
@@ -60,6 +61,72 @@ TEST(RecordHtml, ChartDrawsEachSeriesAndTheLimitAndSkipsNonFinitePoints)
     EXPECT_EQ(svg.find("nan"), std::string::npos);
     EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
     EXPECT_NE(svg.find("限值"), std::string::npos);
+}
+
+// The plain text lines a table up for a terminal (a Chinese character two columns
+// wide), numbers on the right, and leaves out the names column the HTML page keeps.
+TEST(RecordText, ColumnsLineUpAndTheNamesColumnIsLeftOut)
+{
+    rec::Document d;
+    d.title = std::string("计算书");
+    d.program = std::string("P");
+    d.version = std::string("1.0");
+    d.date = std::string("2026-12-17 09:30");
+    d.fields.designer = std::string("张工");
+    d.heading("计算结果");
+    d.table(
+        {{"名称"}, {"字段", rec::ColumnKind::Name}, {"结果", rec::ColumnKind::Value}, {"单位", rec::ColumnKind::Unit}},
+        {{"热出口", "1002", "50", "℃"}, {"冷流量 G", "1003", "20000", "kg/h"}}, "results");
+    d.keyValues({{"壁温校核（< 0.05）", "通过"}});
+    EXPECT_EQ(rec::renderText(d),
+              "计算书\n"
+              "======\n"
+              "程序：P　版本：1.0　日期：2026-12-17 09:30\n"
+              "\n"
+              "工程名称：____________________\n"
+              "设计：张工\n"
+              "校核：____________________\n"
+              "日期：2026-12-17\n"
+              "\n"
+              "计算结果\n"
+              "--------\n"
+              "名称      结果   单位\n"
+              "---------------------\n"
+              "热出口       50  ℃\n"
+              "冷流量 G  20000  kg/h\n"
+              "壁温校核（< 0.05）  通过\n");
+    const std::string html = rec::renderHtml(d);
+    EXPECT_NE(html.find("<th>字段</th>"), std::string::npos);
+    EXPECT_NE(html.find("<td>1003</td>"), std::string::npos);
+}
+
+// Numbers as an engineer writes them; words and dates as they are.
+TEST(RecordText, NumbersAsAnEngineerWritesThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {".073", "0.073"},
+        {".", "0"},
+        {"20.", "20"},
+        {"-.5", "-0.5"},
+        {"+3", "3"},
+        {"35.795", "35.795"},
+        {"4.78e-07", "4.78×10⁻⁷"},
+        {"1E+12", "1×10¹²"},
+        {"2.5e00", "2.5"},
+        {"nan", "—"},
+        {"-nan", "—"},
+        {"Inf", "—"},
+        {"", ""},
+        {"5块", "5块"},
+        {"2026-12-16", "2026-12-16"},
+        {"e5", "e5"},
+        {"1e", "1e"},
+        {"通过", "通过"},
+        {"-", "-"},
+        {"0.0", "0.0"},
+    };
+    for (const auto& [text, written] : cases)
+        EXPECT_EQ(rec::engineerNumber(text), written) << text;
 }
 
 }  // namespace

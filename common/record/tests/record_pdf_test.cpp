@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "common/record_html.h"
+#include "common/record_document.h"
 #include "common/record_pdf.h"
 #include "files.h"
 
@@ -40,27 +40,44 @@ int pageCount(const QString& pdf)
 // A project name longer than its line in the title block.
 const char* const kLongProject = "一号工程热风管道改造（二期）第三标段北区至南区架空管线保温设计与复核计算";
 
-std::string longRecord(int rows)
+rec::Document document(std::string title, std::string caseName = {}, common::casefile::RecordFields fields = {})
 {
-    std::string html = rec::recordBegin("管道保温计算书", "测试程序", "1.0", "2026-12-17 09:30", {kLongProject, "", ""},
-                                        "pipe.t1case");
-    html += rec::heading("输入参数");
-    html += rec::keyValueTable({{"管道的长度 txtL1（m）", "200"}, {"导热系数 λ（W/(m·K)）", "0.0563"}});
-    html += rec::heading("沿程分布");
+    rec::Document d;
+    d.title = std::move(title);
+    d.program = "测试程序";
+    d.version = "1.0";
+    d.date = "2026-12-17 09:30";
+    d.fields = std::move(fields);
+    d.caseName = std::move(caseName);
+    return d;
+}
+
+rec::Document longRecord(int rows)
+{
+    rec::Document d = document("管道保温计算书", "pipe.t1case", {kLongProject, "", ""});
+    d.heading("输入参数");
+    d.keyValues({{"管道的长度 txtL1（m）", "200"}, {"导热系数 λ（W/(m·K)）", "0.0563"}});
+    d.heading("沿程分布");
     std::vector<std::vector<std::string>> body;
     for (int i = 1; i <= rows; ++i)
         body.push_back({std::to_string(i), std::to_string(i) + ".5", "285.97647" + std::to_string(i % 10),
                         "0.0750986" + std::to_string(i % 10), "31723.796805627124", "−4.25e-05", "W/(m²·K)"});
-    html += rec::table({"分段序号 k", "分段末端位置 x（m）", "分段起点空气温度 t_s（℃）", "λ1m（W/(m·K)）",
-                        "累计散热量 q_sum（W）", "偏差", "单位"},
-                       body, "profile");
+    const auto value = rec::ColumnKind::Value;
+    d.table({{"分段序号 k", value},
+             {"分段末端位置 x（m）", value},
+             {"分段起点空气温度 t_s（℃）", value},
+             {"λ1m（W/(m·K)）", value},
+             {"累计散热量 q_sum（W）", value},
+             {"偏差", value},
+             {"单位", rec::ColumnKind::Unit}},
+            body, "profile");
     rec::Chart chart;
     chart.xLabel = "管长 x（m）";
     chart.yLabel = "温度（℃）";
     chart.series.push_back({"外表面 t3", "#1e8449", {0, 100, 200}, {40, 35, 30}});
-    html += rec::lineChart(chart);
-    html += rec::paragraph("结束。", "note");
-    return html + rec::recordEnd();
+    d.chart(chart);
+    d.paragraph("结束。", "note");
+    return d;
 }
 
 }  // namespace
@@ -76,7 +93,7 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("record.pdf"));
         const int rows = 150;
-        const auto written = common::writeRecordPdf(QString::fromStdString(longRecord(rows)), pdf);
+        const auto written = common::writeRecordPdf(longRecord(rows), pdf);
         QVERIFY2(written, written ? "" : written.error().message.c_str());
 
         const int pages = pageCount(pdf);
@@ -133,13 +150,12 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
         int lastPages = 1, pageBreaks = 0;
         for (int filler = 20; filler <= 45; ++filler) {
-            std::string html = rec::recordBegin("计算书", "测试程序", "1.0", "2026-12-17");
+            rec::Document d = document("计算书");
             for (int i = 0; i < filler; ++i)
-                html += rec::paragraph("第 " + std::to_string(i) + " 行说明文字。");
-            html += rec::heading("末尾标题");
-            html += rec::table({"名称", "数值"}, {{"甲", "1.5"}, {"乙", "2.5"}});
-            html += rec::recordEnd();
-            QVERIFY(common::writeRecordPdf(QString::fromStdString(html), pdf).ok());
+                d.paragraph("第 " + std::to_string(i) + " 行说明文字。");
+            d.heading("末尾标题");
+            d.table({{"名称"}, {"数值", rec::ColumnKind::Value}}, {{"甲", "1.5"}, {"乙", "2.5"}});
+            QVERIFY(common::writeRecordPdf(d, pdf).ok());
             const int pages = pageCount(pdf);
             pageBreaks += pages > lastPages;
             lastPages = pages;
@@ -152,21 +168,26 @@ private slots:
         QCOMPARE(pageBreaks, 1);  // the page's foot was passed once on the way
     }
 
-    // The HTML itself, or the PDF for a name ending in ".pdf" in any case; other
-    // suffixes are no record format.
+    // The HTML page, the plain text for ".txt", or the PDF for a name ending in
+    // ".pdf", in any case; other suffixes are no record format.
     void recordFileTakesItsFormFromTheName()
     {
         QTemporaryDir dir;
-        const std::string html = "<html><body><p>计算书</p></body></html>";
+        rec::Document d = document("计算书");
+        d.paragraph("计算书正文");
         const QString htmlPath = dir.filePath(QStringLiteral("r.html"));
-        QVERIFY(common::writeRecordFile(html, htmlPath).ok());
-        QCOMPARE(readFile(htmlPath.toStdString()), html);
+        QVERIFY(common::writeRecordFile(d, htmlPath).ok());
+        QCOMPARE(readFile(htmlPath.toStdString()), rec::renderHtml(d));
+        const QString textPath = dir.filePath(QStringLiteral("r.TXT"));
+        QVERIFY(common::writeRecordFile(d, textPath).ok());
+        QCOMPARE(readFile(textPath.toStdString()), rec::renderText(d));
         const QString pdfPath = dir.filePath(QStringLiteral("r.PDF"));
-        QVERIFY(common::writeRecordFile(html, pdfPath).ok());
+        QVERIFY(common::writeRecordFile(d, pdfPath).ok());
         QVERIFY(readFile(pdfPath.toStdString()).starts_with("%PDF"));
         QCOMPARE(common::recordFormat(std::string("a/b.Html")), common::RecordFormat::Html);
         QCOMPARE(common::recordFormat(std::string("x.pdf")), common::RecordFormat::Pdf);
-        for (const char* name : {"x.txt", "x", "x.pdf.bak", "pdf", "x.htm"})
+        QCOMPARE(common::recordFormat(std::string("x.Txt")), common::RecordFormat::Text);
+        for (const char* name : {"x.text", "x", "x.pdf.bak", "pdf", "x.htm"})
             QVERIFY2(!common::recordFormat(std::string(name)), name);
     }
 
@@ -177,6 +198,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("pdf") << QStringLiteral("record.pdf");
         QTest::newRow("html") << QStringLiteral("record.html");
+        QTest::newRow("txt") << QStringLiteral("record.txt");
     }
     void failedWriteKeepsTheEarlierFile()
     {
@@ -189,12 +211,13 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(earlier);
         }
-        const std::string html = "<html><body><p>管道保温计算书</p><p>" + std::string(8000, 'x') + "</p></body></html>";
+        rec::Document d = document("管道保温计算书");
+        d.paragraph(std::string(8000, 'x'));
         std::string reason;
         {
             FileSizeLimit limit(4096);
             QVERIFY(limit.active());
-            const auto written = common::writeRecordFile(html, path);
+            const auto written = common::writeRecordFile(d, path);
             QVERIFY(!written);
             reason = written.error().message;
         }
@@ -205,8 +228,7 @@ private slots:
 
     void unwritablePathReportsAnError()
     {
-        const auto written =
-            common::writeRecordPdf(QStringLiteral("<p>x</p>"), QStringLiteral("/nonexistent-dir/x.pdf"));
+        const auto written = common::writeRecordPdf(document("x"), QStringLiteral("/nonexistent-dir/x.pdf"));
         QVERIFY(!written);
         QVERIFY(!written.error().message.empty());
     }

@@ -121,7 +121,7 @@ TEST(BatchCommandLine, OptionFormsAndTheirWords)
         {{"--client-width="}, "client width \"\" is not a whole number from 1 to 1000000"},
         {{"--max-seconds"}, "--max-seconds needs a number of seconds"},
         {{"--record="}, "--record needs a file name"},
-        {{"--record", "r.txt"}, "--record takes a name ending in .pdf or .html, not \"r.txt\""},
+        {{"--record", "r.doc"}, "--record takes a name ending in .pdf, .html or .txt, not \"r.doc\""},
         {{"--case="}, "--case needs a file name"},
         {{"--case"}, "--case needs a file name"},
         {{"--bom"}, "--jobs and --bom belong to --csv"},

@@ -15,6 +15,7 @@
 
 #include "cases.h"
 #include "comma_locale.h"
+#include "common/record_document.h"
 #include "common/record_html.h"
 #include "files.h"
 #include "second/case_file.h"
@@ -333,9 +334,9 @@ TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing)
     const auto cells = resultCells(html);
     ASSERT_EQ(cells.size(), collected.writes.size());
     for (const FieldWrite& w : collected.writes)
-        EXPECT_EQ(cells.at(w.id), w.text) << w.id;
+        EXPECT_EQ(cells.at(w.id), common::record::engineerNumber(w.text)) << w.id;
     EXPECT_NE(html.find("拆流板数（1026）按 5 计算"), std::string::npos);
-    EXPECT_NE(html.find("叉流（1017）"), std::string::npos);
+    EXPECT_NE(html.find("<td>叉流</td>"), std::string::npos);
     EXPECT_NE(html.find("<td>" + std::to_string(collected.stats.points) + "</td>"), std::string::npos);
     EXPECT_NE(html.find("<table id=\"runners-up\">"), std::string::npos);
 
@@ -382,7 +383,7 @@ TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten)
     const auto cells = resultCells(html);
     ASSERT_EQ(cells.size(), collected.writes.size());
     for (const FieldWrite& w : collected.writes)
-        EXPECT_EQ(cells.at(w.id), w.text) << w.id;
+        EXPECT_EQ(cells.at(w.id), common::record::engineerNumber(w.text)) << w.id;
     EXPECT_EQ(cells.at(1006), "466666.6667");
     EXPECT_EQ(cells.at(1020), "");
     EXPECT_EQ(html.find("<svg"), std::string::npos);  // a click without a result draws no tube sheet
@@ -394,7 +395,7 @@ TEST(Record, ANoSolutionClickShowsTheMessageAndWhatWasWritten)
     const std::string none = recordHtml(runFields({}, Mode::None, Arrangement::Aligned, 726, {.collect = true}), "d");
     EXPECT_EQ(none.find("<table id=\"results\">"), std::string::npos);
     EXPECT_NE(none.find("<td>未选择（计算不进行）</td>"), std::string::npos);
-    EXPECT_NE(none.find("<td>顺流（1016）</td>"), std::string::npos);
+    EXPECT_NE(none.find("<td>顺流</td>"), std::string::npos);
     expectWellFormedHtml(none);
 }
 

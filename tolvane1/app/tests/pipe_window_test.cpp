@@ -770,7 +770,11 @@ private slots:
         QVERIFY(html.open(QIODevice::ReadOnly));
         const QString page = QString::fromUtf8(html.readAll());
         for (const QString& name : kResultFields)
-            QVERIFY2(page.contains("<td>" + name + "</td><td>" + field(name)->text() + "</td>"), qPrintable(name));
+            QVERIFY2(page.contains(
+                         "<td>" + name + "</td><td>" +
+                         QString::fromStdString(common::record::engineerNumber(field(name)->text().toStdString())) +
+                         "</td>"),
+                     qPrintable(name));
 
         QVERIFY(form->exportRecord(dir.filePath("r.pdf")));
         form->waitForRecordExport();
@@ -876,7 +880,7 @@ private slots:
         QVERIFY(field("txtt03")->text().toDouble() <= 40.0);
         QCOMPARE(field("txtt_out")->text(), "");  // the equal-temperature calculation ran
         // The record of that click tells the sizing too.
-        QVERIFY(QString::fromStdString(form->recordHtml()).contains("满足判据的最小厚度：txtb2 = " + answer));
+        QVERIFY(QString::fromStdString(form->recordHtml()).contains("外保温层厚度 = " + answer + " m（判据："));
 
         // Cancel a long cooling sizing at once.
         set("sizingCalculation", int(tolvane1::CalculationKind::CoolingPipe));

@@ -127,7 +127,7 @@ TEST(BatchCommandLine, OptionFormsAndTheirWords)
         {{"cooling", "--case=c.t1case"}, "\"--case\" is not an input field"},
         {{"cooling", "--case", ""}, "--case needs a value"},
         {{"cooling", "--profile"}, "--profile needs a value"},
-        {{"cooling", "--record", "r.txt"}, "--record takes a name ending in .pdf or .html, not \"r.txt\""},
+        {{"cooling", "--record", "r.doc"}, "--record takes a name ending in .pdf, .html or .txt, not \"r.doc\""},
         {{"equal", "--step"}, "--step needs a value"},
         {{"equal", "--max", "1"}, "--max belongs to size"},
         {{"size", "equal", "txtb2", "txtt03<=1", "--step", "0.01", "--max=1"}, "\"--max\" is not an input field"},
@@ -718,7 +718,7 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
     const ToolRun sized = runTool(
         kTool,
         withPipe({"size", "equal", "txtb2", "txtt03<=40", "--step", "0.01", "--record", scratch.path("z.html")}, in));
-    EXPECT_NE(readFile(scratch.path("z.html")).find("满足判据的最小厚度"), std::string::npos);
+    EXPECT_NE(readFile(scratch.path("z.html")).find("外保温层厚度 = "), std::string::npos);
 
     // A bad case file names its line; nothing runs.
     {

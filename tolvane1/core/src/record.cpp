@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "common/record_html.h"
+#include "common/record_document.h"
 #include "common/round_trip.h"
 #include "common/version.h"
 #include "tolvane1/fields.h"
@@ -32,7 +32,7 @@ std::string valueRead(std::string_view name, const std::string& text)
     if (name == field::Combo1)
         return "内层材料恒为硅酸铝";
     if (name == field::Combo2)
-        return "外层材料代号 " + std::to_string(outerMaterialCode(text));
+        return std::string(kOuterMaterialTexts[outerMaterialCode(text) - 1]);
     const bool isDouble = name == field::txtL1 || name == field::txtu;
     const auto read = isDouble ? readDoubleText(text) : readSingleText(text);
     if (!read)
@@ -43,7 +43,8 @@ std::string valueRead(std::string_view name, const std::string& text)
 std::string outerLawText(int code)
 {
     const LinearLaw law = asbestosLaw(code);
-    return "λ2 = " + roundTripText(law.a) + " + " + roundTripText(law.b) + "·t_m";
+    return "λ2 = " + record::engineerNumber(roundTripText(law.a)) + " + " +
+           record::engineerNumber(roundTripText(law.b)) + "·t_m";
 }
 
 // The rows a record shows of n: all when n <= limit, else `limit` rows spread evenly
@@ -73,16 +74,16 @@ std::string profileTableCell(const SegmentRow& row, std::size_t column)
 }
 
 // The two totals a cooling record sets side by side, and why they differ.
-std::string totalsSection(const ProfileStore& store, const Outcome& outcome)
+void totalsSection(record::Document& doc, const ProfileStore& store, const Outcome& outcome)
 {
     const auto written = std::find_if(outcome.writes.begin(), outcome.writes.end(),
                                       [](const FieldWrite& w) { return w.field == field::txtQ1; });
     if (written == outcome.writes.end() || store.size() == 0)
-        return {};
+        return;
     const double Q = std::strtod(written->text.c_str(), nullptr);
     const double sum = store.at(store.size() - 1).qSum;
     std::vector<std::pair<std::string, std::string>> rows = {
-        {"管道的总热损失量 Q（txtQ1，W）", written->text},
+        {"管道的总热损失量 Q（W）", written->text},
         {"逐段散热累计 Σq（W）", common::fixedText(sum, 2)},
     };
     if (Q != 0 && std::isfinite(Q) && std::isfinite(sum)) {
@@ -90,22 +91,21 @@ std::string totalsSection(const ProfileStore& store, const Outcome& outcome)
         const auto r = std::to_chars(buf, buf + sizeof buf, sum / Q, std::chars_format::fixed, 3);
         rows.push_back({"Σq / Q", std::string(buf, r.ptr)});
     }
-    std::string out = record::heading("两种总散热量");
-    out += record::keyValueTable(rows, "totals");
-    out += record::paragraph(
+    doc.heading("两种总散热量");
+    doc.keyValues(rows, "totals");
+    doc.paragraph(
         "Q 是窗口中“管道的总热损失量”一栏的数值：按进口流速，把空气在进口与出口各自携带的热量（密度与比热各按其温度"
         "取值）相减，进出口所计的空气量因而并不相同；Σq 按质量流量 G 把每段空气温降放出的热量逐段相加。两者算法不同，"
         "数值不必相等。",
         "note");
-    return out;
 }
 
-std::string profileSection(const ProfileStore& store)
+void profileSection(record::Document& doc, const ProfileStore& store)
 {
-    std::string out = record::heading("沿程分布");
+    doc.heading("沿程分布");
     const std::size_t n = store.size();
     if (n == 0)
-        return out + record::paragraph("管道短于一个分段（0.5 m），没有分段。");
+        return doc.paragraph("管道短于一个分段（0.5 m），没有分段。");
 
     // Chart: at most about 1000 points a series.
     record::Chart chart;
@@ -120,11 +120,11 @@ std::string profileSection(const ProfileStore& store)
         }
         chart.series.push_back(std::move(s));
     }
-    out += record::lineChart(chart);
+    doc.chart(std::move(chart));
 
-    std::vector<std::string> header;
+    std::vector<record::Column> header;
     for (const ProfileColumn& c : kProfileColumns)
-        header.push_back(profileHeading(c));
+        header.push_back({profileHeading(c), record::ColumnKind::Value});
     std::vector<std::vector<std::string>> rows;
     const std::vector<std::size_t> shown = thinnedIndices(n, kRecordProfileRows);
     for (std::size_t i : shown) {
@@ -133,29 +133,28 @@ std::string profileSection(const ProfileStore& store)
             rows.back().push_back(profileTableCell(store.at(i), c));
     }
     if (shown.size() < std::size_t(store.segments()))
-        out += record::paragraph("表中列出 " + std::to_string(shown.size()) + " 段（共 " +
-                                     std::to_string(store.segments()) +
-                                     " 段）：第一段、最后一段及其间均匀选取的各段。数值取 6 位有效数字；"
-                                     "沿程分布的 CSV 导出含全部分段与完整数值。",
-                                 "note");
+        doc.paragraph("表中列出 " + std::to_string(shown.size()) + " 段（共 " + std::to_string(store.segments()) +
+                          " 段）：第一段、最后一段及其间均匀选取的各段。数值取 6 位有效数字；"
+                          "沿程分布的 CSV 导出含全部分段与完整数值。",
+                      "note");
     else
-        out += record::paragraph("数值取 6 位有效数字；沿程分布的 CSV 导出含完整数值。", "note");
-    out += record::table(header, rows, "profile");
-    return out;
+        doc.paragraph("数值取 6 位有效数字；沿程分布的 CSV 导出含完整数值。", "note");
+    doc.table(std::move(header), std::move(rows), "profile");
 }
 
-std::string sizingSection(const SizingRequest& req, const SizingResult& res)
+void sizingSection(record::Document& doc, const SizingRequest& req, const SizingResult& res)
 {
     const FieldInfo* criterion = findResultField(req.criterion);
     const std::string criterionName = criterion ? std::string(criterion->caption) : req.criterion;
     const std::string unit = criterion ? std::string(criterion->unit) : std::string();
-    std::string out = record::heading("保温厚度反算");
-    out += record::keyValueTable(
+    const std::string layerCaption = req.layer == field::txtb1 ? "内保温层厚度" : "外保温层厚度";
+    const std::string limitText = record::engineerNumber(roundTripText(req.limit));
+    doc.heading("保温厚度反算");
+    doc.keyValues(
         {
-            {"反算的保温层",
-             std::string(req.layer == field::txtb1 ? "内保温层厚度" : "外保温层厚度") + "（" + req.layer + "）"},
+            {"反算的保温层", layerCaption},
             {"计算", calculationTitle(req.calculation)},
-            {"判据", criterionName + "（" + req.criterion + "） ≤ " + roundTripText(req.limit) + " " + unit},
+            {"判据", criterionName + " ≤ " + limitText + " " + unit},
             {"厚度网格", "0 至 " + req.max + " m，步长 " + req.step + " m"},
             {"已计算的网格点", std::to_string(res.points.size())},
         },
@@ -174,67 +173,78 @@ std::string sizingSection(const SizingRequest& req, const SizingResult& res)
     chart.series.push_back(std::move(s));
     chart.hasLimit = true;
     chart.limit = req.limit;
-    chart.limitLabel = "限值 " + roundTripText(req.limit);
-    out += record::lineChart(chart);
+    chart.limitLabel = "限值 " + limitText;
+    doc.chart(std::move(chart));
 
     if (res.cancelled)
-        out += record::paragraph("反算已取消，没有结果。", "fault");
+        doc.paragraph("反算已取消，没有结果。", "fault");
     else if (res.answer)
-        out +=
-            record::paragraph("满足判据的最小厚度：" + req.layer + " = " + res.points[*res.answer].thickness + " m（" +
-                                  criterionName + " = " + roundTripText(res.points[*res.answer].value) + "）。",
-                              "answer");
+        doc.paragraph(layerCaption + " = " + record::engineerNumber(res.points[*res.answer].thickness) + " m（判据：" +
+                          criterionName + " ≤ " + limitText + " " + unit + "，计算值 " +
+                          record::engineerNumber(formatNumber(res.points[*res.answer].value, kPattern3)) + " " + unit +
+                          "）",
+                      "answer");
     else
-        out += record::paragraph(noThicknessMessage(req), "fault");
+        doc.paragraph(noThicknessMessage(req), "fault");
 
     std::vector<std::vector<std::string>> faults;
     for (const SizingPoint& p : res.points)
         if (p.fault)
             faults.push_back({p.thickness, fullMessage(*p.fault)});
     if (!faults.empty()) {
-        out += record::paragraph("以下网格点的计算中途停止，不参与判断：");
-        out += record::table({"厚度（m）", "故障"}, faults, "sizing-faults");
+        doc.paragraph("以下网格点的计算中途停止，不参与判断：");
+        doc.table({{"厚度（m）", record::ColumnKind::Value}, {"故障", record::ColumnKind::Note}}, std::move(faults),
+                  "sizing-faults");
     }
-    return out;
 }
 
 }  // namespace
 
-std::string buildRecord(const RecordData& d)
+record::Document recordDocument(const RecordData& d)
 {
-    std::string out = record::recordBegin("管道保温计算书", "Tolvane1 管道保温计算软件", common::kVersion, d.date,
-                                          d.recordFields, d.caseName);
-    out += record::heading("计算");
-    out += record::paragraph(d.sizing ? std::string("保温厚度反算，按") + calculationTitle(d.calculation) +
-                                            "（以下为答案厚度下的计算）"
-                                      : std::string(calculationTitle(d.calculation)));
+    record::Document doc;
+    doc.title = "管道保温计算书";
+    doc.program = "Tolvane1 管道保温计算软件";
+    doc.version = common::kVersion;
+    doc.date = d.date;
+    doc.fields = d.recordFields;
+    doc.caseName = d.caseName;
+    doc.heading("计算");
+    doc.paragraph(d.sizing
+                      ? std::string("保温厚度反算，按") + calculationTitle(d.calculation) + "（以下为答案厚度下的计算）"
+                      : std::string(calculationTitle(d.calculation)));
 
     // Inputs as typed and as read.
-    out += record::heading("输入参数");
+    doc.heading("输入参数");
     std::vector<std::vector<std::string>> inputs;
     for (const InputFieldInfo& f : kInputFields) {
         const std::string& text = d.inputs.*(f.text);
         inputs.push_back(
             {std::string(f.caption), std::string(f.name), text, valueRead(f.name, text), std::string(f.unit)});
     }
-    out += record::table({"名称", "字段", "输入文本", "读入的数值", "单位"}, inputs, "inputs");
+    doc.table({{"名称", record::ColumnKind::Caption},
+               {"字段", record::ColumnKind::Name},
+               {"输入文本", record::ColumnKind::Value},
+               {"读入的数值", record::ColumnKind::Value},
+               {"单位", record::ColumnKind::Unit}},
+              std::move(inputs), "inputs");
 
     // Materials.
     const int code = outerMaterialCode(d.inputs.Combo2);
-    out += record::heading("保温材料");
-    out += record::keyValueTable(
+    doc.heading("保温材料");
+    doc.keyValues(
         {
             {"内保温层", std::string(kInnerMaterialText) +
                              "：t_m ≤ 400 ℃ 时 λ1 = 0.056 + 0.0002·(t_m − 70)，t_m > 400 ℃ 时 λ1 = 0.122 + "
                              "0.00036·(t_m − 400)"},
-            {"外保温层", std::string(kOuterMaterialTexts[code - 1]) + "（代号 " + std::to_string(code) + "，列表文本“" +
-                             d.inputs.Combo2 + "”）：" + outerLawText(code)},
+            {"外保温层", std::string(kOuterMaterialTexts[code - 1]) + "（列表文本“" + d.inputs.Combo2 + "”）：" +
+                             outerLawText(code)},
         },
         "materials");
 
     if (d.details.airAtInlet) {
-        out += record::heading("进口温度下的空气物性");
-        out += record::keyValueTable(
+        doc.heading("进口温度下的空气物性");
+        doc.keyValues(
             {
                 {"密度 ρ（kg/m³）", roundTripText(d.details.rho)},
                 {"比热 c_p（kJ/(kg·K)）", roundTripText(d.details.cp)},
@@ -245,9 +255,8 @@ std::string buildRecord(const RecordData& d)
             "air");
     }
     if (d.details.coefficients) {
-        out +=
-            record::heading(d.calculation == CalculationKind::CoolingPipe ? "换热系数（入口端，第一段）" : "换热系数");
-        out += record::keyValueTable(
+        doc.heading(d.calculation == CalculationKind::CoolingPipe ? "换热系数（入口端，第一段）" : "换热系数");
+        doc.keyValues(
             {
                 {"雷诺数 Re", roundTripText(d.details.Re)},
                 {"普朗特数 Pr", roundTripText(d.details.Pr)},
@@ -264,37 +273,40 @@ std::string buildRecord(const RecordData& d)
         };
         if (d.calculation == CalculationKind::CoolingPipe)
             march.insert(march.begin(), {"分段数（每段 0.5 m）", std::to_string(d.details.segments)});
-        out += record::heading("迭代统计");
-        out += record::keyValueTable(march, "march");
+        doc.heading("迭代统计");
+        doc.keyValues(march, "march");
     }
 
     // Results exactly as the fields show them.
-    out += record::heading("计算结果");
+    doc.heading("计算结果");
     std::vector<std::vector<std::string>> results;
     for (const FieldWrite& w : d.outcome.writes) {
         const FieldInfo* f = findResultField(w.field);
         results.push_back({f ? std::string(f->caption) : w.field, w.field, w.text, f ? std::string(f->unit) : ""});
     }
-    out += record::table({"名称", "字段", "结果", "单位"}, results, "results");
+    doc.table({{"名称", record::ColumnKind::Caption},
+               {"字段", record::ColumnKind::Name},
+               {"结果", record::ColumnKind::Value},
+               {"单位", record::ColumnKind::Unit}},
+              std::move(results), "results");
     if (d.outcome.fault) {
-        out += record::paragraph("计算中途停止：" + fullMessage(*d.outcome.fault), "fault");
+        doc.paragraph("计算中途停止：" + fullMessage(*d.outcome.fault), "fault");
         std::string written;
         for (const FieldWrite& w : d.outcome.writes)
             written += (written.empty() ? "" : "、") + w.field;
-        out +=
-            record::paragraph(written.empty() ? "停止前没有写出任何结果字段；窗口中的结果字段保留原来的内容。"
-                                              : "停止前写出的结果字段：" + written + "；其余结果字段保留原来的内容。");
+        doc.paragraph(written.empty() ? "停止前没有写出任何结果字段；窗口中的结果字段保留原来的内容。"
+                                      : "停止前写出的结果字段：" + written + "；其余结果字段保留原来的内容。");
     }
 
     if (d.sizing && d.sizingResult)
-        out += sizingSection(*d.sizing, *d.sizingResult);
+        sizingSection(doc, *d.sizing, *d.sizingResult);
     if (d.profile && !d.outcome.fault)
-        out += totalsSection(*d.profile, d.outcome);
+        totalsSection(doc, *d.profile, d.outcome);
     if (d.profile && (d.profile->size() > 0 || !d.outcome.fault))
-        out += profileSection(*d.profile);
-
-    out += record::recordEnd();
-    return out;
+        profileSection(doc, *d.profile);
+    return doc;
 }
+
+std::string buildRecord(const RecordData& data) { return record::renderHtml(recordDocument(data)); }
 
 }  // namespace tolvane1

@@ -613,11 +613,11 @@ TEST(Record, CoolingRecordShowsTheFieldsAndTheProfile)
     const std::string html = buildRecord(d);
     ASSERT_FALSE(d.outcome.fault);
     for (const FieldWrite& w : d.outcome.writes)
-        EXPECT_EQ(resultCell(html, w.field), w.text) << w.field;
+        EXPECT_EQ(resultCell(html, w.field), common::record::engineerNumber(w.text)) << w.field;
     EXPECT_NE(html.find("a&lt;b &amp; &quot;c&quot;"), std::string::npos);
     EXPECT_NE(html.find("<svg"), std::string::npos);
     // The two totals side by side: the field's Q and the segments' sum.
-    EXPECT_NE(html.find("<th>管道的总热损失量 Q（txtQ1，W）</th><td>" + resultCell(html, "txtQ1") + "</td>"),
+    EXPECT_NE(html.find("<th>管道的总热损失量 Q（W）</th><td>" + resultCell(html, "txtQ1") + "</td>"),
               std::string::npos);
     EXPECT_NE(html.find("<th>逐段散热累计 Σq（W）</th><td>" + common::fixedText(store.at(store.size() - 1).qSum, 2)),
               std::string::npos);
@@ -669,7 +669,9 @@ TEST(Record, SizingRecordHasTheCurveAndTheAnswer)
     d.sizingResult = &res;
     d.date = "2026-12-16";
     const std::string html = buildRecord(d);
-    EXPECT_NE(html.find("满足判据的最小厚度：txtb2 = " + res.points[*res.answer].thickness), std::string::npos);
+    EXPECT_NE(html.find("外保温层厚度 = " + common::record::engineerNumber(res.points[*res.answer].thickness) +
+                        " m（判据：管道入口端外保温层外表面温度 ≤ 50 ℃，计算值 "),
+              std::string::npos);
     EXPECT_NE(html.find("stroke-dasharray"), std::string::npos);  // the limit line
     expectWellFormedHtml(html);
 

@@ -9,15 +9,19 @@
 
 namespace common {
 
-// The two forms of a record file, chosen by the name's suffix in any case:
-// ".pdf" or ".html"; nothing for any other name.
-enum class RecordFormat { Html, Pdf };
+namespace record {
+struct Document;
+}
+
+// The three forms of a record file, chosen by the name's suffix in any case:
+// ".pdf", ".html" or ".txt"; nothing for any other name.
+enum class RecordFormat { Html, Pdf, Text };
 std::optional<RecordFormat> recordFormat(const std::string& path);
 
-// Writes the record named by `path` (".pdf" or ".html"; anything else is written
-// as HTML), whole or not at all, creating the offscreen QGuiApplication a PDF needs
+// Writes the record named by `path` (".pdf", ".txt" or ".html"; anything else is
+// written as HTML), whole or not at all, creating the offscreen QGuiApplication a PDF needs
 // when the process has none (no display is used, whatever QT_QPA_PLATFORM says).
 // The reason when the file cannot be written.
-Result<void> writeBatchRecord(const std::string& path, const std::string& html);
+Result<void> writeBatchRecord(const std::string& path, const record::Document& document);
 
 }  // namespace common

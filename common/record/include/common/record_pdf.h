@@ -2,8 +2,8 @@
 // The PDF form of a calculation record, laid out page by page for filing: A4
 // portrait with 20 mm margins, a running header (program, case file) and the
 // footer "第 N 页 共 M 页" on every page, the title block on the first. The
-// record's HTML (as common/record_html.h writes it: headings, paragraphs, tables,
-// inline SVG) is read into blocks and drawn with QPainter on a QPdfWriter:
+// record's document (common/record_document.h) is drawn block by block with
+// QPainter on a QPdfWriter:
 // columns sized to their content with QFontMetrics so that no number, name or
 // unit is broken across lines, rows never split, a continued table repeats its
 // header row, a heading never stands alone at a page's foot, and every chart or
@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include "common/record_document.h"
 #include "common/record_file.h"
 
 namespace common {
@@ -22,13 +23,14 @@ namespace common {
 // Writes the PDF whole or not at all (an earlier file at `path` stays as it was
 // when writing fails); the reason when the file cannot be written. Needs a
 // QGuiApplication (see ensureGuiForRecords).
-Result<void> writeRecordPdf(const QString& html, const QString& path);
+Result<void> writeRecordPdf(const record::Document& document, const QString& path);
 
-// The two forms of a record file, chosen by the name's suffix in any case.
+// The three forms of a record file, chosen by the name's suffix in any case.
 std::optional<RecordFormat> recordFormat(const QString& path);
 
-// The record as the file name asks for it: the PDF for ".pdf", the UTF-8 HTML
-// itself for anything else; written whole or not at all, or the reason.
-Result<void> writeRecordFile(const std::string& html, const QString& path);
+// The record as the file name asks for it: the PDF for ".pdf", the plain text for
+// ".txt", the UTF-8 HTML page for anything else; written whole or not at all, or
+// the reason.
+Result<void> writeRecordFile(const record::Document& document, const QString& path);
 
 }  // namespace common

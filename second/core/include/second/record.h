@@ -1,6 +1,6 @@
 #pragma once
-// The calculation record (计算书) of one click: a self-contained HTML page in
-// Chinese with the mode, the inputs as typed, the water properties, the film
+// The calculation record (计算书) of one click: one document in Chinese, rendered
+// as the HTML page, the PDF and the plain text, with the mode, the inputs as typed, the water properties, the film
 // coefficients and wall check at the best point, the search's counts, every
 // result exactly as its field shows it, the runners-up and, after a design,
 // the tube sheet as SVG made from the same drawing calls the dialog paints.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/case_file.h"
+#include "common/record_document.h"
 #include "second/calculation.h"
 #include "second/outcome.h"
 
@@ -24,13 +25,17 @@ struct RecordContext {
     std::vector<std::pair<int, std::string>> earlierResults;
 };
 
-// The page; `date` is printed as given (e.g. "2026-12-16 20:15").
+// The document; `date` is printed as given (e.g. "2026-12-16 20:15").
+common::record::Document recordDocument(const Outcome& outcome, std::string_view date,
+                                        const RecordContext& context = {});
+// The document's HTML page.
 std::string recordHtml(const Outcome& outcome, std::string_view date, const RecordContext& context = {});
 
-// The drawing as an inline <svg>: the column x = Rx − 250 … Rx of the client
+// The drawing as the record draws it, and as an inline <svg>: the column x = Rx − 250 … Rx of the client
 // area, from the top down to the lowest thing drawn (at least the 250 px
 // square, at most the client height). Boxes keep their exclusive right and
 // bottom edges: a 1 px stroke covers the pixels left … right − 1.
+common::record::Drawing tubeSheetDrawing(const std::vector<DrawPrimitive>& drawing, int clientWidth);
 std::string tubeSheetSvg(const std::vector<DrawPrimitive>& drawing, int clientWidth);
 
 }  // namespace second

@@ -1,10 +1,11 @@
 #pragma once
-// The calculation record (计算书) of a click, a batch run or a sizing: one
-// self-contained HTML page in Chinese, for printing on A4 or turning into PDF.
+// The calculation record (计算书) of a click, a batch run or a sizing: one document
+// in Chinese, rendered as the HTML page, the PDF and the plain text.
 
 #include <string>
 
 #include "common/case_file.h"
+#include "common/record_document.h"
 #include "tolvane1/calculation.h"
 #include "tolvane1/profile.h"
 #include "tolvane1/sizing.h"
@@ -29,6 +30,8 @@ struct RecordData {
 // (the profile CSV holds every segment).
 inline constexpr std::size_t kRecordProfileRows = 42;
 
+common::record::Document recordDocument(const RecordData& data);
+// The document's HTML page.
 std::string buildRecord(const RecordData& data);
 
 }  // namespace tolvane1

@@ -1,0 +1,84 @@
+#!/bin/bash
+# Each kind of record written as PDF, HTML and plain text from one run: the three
+# forms carry the same headings and every result the tool printed; the names column
+# for batch users stands in the HTML page only.
+# Usage: record_forms_test.sh TOLVANE1_CALC SECOND_CALC EXAMPLES_DIR
+set -u
+t1=$1 second=$2 examples=$3
+command -v pdftotext >/dev/null || { echo "FAIL: pdftotext is missing (poppler-utils)"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/record_numbers.sh"
+
+pipe=$examples/tolvane1-hot-air-pipe.t1case
+design=$examples/second-design.scase
+rating=$examples/second-rating.scase
+# kind | tool and arguments | the names column's heading in the HTML page
+cases=(
+  "cooling|$t1 cooling --case $pipe|字段"
+  "equal|$t1 equal --case $pipe|字段"
+  "sizing|$t1 size cooling txtb2 txtt03<=36 --case $pipe|字段"
+  "design|$second --case $design|编号"
+  "rating|$second --case $rating|编号"
+  "no-solution|$second --case $design 1005=90|编号"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r kind command names <<<"$row"
+  for form in pdf html txt; do
+    $command --record "$work/$kind.$form" >"$work/$kind.out" 2>"$work/$kind.err"
+    status=$?
+    [[ $status == 0 || ($kind == no-solution && $status == 1) ]] || fail "$kind .$form: status $status: $(cat "$work/$kind.err")"
+  done
+  pdftotext -enc UTF-8 "$work/$kind.pdf" "$work/$kind.pdf.txt"
+  # The HTML's text with its markup taken away, entities read back.
+  sed -e 's/<[^>]*>/ /g' -e 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&#39;/'"'"'/g; s/&amp;/\&/g' \
+    "$work/$kind.html" >"$work/$kind.html.txt"
+  forms=("$work/$kind.html.txt" "$work/$kind.txt" "$work/$kind.pdf.txt")
+
+  headings=$(grep -o '<h2>[^<]*</h2>' "$work/$kind.html" | sed 's/<[^>]*>//g')
+  [[ -n $headings ]] || fail "$kind: no headings in the HTML page"
+  while read -r heading; do
+    [[ -z $heading ]] && continue
+    for f in "$work/$kind.txt" "$work/$kind.pdf.txt"; do
+      # The PDF may break a long heading over lines: compare without blanks.
+      tr -d ' \n' <"$f" | grep -qF -- "$(tr -d ' ' <<<"$heading")" || fail "$kind: heading $heading missing in ${f##*/}"
+    done
+  done <<<"$headings"
+
+  while IFS='=' read -r name value; do
+    [[ -z $value || $name == warning || $name == draw* ]] && continue
+    for f in "${forms[@]}"; do
+      grep -qF -- "$(engineer "$value")" "$f" || fail "$kind: $name=$value not whole in ${f##*/}"
+    done
+  done <"$work/$kind.out"
+
+  # Numbers as an engineer writes them: a leading zero, never nan or inf.
+  for f in "${forms[@]}"; do
+    grep -nE '(^|[[:space:]（：=-])\.[0-9]' "$f" && fail "$kind: a number without its leading zero in ${f##*/}"
+    grep -niwE 'nan|inf' "$f" && fail "$kind: nan or inf in ${f##*/}"
+  done
+  if [[ $kind == design || $kind == rating || $kind == no-solution ]]; then
+    for f in "${forms[@]}"; do
+      grep -q '程序：管壳式换热器可视化设计' "$f" || fail "$kind: ${f##*/} does not name the program by its title"
+    done
+  fi
+  if [[ $kind == no-solution ]]; then
+    for f in "${forms[@]}"; do
+      grep -q '可能的原因：冷出口 90 ℃ 不低于热入口 80 ℃' "$f" || fail "$kind: ${f##*/} does not give the cause"
+      grep -q '备选方案' "$f" && fail "$kind: ${f##*/} lists an empty table of runners-up"
+    done
+  fi
+
+  grep -q "<th>$names</th>" "$work/$kind.html" || fail "$kind: the HTML page has no $names column"
+  for f in "$work/$kind.txt" "$work/$kind.pdf.txt"; do
+    grep -qE "(^|[[:space:]])$names([[:space:]]|$)" "$f" && fail "$kind: ${f##*/} has the $names column"
+    # No field's internal name (txtQ1, Txttin) and no field or list number (1016).
+    grep -nE '[Tt]xt[A-Za-z0-9_]+|（10[0-9][0-9]）' "$f" && fail "$kind: an internal name in ${f##*/}"
+  done
+done
+
+[[ $failures == 0 ]] && echo "records in three forms: all checks passed"
+exit $((failures > 0))
