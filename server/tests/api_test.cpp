@@ -77,7 +77,7 @@ std::vector<std::string> settings(const Inputs& inputs)
     return args;
 }
 
-Json post(httplib::Client& c, const std::string& path, const Json& body, int expectedStatus = 200)
+Json post(httpc::Client& c, const std::string& path, const Json& body, int expectedStatus = 200)
 {
     const auto res = c.Post(path, body.dump(), "application/json");
     if (!res) {
@@ -126,7 +126,7 @@ std::string exchangerLines(const Json& j)
 // server holds, never by a delay.
 ::testing::AssertionResult waitForLoad(const ServerProcess& server, int running, int queued)
 {
-    httplib::Client c = server.client();
+    httpc::Client c = server.client();
     Json last;
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          std::chrono::steady_clock::now() < until;) {
@@ -229,7 +229,7 @@ TEST_F(Api, PipeCalculationsEqualTheBatchToolsLines)
         {"full-width digits and blanks", "cooling", with(kEverydayPipe, "Txttin", "　３００ ")},
         {"short cooling pipe", "cooling", with(kEverydayPipe, "txtL1", "0.7")},
     };
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         std::vector<std::string> args = {k.kind};
@@ -240,7 +240,7 @@ TEST_F(Api, PipeCalculationsEqualTheBatchToolsLines)
         EXPECT_EQ(pipeLines(j), batch.out);
 
         // The one-field text endpoint gives the field's text.
-        httplib::Params params(k.inputs.begin(), k.inputs.end());
+        httpc::Params params(k.inputs.begin(), k.inputs.end());
         params.emplace("field", "txtQ1");
         const auto res = c.Get(std::string("/api/tolvane1/") + k.kind + ".txt", params, {});
         ASSERT_TRUE(res);
@@ -269,7 +269,7 @@ TEST_F(Api, ExchangerClicksEqualTheBatchToolsLines)
         {"no mode item", kDesignCase, "none", "none", 726},
         {"no solution", {{"1001", "80"}, {"1002", "79.99"}}, "设计", "1016", 726},
     };
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         std::vector<std::string> args = settings(k.inputs);
@@ -283,7 +283,7 @@ TEST_F(Api, ExchangerClicksEqualTheBatchToolsLines)
                                  {"width", k.width}});
         EXPECT_EQ(exchangerLines(j), batch.out);
 
-        httplib::Params params(k.inputs.begin(), k.inputs.end());
+        httpc::Params params(k.inputs.begin(), k.inputs.end());
         params.emplace("mode", k.mode);
         params.emplace("arrangement", k.arrangement);
         params.emplace("field", "1024");
@@ -305,7 +305,7 @@ TEST_F(Api, SizingEqualsTheBatchTool)
         {"found, cooling", "cooling", "txtt3p<=33"},
         {"none on the grid", "cooling", "txtt03<=1"},
     };
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         std::vector<std::string> args = {"size", k.calculation, "txtb2", k.criterion, "--step", "0.01", "--max", "0.3"};
@@ -334,7 +334,7 @@ TEST_F(Api, ProfileRowsAreTheProfileCsvRecords)
     for (const std::string& s : settings(with(kEverydayPipe, "txtL1", "20")))
         args.push_back(s);
     ASSERT_EQ(runTool(TOLVANE1_CALC_PATH, args).exitCode, 0);
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     const Json j = post(c, "/api/tolvane1/profile", Json{{"inputs", inputsJson(with(kEverydayPipe, "txtL1", "20"))}});
     std::string csv = "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < j["columns"].size(); ++i) {
@@ -378,7 +378,7 @@ TEST_F(Api, SweepsEqualTheBatchToolsCsv)
         {"pipe", "/api/tolvane1/sweep", TOLVANE1_CALC_PATH, pipeFixed, pipeCases},
         {"exchanger", "/api/second/sweep", SECOND_CALC_PATH, exchangerFixed, exchangerCases},
     };
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const auto& k : sweeps) {
         SCOPED_TRACE(k.name);
         std::vector<std::string> args = {"--csv"};
@@ -387,7 +387,7 @@ TEST_F(Api, SweepsEqualTheBatchToolsCsv)
         const ToolRun batch = runTool(k.tool, args, k.cases);
         std::string query;
         for (const auto& [n, t] : k.fixed)
-            query += (query.empty() ? "?" : "&") + n + "=" + httplib::detail::encode_query_param(t);
+            query += (query.empty() ? "?" : "&") + n + "=" + httpc::encodeQueryParam(t);
         const auto res = c.Post(std::string(k.path) + query, k.cases, "text/csv");
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
@@ -420,7 +420,7 @@ TEST_F(Api, SweepsEqualTheBatchToolsCsv)
 TEST_F(Api, RecordsAreTheBatchToolsRecordsButForTheDate)
 {
     ScratchDir dir;
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -487,7 +487,7 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
         {"record without calculation", "/api/tolvane1/record", R"({})", 400, "missing"},
         {"no such route", "/api/tolvane1/nothing", "{}", 404, "not-found"},
     };
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         const auto res = c.Post(k.path, k.body, "application/json");
@@ -518,19 +518,10 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
     // connection serves the next request.
     for (const bool chunked : {false, true}) {
         SCOPED_TRACE(chunked ? "chunked" : "with its length");
-        httplib::Client keep = server_->client();
+        httpc::Client keep = server_->client();
         keep.set_keep_alive(true);
         const std::string body = "{\"inputs\":{}}" + std::string(1 << 20, ' ');
-        const auto res = chunked ? keep.Post(
-                                       "/api/tolvane1/equal",
-                                       [&](std::size_t offset, httplib::DataSink& sink) {
-                                           const std::size_t n = std::min<std::size_t>(65536, body.size() - offset);
-                                           sink.write(body.data() + offset, n);
-                                           if (offset + n == body.size())
-                                               sink.done();
-                                           return true;
-                                       },
-                                       "application/json")
+        const auto res = chunked ? keep.PostChunked("/api/tolvane1/equal", body, "application/json", 65536)
                                  : keep.Post("/api/tolvane1/equal", body, "application/json");
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 413);
@@ -548,14 +539,14 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 414);
     // And so is a header over 8 KiB.
-    const auto header = c.Get("/api/health", httplib::Headers{{"X-Long", std::string(9000, 'x')}});
+    const auto header = c.Get("/api/health", httpc::Headers{{"X-Long", std::string(9000, 'x')}});
     ASSERT_TRUE(header);
     EXPECT_EQ(header->status, 400);
 }
 
 TEST_F(Api, EveryAnswerCarriesTheSecurityHeadersAndNoCors)
 {
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const char* target : {"/api/health", "/api/version", "/api/nothing"}) {
         SCOPED_TRACE(target);
         const auto res = c.Get(target);
@@ -568,7 +559,7 @@ TEST_F(Api, EveryAnswerCarriesTheSecurityHeadersAndNoCors)
 
 TEST_F(Api, OpenApiDocumentListsEveryRouteAndNothingElse)
 {
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     const auto res = c.Get("/api/openapi.json");
     ASSERT_TRUE(res);
     const Json doc = Json::parse(res->body, nullptr, false);
@@ -594,7 +585,7 @@ const Inputs kEndlessPipe = with(kEverydayPipe, "txtL1", "1e9");
 TEST(Deadline, PastTheLimitIs504AtOnceAndTheWorkerIsFreeAgain)
 {
     ServerProcess server({"--workers", "1", "--max-seconds", "1"});
-    httplib::Client c = server.client();
+    httpc::Client c = server.client();
     // An hour of segments: only the deadline answers it, never before it is due.
     const auto start = std::chrono::steady_clock::now();
     const Json j = post(c, "/api/tolvane1/cooling", Json{{"inputs", inputsJson(kEndlessPipe)}}, 504);
@@ -610,7 +601,7 @@ TEST(Deadline, PastTheLimitIs504AtOnceAndTheWorkerIsFreeAgain)
     std::string query;
     for (const auto& [n, t] : kEverydayPipe)
         if (n != "txtL1")
-            query += (query.empty() ? "?" : "&") + n + "=" + httplib::detail::encode_query_param(t);
+            query += (query.empty() ? "?" : "&") + n + "=" + httpc::encodeQueryParam(t);
     const auto cut = c.Post("/api/tolvane1/sweep" + query, "mode,txtL1\ncooling,1e9\n", "text/csv");
     EXPECT_TRUE(!cut || cut->body.find("cooling,1e9") == std::string::npos);
     const Json again = post(c, "/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}});
@@ -623,13 +614,13 @@ TEST(Deadline, PastTheLimitIs504AtOnceAndTheWorkerIsFreeAgain)
 TEST(Deadline, AnExchangerClickPastTheLimitIs504)
 {
     ServerProcess server({"--workers", "1", "--max-seconds", "0.0001"});
-    httplib::Client c = server.client();
+    httpc::Client c = server.client();
     for (const char* path : {"/api/second/click", "/api/second/record"}) {
         SCOPED_TRACE(path);
         const Json j = post(c, path, Json{{"inputs", inputsJson(kDesignCase)}}, 504);
         EXPECT_EQ(j["error"]["code"], "timeout");
     }
-    httplib::Params params(kDesignCase.begin(), kDesignCase.end());
+    httpc::Params params(kDesignCase.begin(), kDesignCase.end());
     params.emplace("field", "1024");
     const auto text = c.Get("/api/second/click.txt", params, {});
     ASSERT_TRUE(text);
@@ -643,7 +634,7 @@ TEST(Queue, BeyondTheQueueIs503WithRetryAfter)
     ServerProcess server({"--workers", "1", "--queue", "1", "--max-seconds", "10"});
     // The worker busy and the one place in the queue taken: the third request is refused.
     auto slow = [&] {
-        httplib::Client c = server.client();
+        httpc::Client c = server.client();
         const auto res =
             c.Post("/api/tolvane1/cooling", Json{{"inputs", inputsJson(kEndlessPipe)}}.dump(), "application/json");
         return res ? res->status : -1;
@@ -652,7 +643,7 @@ TEST(Queue, BeyondTheQueueIs503WithRetryAfter)
     ASSERT_TRUE(waitForLoad(server, 1, 0));
     auto second = std::async(std::launch::async, slow);
     ASSERT_TRUE(waitForLoad(server, 1, 1));
-    httplib::Client c = server.client();
+    httpc::Client c = server.client();
     const auto res =
         c.Post("/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}}.dump(), "application/json");
     ASSERT_TRUE(res);
@@ -673,7 +664,7 @@ TEST(Token, RequiredWhereGivenAndComparedWhole)
         std::ofstream(dir.path("token")) << secret << "\n";
     }
     ServerProcess server({"--token-file", dir.path("token")});
-    httplib::Client c = server.client();
+    httpc::Client c = server.client();
     const std::string body = Json{{"inputs", inputsJson(kEverydayPipe)}}.dump();
     const struct {
         const char* name;
@@ -689,7 +680,7 @@ TEST(Token, RequiredWhereGivenAndComparedWhole)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        httplib::Headers headers;
+        httpc::Headers headers;
         if (k.header)
             headers.emplace("Authorization", k.header);
         const auto res = c.Post("/api/tolvane1/equal", headers, body, "application/json");
@@ -700,7 +691,7 @@ TEST(Token, RequiredWhereGivenAndComparedWhole)
         }
     }
     // The page and what tells nothing of a calculation are open; every calculation is not.
-    const httplib::Headers bearer{{"Authorization", "Bearer " + secret}};
+    const httpc::Headers bearer{{"Authorization", "Bearer " + secret}};
     std::string pipeField = "/api/tolvane1/equal.txt?field=txtQ1";
     for (const auto& [name, text] : kEverydayPipe) {
         pipeField += "&" + name + "=";
@@ -778,7 +769,7 @@ TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
 TEST(Cors, OnlyWithAllowOrigin)
 {
     ServerProcess server({"--allow-origin", "https://office.example"});
-    httplib::Client c = server.client();
+    httpc::Client c = server.client();
     const auto res = c.Get("/api/health");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "https://office.example");
@@ -793,7 +784,7 @@ TEST(Drain, SigtermFinishesTheRequestInFlightAndExitsZero)
     ServerProcess server({"--workers", "1"});
     // About half a second of segments, on its worker before the signal comes.
     auto inFlight = std::async(std::launch::async, [&] {
-        httplib::Client c = server.client();
+        httpc::Client c = server.client();
         return c.Post("/api/tolvane1/cooling",
                       Json{{"inputs", inputsJson(with(kEverydayPipe, "txtL1", "300000"))}}.dump(), "application/json");
     });

@@ -17,7 +17,6 @@
 // Exit status 1 when an answer other than 200 (or 503 under load) came back, or a
 // request got no answer at all.
 #include <arpa/inet.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -28,6 +27,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "http_client.h"
 #include "tolvane1/request.h"
 
 namespace {
@@ -101,9 +102,8 @@ void drive(int port, int clients, Clock::time_point until, const std::vector<Cal
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i)
         threads.emplace_back([&, i] {
-            httplib::Client c("127.0.0.1", port);
+            httpc::Client c("127.0.0.1", port);
             c.set_keep_alive(true);
-            c.set_tcp_nodelay(true);
             c.set_read_timeout(60, 0);
             std::map<int, long long> statuses;
             std::map<std::string, long long> failures;
@@ -115,7 +115,7 @@ void drive(int port, int clients, Clock::time_point until, const std::vector<Cal
                 ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
                 ++statuses[res ? res->status : -1];
                 if (!res)
-                    ++failures[httplib::to_string(res.error())];
+                    ++failures[c.error()];
             }
             std::lock_guard lock(tally.mutex);
             for (auto [s, n] : statuses)
