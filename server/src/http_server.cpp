@@ -260,6 +260,11 @@ struct Handler {
     }
 };
 
+Clock::duration seconds(double s)
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
 Handler handlerOf(Kind kind)
 {
     Handler h;
@@ -383,7 +388,7 @@ public:
             closing_ = true;
             return send(busy(), {{"Retry-After", std::to_string(kRetryAfterSeconds)}});
         }
-        awaitRequest(std::chrono::seconds(kRequestHeadSeconds));
+        awaitRequest(seconds(server_.options.headSeconds));
     }
 
     auto executor() { return stream_.get_executor(); }
@@ -422,7 +427,7 @@ private:
         parser_.emplace();
         parser_->header_limit(kRequestHeadCap);
         parser_->body_limit(kSweepBodyCap);
-        stream_.expires_after(std::chrono::seconds(kRequestHeadSeconds));
+        stream_.expires_after(seconds(server_.options.headSeconds));
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHead(ec); });
     }
@@ -473,6 +478,9 @@ private:
         if (lengths > 1 || (lengths == 1 && req.count(http::field::transfer_encoding) > 0))
             return refuse(ApiError{400, code::kBadRequest, "请求无法处理"});
 
+        // A method HTTP does not know is no request of ours, nor is what follows it.
+        if (req.method() == http::verb::unknown)
+            return refuse(ApiError{400, code::kBadRequest, "请求无法处理"});
         keepAlive_ = req.keep_alive();
         const auto found = server_.routes.find(path_);
         route_ = found == server_.routes.end() ? nullptr : &found->second;
@@ -528,29 +536,43 @@ private:
             return then();
         parser_->get().body().cap = cap;
         auto read = [self = shared_from_this(), then = std::move(then)] {
-            self->stream_.expires_after(std::chrono::seconds(kRequestBodySeconds));
-            http::async_read(
-                self->stream_, self->buffer_, *self->parser_, [self, then](beast::error_code ec, std::size_t) {
-                    if (ec == http::error::body_limit)
-                        return self->refuse(tooLarge(self->route_ ? self->route_->bodyCap() : kSweepBodyCap));
-                    if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == asio::error::eof ||
-                        ec == asio::error::connection_reset || ec == asio::error::operation_aborted)
-                        return self->close();
-                    if (ec)
-                        return self->refuse(ApiError{400, code::kBadRequest, "请求正文不完整"});
-                    then();
-                });
+            self->bodyStart_ = Clock::now();
+            self->stream_.expires_after(seconds(self->server_.options.bodySeconds));
+            self->readBodyPart(then);
         };
         if (!sayContinue)
             return read();
         auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
-        stream_.expires_after(std::chrono::seconds(kRequestBodySeconds));
+        stream_.expires_after(seconds(server_.options.bodySeconds));
         http::async_write(stream_, *proceed,
                           [self = shared_from_this(), proceed, read](beast::error_code ec, std::size_t) {
                               if (ec)
                                   return self->close();
                               read();
                           });
+    }
+
+    // The body a part at a time, within the body deadline; a body that falls below the
+    // minimum rate once under way ends the connection.
+    void readBodyPart(std::function<void()> then)
+    {
+        http::async_read_some(
+            stream_, buffer_, *parser_, [self = shared_from_this(), then](beast::error_code ec, std::size_t) {
+                if (ec == http::error::body_limit)
+                    return self->refuse(tooLarge(self->route_ ? self->route_->bodyCap() : kSweepBodyCap));
+                if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == asio::error::eof ||
+                    ec == asio::error::connection_reset || ec == asio::error::operation_aborted)
+                    return self->close();
+                if (ec)
+                    return self->refuse(ApiError{400, code::kBadRequest, "请求正文不完整"});
+                if (self->parser_->is_done())
+                    return then();
+                const double elapsed = std::chrono::duration<double>(Clock::now() - self->bodyStart_).count();
+                const double received = static_cast<double>(self->parser_->get().body().length);
+                if (elapsed > kBodyRateGraceSeconds && received < self->server_.options.minBodyRate * elapsed)
+                    return self->close();
+                self->readBodyPart(then);
+            });
     }
 
     // A malformed or refused request: answered, and the connection closed.
@@ -650,7 +672,7 @@ private:
         head->chunked(true);
         auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
         logLine(method_, path_, 200, start_);
-        stream_.expires_after(std::chrono::seconds(kRequestBodySeconds));
+        stream_.expires_after(seconds(server_.options.bodySeconds));
         http::async_write_header(stream_, *serializer,
                                  [self = shared_from_this(), head, serializer](beast::error_code ec, std::size_t) {
                                      if (ec)
@@ -664,7 +686,7 @@ private:
     {
         if (text->empty())
             return nextWindow();
-        stream_.expires_after(std::chrono::seconds(kRequestBodySeconds));
+        stream_.expires_after(seconds(server_.options.bodySeconds));
         asio::async_write(stream_, http::make_chunk(asio::buffer(*text)),
                           [self = shared_from_this(), text](beast::error_code ec, std::size_t) {
                               if (ec)
@@ -676,7 +698,7 @@ private:
     void nextWindow()
     {
         if (sweep_->done()) {
-            stream_.expires_after(std::chrono::seconds(kRequestBodySeconds));
+            stream_.expires_after(seconds(server_.options.bodySeconds));
             return asio::async_write(stream_, http::make_chunk_last(),
                                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                          self->sweep_.reset();
@@ -771,7 +793,7 @@ private:
                 res->body() = reply.body;
         }
         logLine(method_, path_, reply.status, start_);
-        stream_.expires_after(std::chrono::seconds(kRequestBodySeconds));
+        stream_.expires_after(seconds(server_.options.bodySeconds));
         http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
             if (ec)
                 return self->close();
@@ -783,7 +805,7 @@ private:
     {
         if (closing_)
             return lingerAndClose();
-        awaitRequest(std::chrono::seconds(kKeepAliveSeconds));
+        awaitRequest(seconds(server_.options.keepAliveSeconds));
     }
 
     // After a closing answer the sending side is shut and what the client still sends
@@ -830,6 +852,7 @@ private:
     unsigned version_ = 11;
     std::size_t lingered_ = 0;
     Clock::time_point start_ = Clock::now();
+    Clock::time_point bodyStart_;
     std::string method_, target_, path_;
     const Handler* route_ = nullptr;
     std::shared_ptr<Sweep> sweep_;

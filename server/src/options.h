@@ -17,9 +17,12 @@ inline constexpr std::size_t kSweepBodyCap = std::size_t(64) << 20;       // 64 
 inline constexpr std::size_t kRequestHeadCap = std::size_t(16) << 10;  // line and headers in all
 inline constexpr std::size_t kRequestLineCap = std::size_t(8) << 10;   // the target, and each header
 inline constexpr std::size_t kRequestHeaderLines = 100;
-inline constexpr int kRequestHeadSeconds = 10;
-inline constexpr int kRequestBodySeconds = 60;  // up to the 64 MiB cap; also a reply's writing
-inline constexpr int kKeepAliveSeconds = 5;     // an idle connection is closed after this
+inline constexpr double kDefaultHeadSeconds = 10;
+inline constexpr double kDefaultBodySeconds = 60;      // up to the 64 MiB cap; also a reply's writing
+inline constexpr unsigned kDefaultMinBodyRate = 1024;  // bytes a second, once a body is 5 s under way
+inline constexpr int kBodyRateGraceSeconds = 5;
+inline constexpr double kDefaultKeepAliveSeconds = 5;  // an idle connection is closed after this
+inline constexpr unsigned kMaxConnectionsLimit = 1000000;
 // After a closing answer, what the client still sends is read and dropped for this
 // long, up to this much, so that the answer is not lost to a reset.
 inline constexpr int kLingerSeconds = 2;
@@ -47,6 +50,10 @@ struct Options {
     std::string allowOrigin;                              // empty: no CORS header
     std::size_t maxConnections = kDefaultMaxConnections;  // beyond them: 503 and closed
     std::size_t maxConnectionsPerClient = kDefaultMaxConnectionsPerClient;
+    double headSeconds = kDefaultHeadSeconds;
+    double bodySeconds = kDefaultBodySeconds;
+    unsigned minBodyRate = kDefaultMinBodyRate;
+    double keepAliveSeconds = kDefaultKeepAliveSeconds;
     bool help = false;
     bool version = false;
 };

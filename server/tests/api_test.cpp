@@ -172,6 +172,51 @@ void expectSameRecord(const std::string& server, const std::string& batch)
     EXPECT_GT(server.size(), 1000u);
 }
 
+// Sends `request` as it is and reads every answer until the server closes the
+// connection (a test failure when it does not within 20 s).
+std::string rawConversation(int port, const std::string& request, const char* from = nullptr)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &local.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+            ADD_FAILURE() << "cannot bind to " << from;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval timeout{20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return "cannot connect";
+    }
+    (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0 && answer.empty())
+        ADD_FAILURE() << "the connection neither answered nor closed";
+    close(fd);
+    return answer;
+}
+
+// How many answers a conversation holds.
+std::size_t answers(const std::string& conversation)
+{
+    std::size_t count = 0;
+    for (std::size_t at = conversation.find("HTTP/1."); at != std::string::npos;
+         at = conversation.find("HTTP/1.", at + 1))
+        if (at == 0 || conversation[at - 1] == '\n' || conversation[at - 1] == '}')
+            ++count;
+    return count;
+}
+
 // Sends `request` as it is and reads the answer (one, with its Content-Length).
 std::string rawExchange(int port, const std::string& request)
 {
@@ -544,6 +589,68 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
     EXPECT_EQ(header->status, 400);
 }
 
+// What the HTTP layer answers to requests that are malformed, ambiguous or of another
+// version, and whether the connection goes on: a request behind a malformed one is
+// never served.
+TEST_F(Api, MalformedRequestsAreRefusedAndTheirConnectionClosed)
+{
+    const std::string behind = "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string post = "POST /api/tolvane1/equal HTTP/1.1\r\nHost: x\r\n";
+    std::string manyLines = "GET /api/health HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 100; ++i)
+        manyLines += "X-Line-" + std::to_string(i) + ": 1\r\n";
+    std::string bigHead = "GET /api/health HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 3; ++i)
+        bigHead += "X-Big-" + std::to_string(i) + ": " + std::string(6000, 'x') + "\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+        const char* status;     // the first answer's status line
+        std::size_t answered;   // answers before the connection closed
+        const char* header;     // a header line the first answer carries (nullptr: none)
+        const char* notHeader;  // a text the answers must not hold (nullptr: none)
+    } cases[] = {
+        {"a method HTTP does not know", "BREW / HTTP/1.1\r\nHost: x\r\n\r\n" + behind, "HTTP/1.1 400", 1,
+         "Connection: close", nullptr},
+        {"two lengths", post + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}" + behind, "HTTP/1.1 400", 1, nullptr,
+         nullptr},
+        {"a length beside chunks",
+         post + "Content-Length: 7\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n" + behind, "HTTP/1.1 400",
+         1, nullptr, nullptr},
+        {"a negative length", post + "Content-Length: -1\r\n\r\n" + behind, "HTTP/1.1 400", 1, nullptr, nullptr},
+        {"a chunk size that is no number", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n" + behind,
+         "HTTP/1.1 400", 1, nullptr, nullptr},
+        {"101 header lines", manyLines + "\r\n" + behind, "HTTP/1.1 431", 1, nullptr, nullptr},
+        {"a head over 16 KiB", bigHead + "\r\n" + behind, "HTTP/1.1 431", 1, nullptr, nullptr},
+        {"a length over the cap with 100-continue", post + "Content-Length: 2000000\r\nExpect: 100-continue\r\n\r\n",
+         "HTTP/1.1 413", 1, nullptr, "100 Continue"},
+        {"another method on a known path",
+         "PUT /api/health HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}" + behind, "HTTP/1.1 405", 2,
+         "Allow: GET, HEAD", nullptr},
+        {"an absolute-form target", "GET http://x/api/health HTTP/1.1\r\nHost: x\r\n\r\n" + behind, "HTTP/1.1 200", 2,
+         nullptr, nullptr},
+        {"Connection: close", "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" + behind,
+         "HTTP/1.1 200", 1, "Connection: close", nullptr},
+        {"HTTP/1.0", "GET /api/health HTTP/1.0\r\n\r\n" + behind, "HTTP/1.0 200", 1, nullptr, "eep-"},
+        {"HTTP/1.0 asking to keep the connection",
+         "GET /api/health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n" + behind, "HTTP/1.0 200", 2,
+         "Connection: keep-alive", nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string answer = rawConversation(server_->port(), k.request);
+        EXPECT_TRUE(answer.starts_with(k.status)) << answer.substr(0, 200);
+        EXPECT_EQ(answers(answer), k.answered) << answer;
+        if (k.header) {
+            const std::string head = answer.substr(0, answer.find("\r\n\r\n") + 2);
+            EXPECT_NE(head.find(std::string("\r\n") + k.header + "\r\n"), std::string::npos) << head;
+        }
+        if (k.notHeader) {
+            EXPECT_EQ(answer.find(k.notHeader), std::string::npos) << answer;
+        }
+    }
+}
+
 TEST_F(Api, EveryAnswerCarriesTheSecurityHeadersAndNoCors)
 {
     httpc::Client c = server_->client();
@@ -745,6 +852,69 @@ TEST(Token, RequiredWhereGivenAndComparedWhole)
     EXPECT_EQ(server.terminate(), 0);
 }
 
+// The token is checked on the head: a request without it is refused before a byte of
+// its body is read (the client need not send it), and the scheme's case is free.
+TEST(Token, CheckedOnTheHeadBeforeAnyBodyByte)
+{
+    ScratchDir dir;
+    {
+        std::ofstream(dir.path("token")) << "s3cret\n";
+    }
+    ServerProcess server({"--token-file", dir.path("token")});
+    const std::string body = Json{{"inputs", inputsJson(kEverydayPipe)}}.dump();
+    const std::string head = "POST /api/tolvane1/equal HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"60 MiB announced, none sent, no token", head + "Content-Length: 62914560\r\n\r\n", "HTTP/1.1 401"},
+        {"100-continue without the token",
+         head + "Content-Length: " + std::to_string(body.size()) + "\r\nExpect: 100-continue\r\n\r\n", "HTTP/1.1 401"},
+        {"the scheme in lower case",
+         head + "Authorization: bearer s3cret\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+             "\r\n\r\n" + body,
+         "HTTP/1.1 200"},
+        {"the scheme in capitals",
+         head + "Authorization: BEARER s3cret\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+             "\r\n\r\n" + body,
+         "HTTP/1.1 200"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string answer = rawConversation(server.port(), k.request);
+        EXPECT_TRUE(answer.starts_with(k.status)) << answer.substr(0, 200);
+        EXPECT_EQ(answers(answer), 1u);
+        EXPECT_EQ(answer.find("100 Continue"), std::string::npos);
+    }
+    EXPECT_EQ(server.terminate(), 0);
+}
+
+// A client address holds at most its share of connections: one more is answered 503
+// and closed, while another address is served.
+TEST(Connections, OneTooManyFromAnAddressIs503)
+{
+    ServerProcess server({"--max-connections-per-client", "2"});
+    std::vector<int> idle;
+    for (int i = 0; i < 2; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(fd);
+    }
+    const std::string health = "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string refused = rawConversation(server.port(), health);
+    EXPECT_TRUE(refused.starts_with("HTTP/1.1 503")) << refused;
+    EXPECT_NE(refused.find("Retry-After: 1"), std::string::npos);
+    EXPECT_TRUE(rawConversation(server.port(), health, "127.0.0.2").starts_with("HTTP/1.1 200"));
+    for (const int fd : idle)
+        close(fd);
+    EXPECT_EQ(server.terminate(), 0);
+}
+
 TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
 {
     const std::vector<std::vector<std::string>> refused = {
@@ -755,6 +925,10 @@ TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
         {"--token-file", "/nonexistent/token"},
         {"--no-token", "--token-file", "x"},
         {"--bogus"},
+        {"--max-connections", "0"},
+        {"--max-connections-per-client", "x"},
+        {"--head-seconds", "-1"},
+        {"--min-body-rate", "1e3"},
     };
     for (const auto& args : refused) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
