@@ -971,4 +971,26 @@ TEST(Drain, SigtermFinishesTheRequestInFlightAndExitsZero)
     EXPECT_NE(server.log().find("SIGTERM"), std::string::npos);
 }
 
+// Requests pipelined behind one in flight when SIGTERM comes are answered too, the
+// last of them marked Connection: close.
+TEST(Drain, SigtermAnswersThePipelinedRequestsAndClosesAfterTheLast)
+{
+    ServerProcess server({"--workers", "1"});
+    const std::string body = Json{{"inputs", inputsJson(with(kEverydayPipe, "txtL1", "300000"))}}.dump();
+    const std::string pipelined =
+        "POST /api/tolvane1/cooling HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body + "GET /api/version HTTP/1.1\r\nHost: x\r\n\r\n";
+    auto conversation = std::async(std::launch::async, [&] { return rawConversation(server.port(), pipelined); });
+    ASSERT_TRUE(waitForLoad(server, 1, 0));
+    EXPECT_EQ(server.terminate(), 0);
+    const std::string answer = conversation.get();
+    ASSERT_EQ(answers(answer), 2u) << answer;
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200"));
+    const std::size_t second = answer.find("HTTP/1.1 ", 1);
+    EXPECT_EQ(answer.substr(0, second).find("Connection: close"), std::string::npos);
+    EXPECT_TRUE(answer.substr(second).starts_with("HTTP/1.1 200"));
+    EXPECT_NE(answer.substr(second).find("\r\nConnection: close\r\n"), std::string::npos);
+    EXPECT_NE(answer.find("process-heat-server"), std::string::npos);
+}
+
 }  // namespace
