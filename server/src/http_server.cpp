@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include <zlib.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -279,6 +281,73 @@ Handler pageHandler(const WebAsset& asset)
     return h;
 }
 
+// Answers longer than this are worth compressing; at a fast level, so that the
+// compression never costs more time than the bytes it saves.
+constexpr std::size_t kCompressAbove = 1024;
+constexpr int kDynamicGzipLevel = 1;
+constexpr int kPageGzipLevel = 9;
+
+// `text` as a gzip stream; nothing when zlib fails.
+std::optional<std::string> gzipped(std::string_view text, int level)
+{
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int r = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (r != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
+// Whether an Accept-Encoding value takes gzip (a deflate-only client gets none).
+bool acceptsGzip(std::string_view value)
+{
+    while (!value.empty()) {
+        const std::size_t comma = value.find(',');
+        std::string_view item = value.substr(0, comma);
+        value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+        const std::size_t semicolon = item.find(';');
+        std::string_view coding = item.substr(0, semicolon);
+        while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
+            coding.remove_prefix(1);
+        while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t'))
+            coding.remove_suffix(1);
+        if (!beast::iequals(coding, "gzip") && !beast::iequals(coding, "x-gzip") && coding != "*")
+            continue;
+        // "q=0" (in any spelling of zero) refuses it.
+        if (semicolon != std::string_view::npos) {
+            std::string_view q = item.substr(semicolon + 1);
+            while (!q.empty() && q.front() == ' ')
+                q.remove_prefix(1);
+            if (q.size() >= 3 && (q[0] == 'q' || q[0] == 'Q') && q[1] == '=' &&
+                q.substr(2).find_first_not_of("0. ") == std::string_view::npos)
+                continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+// A page file's entity tag: its bytes' FNV-1a hash.
+std::string entityTag(std::string_view body)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (const unsigned char c : body) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(h));
+    return text;
+}
+
 bool equalNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -333,6 +402,12 @@ struct HttpServer::Impl {
     Options options;
     std::optional<std::string> token;
     std::map<std::string, Handler, std::less<>> routes;
+    // The page's files: their entity tags and gzip forms, made once.
+    struct PageForms {
+        std::string tag;
+        std::optional<std::string> gzip;
+    };
+    std::map<const WebAsset*, PageForms> pageForms;
 
     // Before io: a connection that io's end destroys still leaves the registry.
     std::mutex mutex;  // guards what follows
@@ -438,6 +513,7 @@ private:
         method_.clear();
         path_.clear();
         closing_ = false;
+        acceptsGzip_ = false;
         version_ = 11;
         if (ec == http::error::header_limit)
             return refuse(ApiError{431, code::kBadRequest, "请求头过长"});
@@ -482,6 +558,7 @@ private:
         if (req.method() == http::verb::unknown)
             return refuse(ApiError{400, code::kBadRequest, "请求无法处理"});
         keepAlive_ = req.keep_alive();
+        acceptsGzip_ = acceptsGzip(req[http::field::accept_encoding]);
         const auto found = server_.routes.find(path_);
         route_ = found == server_.routes.end() ? nullptr : &found->second;
         const auto verb = req.method();
@@ -588,9 +665,15 @@ private:
     {
         const Handler& r = *route_;
         switch (r.kind) {
-        case Kind::Page:
-            return send(Reply{200, std::string(r.asset->contentType), std::string(r.asset->body)},
-                        {{"Cache-Control", "no-cache"}});
+        case Kind::Page: {
+            const HttpServer::Impl::PageForms& forms = server_.pageForms.at(r.asset);
+            const Headers headers = {{"Cache-Control", "no-cache"}, {"ETag", forms.tag}};
+            const std::string_view asked = parser_->get()[http::field::if_none_match];
+            if (asked == "*" || asked.find(forms.tag) != std::string_view::npos)
+                return send(Reply{304, "", ""}, headers);
+            return send(Reply{200, std::string(r.asset->contentType), std::string(r.asset->body)}, headers,
+                        forms.gzip ? &*forms.gzip : nullptr);
+        }
         case Kind::Health: {
             const WorkerPool::Load load = server_.pool->load();
             return send(jsonReply(Json{{"status", "ok"}, {"running", load.running}, {"queued", load.queued}}));
@@ -775,7 +858,9 @@ private:
         return buffer_.size() > 0;
     }
 
-    void send(const Reply& reply, const Headers& extra = {})
+    // The answer, gzip-compressed when the client takes it and it is long enough (with
+    // `gzip` already made, for the page's files).
+    void send(const Reply& reply, const Headers& extra = {}, const std::string* gzip = nullptr)
     {
         auto res =
             std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status), version_);
@@ -787,10 +872,20 @@ private:
         res->keep_alive(keepsAlive());
         closing_ = !res->keep_alive();
         const bool head = parser_ && parser_->is_header_done() && parser_->get().method() == http::verb::head;
-        if (reply.status != 204) {
-            res->content_length(reply.body.size());
+        if (reply.status != 204 && reply.status != 304) {
+            std::optional<std::string> compressed;
+            if (reply.body.size() > kCompressAbove) {
+                res->set(http::field::vary,
+                         server_.options.allowOrigin.empty() ? "Accept-Encoding" : "Origin, Accept-Encoding");
+                if (acceptsGzip_)
+                    compressed = gzip ? std::optional(*gzip) : gzipped(reply.body, kDynamicGzipLevel);
+            }
+            if (compressed)
+                res->set(http::field::content_encoding, "gzip");
+            const std::string& body = compressed ? *compressed : reply.body;
+            res->content_length(body.size());
             if (!head)
-                res->body() = reply.body;
+                res->body() = body;
         }
         logLine(method_, path_, reply.status, start_);
         stream_.expires_after(seconds(server_.options.bodySeconds));
@@ -848,6 +943,7 @@ private:
     bool entered_ = false;
     bool idle_ = false;
     bool keepAlive_ = true;
+    bool acceptsGzip_ = false;
     bool closing_ = false;
     unsigned version_ = 11;
     std::size_t lingered_ = 0;
@@ -942,6 +1038,7 @@ void HttpServer::Impl::addRoutes()
     using Work = std::function<Reply(const std::atomic<bool>&)>;
     // The web page, built in: GET / is its index.html.
     for (const WebAsset& asset : webAssets()) {
+        pageForms[&asset] = PageForms{entityTag(asset.body), gzipped(asset.body, kPageGzipLevel)};
         routes.emplace(std::string(asset.path), pageHandler(asset));
         if (asset.path == "/index.html")
             routes.emplace("/", pageHandler(asset));

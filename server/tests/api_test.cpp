@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <csignal>
@@ -649,6 +650,78 @@ TEST_F(Api, MalformedRequestsAreRefusedAndTheirConnectionClosed)
             EXPECT_EQ(answer.find(k.notHeader), std::string::npos) << answer;
         }
     }
+}
+
+// A gzip stream's text; "not gzip" when it is none.
+std::string gunzipped(const std::string& data)
+{
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK)
+        return "not gzip";
+    std::string out;
+    char buffer[65536];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    int r = Z_OK;
+    while (r == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        r = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+    }
+    inflateEnd(&z);
+    return r == Z_STREAM_END ? out : "not gzip";
+}
+
+// A long answer is gzip-compressed for a client that takes gzip, and only then; the
+// page's files carry an entity tag, and asking with it gets 304 without a body.
+TEST_F(Api, LongAnswersAreCompressedForWhoTakesGzipAndPageFilesRevalidate)
+{
+    httpc::Client c = server_->client();
+    const std::string profile = Json{{"inputs", inputsJson(with(kEverydayPipe, "txtL1", "2000"))}}.dump();
+    const auto plain = c.Post("/api/tolvane1/profile", profile, "application/json");
+    ASSERT_TRUE(plain);
+    ASSERT_GT(plain->body.size(), 1024u);
+    const struct {
+        const char* name;
+        const char* acceptEncoding;
+        bool gzip;
+    } cases[] = {
+        {"a browser's list", "gzip, deflate, br, zstd", true},
+        {"gzip in capitals with a weight", "GZIP;q=0.5", true},
+        {"deflate only", "deflate", false},
+        {"brotli only", "br", false},
+        {"gzip refused", "gzip;q=0, deflate", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto res =
+            c.Post("/api/tolvane1/profile", {{"Accept-Encoding", k.acceptEncoding}}, profile, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Encoding"), k.gzip ? "gzip" : "");
+        EXPECT_EQ(k.gzip ? gunzipped(res->body) : res->body, plain->body);
+    }
+    // A short answer is not worth it.
+    const auto health = c.Get("/api/health", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(health);
+    EXPECT_FALSE(health->has_header("Content-Encoding"));
+
+    const auto page = c.Get("/app.js");
+    ASSERT_TRUE(page);
+    const std::string tag = page->get_header_value("ETag");
+    ASSERT_FALSE(tag.empty());
+    const auto zipped = c.Get("/app.js", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(zipped);
+    EXPECT_EQ(zipped->get_header_value("ETag"), tag);
+    EXPECT_EQ(gunzipped(zipped->body), page->body);
+    const auto again = c.Get("/app.js", {{"If-None-Match", tag}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 304);
+    EXPECT_TRUE(again->body.empty());
+    const auto changed = c.Get("/app.js", {{"If-None-Match", "\"0000000000000000\""}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
 }
 
 TEST_F(Api, EveryAnswerCarriesTheSecurityHeadersAndNoCors)
