@@ -3,6 +3,7 @@
 // status, the deadline, the token, the headers, the log and the drain on SIGTERM.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -985,6 +986,44 @@ TEST(Connections, OneTooManyFromAnAddressIs503)
     EXPECT_TRUE(rawConversation(server.port(), health, "127.0.0.2").starts_with("HTTP/1.1 200"));
     for (const int fd : idle)
         close(fd);
+    EXPECT_EQ(server.terminate(), 0);
+}
+
+// Two thousand connections that never send a byte hold no thread: a normal client
+// beside them is answered, and none of them is.
+TEST(Connections, TwoThousandIdleBesideANormalClient)
+{
+    constexpr int kIdle = 2000;
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_GE(files.rlim_max, rlim_t(kIdle + 200)) << "the test needs more open files than the hard limit allows";
+    files.rlim_cur = files.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    ServerProcess server({"--max-connections-per-client", std::to_string(kIdle + 10)});
+    std::vector<int> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+        idle.push_back(fd);
+    }
+    httpc::Client c = server.client();
+    const auto health = c.Get("/api/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    const Json j = post(c, "/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}});
+    EXPECT_TRUE(j["error"].is_null());
+    std::size_t answered = 0;
+    for (const int fd : idle) {
+        char byte;
+        if (recv(fd, &byte, 1, MSG_DONTWAIT) > 0)
+            ++answered;
+        close(fd);
+    }
+    EXPECT_EQ(answered, 0u);
     EXPECT_EQ(server.terminate(), 0);
 }
 
