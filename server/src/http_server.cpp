@@ -1,17 +1,25 @@
 #include "http_server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
+#include <thread>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include "api.h"
 #include "common/record_html.h"
 #include "common/version.h"
-#include "guarded_server.h"
 #include "routes.h"
 #include "second/record.h"
 #include "sweep.h"
@@ -23,6 +31,10 @@
 namespace server {
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 // Cases of a sweep run as one job: the reply is written a window at a time.
@@ -39,46 +51,10 @@ const char* const kText = "text/plain; charset=utf-8";
 Reply jsonReply(const Json& json, int status = 200) { return Reply{status, kJson, dump(json)}; }
 Reply errorReply(const ApiError& e) { return jsonReply(errorJson(e), e.status); }
 
-void send(httplib::Response& res, const Reply& reply)
-{
-    res.status = reply.status;
-    res.set_content(reply.body, reply.contentType.c_str());
-}
-
-// The request line's start, for the log line; the connection thread serves one
-// request at a time.
-thread_local std::optional<Clock::time_point> requestStart;
-std::mutex logMutex;
-
-void logLine(const httplib::Request& req, const httplib::Response& res)
-{
-    const auto now = std::chrono::system_clock::now();
-    const long long ms =
-        requestStart ? std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *requestStart).count() : 0;
-    requestStart.reset();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    // The path only: no query (inputs), no body, no header.
-    std::string path = req.path.empty() ? "-" : req.path;
-    for (char& c : path)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    const std::string method = req.method.empty() ? "-" : req.method;
-    const std::string line = std::string(when) + " " + method + " " + path + " " + std::to_string(res.status) + " " +
-                             std::to_string(ms) + " ms\n";
-    std::lock_guard lock(logMutex);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 ApiError tooLarge(std::size_t cap)
 {
     return ApiError{413, code::kTooLarge, "请求正文超过上限（" + std::to_string(cap >> 20) + " MiB）"};
 }
-
-server::Params paramsOf(const httplib::Request& req) { return server::Params(req.params.begin(), req.params.end()); }
 
 // ---- the pipe calculator's work ----
 
@@ -217,6 +193,192 @@ Reply fieldText(const Outcome& outcome, const Field& field, std::optional<std::s
     return Reply{200, kText, ""};
 }
 
+// A request body kept within its route's cap: the bytes past it are counted and
+// dropped, so that a body a little too long is still read to its end and the
+// connection stays in step with the client.
+struct CappedBody {
+    struct value_type {
+        std::string text;
+        std::size_t length = 0;  // every byte received, kept or not
+        std::size_t cap = 0;
+    };
+
+    class reader {
+    public:
+        template <bool isRequest, class Fields>
+        reader(http::header<isRequest, Fields>&, value_type& body) : body_(body)
+        {
+        }
+        void init(const boost::optional<std::uint64_t>& length, beast::error_code& ec)
+        {
+            ec = {};
+            if (length && *length <= body_.cap)
+                body_.text.reserve(static_cast<std::size_t>(*length));
+        }
+        template <class Buffers>
+        std::size_t put(const Buffers& buffers, beast::error_code& ec)
+        {
+            ec = {};
+            std::size_t n = 0;
+            for (const asio::const_buffer b : beast::buffers_range_ref(buffers)) {
+                const std::size_t room = body_.length < body_.cap ? body_.cap - body_.length : 0;
+                body_.text.append(static_cast<const char*>(b.data()), std::min(room, b.size()));
+                body_.length += b.size();
+                n += b.size();
+            }
+            return n;
+        }
+        void finish(beast::error_code& ec) { ec = {}; }
+
+    private:
+        value_type& body_;
+    };
+};
+
+using Request = http::request<CappedBody>;
+using RequestParser = http::request_parser<CappedBody>;
+
+// What a route does with a request.
+enum class Kind { Page, Health, Version, OpenApi, Calculation, Sweep, FieldText };
+
+struct Handler {
+    Kind kind = Kind::Page;
+    const WebAsset* asset = nullptr;  // Page
+    std::function<common::Result<std::function<Reply(const std::atomic<bool>&)>, ApiError>(std::string_view)>
+        decodeBody;  // Calculation
+    std::function<common::Result<std::function<Reply(const std::atomic<bool>&)>, ApiError>(const Params&)>
+        decodeQuery;                  // FieldText
+    Program program = Program::Pipe;  // Sweep
+
+    bool post() const { return kind == Kind::Calculation || kind == Kind::Sweep; }
+    std::size_t bodyCap() const
+    {
+        return kind == Kind::Sweep ? kSweepBodyCap : kind == Kind::Calculation ? kCalculationBodyCap : 0;
+    }
+    // What a browser must load before it can ask for the token, and what tells nothing
+    // of a calculation: the web page and its files, the health, the version and the
+    // API document.
+    bool openToAll() const
+    {
+        return kind == Kind::Page || kind == Kind::Health || kind == Kind::Version || kind == Kind::OpenApi;
+    }
+};
+
+Clock::duration seconds(double s)
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+Handler handlerOf(Kind kind)
+{
+    Handler h;
+    h.kind = kind;
+    return h;
+}
+
+Handler pageHandler(const WebAsset& asset)
+{
+    Handler h;
+    h.asset = &asset;
+    return h;
+}
+
+// Answers longer than this are worth compressing; at a fast level, so that the
+// compression never costs more time than the bytes it saves.
+constexpr std::size_t kCompressAbove = 1024;
+constexpr int kDynamicGzipLevel = 1;
+constexpr int kPageGzipLevel = 9;
+
+// `text` as a gzip stream; nothing when zlib fails.
+std::optional<std::string> gzipped(std::string_view text, int level)
+{
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int r = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (r != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
+// Whether an Accept-Encoding value takes gzip (a deflate-only client gets none).
+bool acceptsGzip(std::string_view value)
+{
+    while (!value.empty()) {
+        const std::size_t comma = value.find(',');
+        std::string_view item = value.substr(0, comma);
+        value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+        const std::size_t semicolon = item.find(';');
+        std::string_view coding = item.substr(0, semicolon);
+        while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
+            coding.remove_prefix(1);
+        while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t'))
+            coding.remove_suffix(1);
+        if (!beast::iequals(coding, "gzip") && !beast::iequals(coding, "x-gzip") && coding != "*")
+            continue;
+        // "q=0" (in any spelling of zero) refuses it.
+        if (semicolon != std::string_view::npos) {
+            std::string_view q = item.substr(semicolon + 1);
+            while (!q.empty() && q.front() == ' ')
+                q.remove_prefix(1);
+            if (q.size() >= 3 && (q[0] == 'q' || q[0] == 'Q') && q[1] == '=' &&
+                q.substr(2).find_first_not_of("0. ") == std::string_view::npos)
+                continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+// A page file's entity tag: its bytes' FNV-1a hash.
+std::string entityTag(std::string_view body)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (const unsigned char c : body) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(h));
+    return text;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The log line of a request: when, method, path (no query: it holds inputs), status
+// and milliseconds; never a header or a body.
+std::mutex logMutex;
+
+void logLine(std::string_view method, std::string_view path, int status, Clock::time_point start)
+{
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    std::string p = path.empty() ? "-" : std::string(path);
+    for (char& c : p)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    const std::string line = std::string(when) + " " + (method.empty() ? "-" : std::string(method)) + " " + p + " " +
+                             std::to_string(status) + " " + std::to_string(ms) + " ms\n";
+    std::lock_guard lock(logMutex);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 }  // namespace
 
 bool sameToken(std::string_view a, std::string_view b)
@@ -232,222 +394,673 @@ bool sameToken(std::string_view a, std::string_view b)
     return diff == 0;
 }
 
-HttpServer::HttpServer(const Options& options, std::optional<std::string> token)
-    : options_(options), token_(std::move(token)), http_(std::make_unique<GuardedServer>())
-{
-    const unsigned workers = options_.workers;
-    pool_ = std::make_unique<WorkerPool>(workers, options_.queue.value_or(4 * workers));
-    routes();
-}
+// ---- the server: the listening socket, the connections, the I/O threads ----
 
-HttpServer::~HttpServer() = default;
+class Connection;
 
-// What a browser must load before it can ask for the token, and what tells nothing of a
-// calculation: the web page and its files, the health, the version and the API document.
-static bool openToAll(const httplib::Request& req)
-{
-    if (req.method != "GET" && req.method != "HEAD")
-        return false;
-    if (req.path == "/" || req.path == "/api/health" || req.path == "/api/version" || req.path == "/api/openapi.json")
-        return true;
-    for (const WebAsset& asset : webAssets())
-        if (req.path == asset.path)
-            return true;
-    return false;
-}
+struct HttpServer::Impl {
+    Impl(const Options& o, std::optional<std::string> t);
 
-bool HttpServer::authorised(const httplib::Request& req) const
-{
-    if (!token_ || openToAll(req))
-        return true;
-    const std::string header = req.get_header_value("Authorization");
-    constexpr std::string_view kBearer = "Bearer ";
-    if (!header.starts_with(kBearer))
-        return false;
-    return sameToken(std::string_view(header).substr(kBearer.size()), *token_);
-}
+    Options options;
+    std::optional<std::string> token;
+    std::map<std::string, Handler, std::less<>> routes;
+    // The page's files: their entity tags and gzip forms, made once.
+    struct PageForms {
+        std::string tag;
+        std::optional<std::string> gzip;
+    };
+    std::map<const WebAsset*, PageForms> pageForms;
 
-bool HttpServer::refused(const httplib::Request& req, httplib::Response& res) const
-{
-    if (authorised(req))
-        return false;
-    res.set_header("WWW-Authenticate", "Bearer");
-    send(res, errorReply(ApiError{401, code::kUnauthorized, "缺少或错误的访问令牌（Authorization: Bearer …）"}));
-    return true;
-}
+    // Before io: a connection that io's end destroys still leaves the registry.
+    std::mutex mutex;  // guards what follows
+    bool draining = false;
+    bool ended = false;  // io ran out: nothing is posted to it any more
+    std::map<Connection*, std::weak_ptr<Connection>> connections;
+    std::map<std::string, std::size_t, std::less<>> perClient;
 
-bool HttpServer::readBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
-                          std::size_t cap, std::string& body) const
-{
-    // A length past every cap is refused unread (the connection then ends).
-    if (req.has_header("Content-Length") &&
-        std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > kSweepBodyCap) {
-        res.set_header("Connection", "close");
-        send(res, errorReply(tooLarge(cap)));
-        return false;
+    asio::io_context io{kIoThreads};
+    tcp::acceptor acceptor{io};
+    asio::steady_timer drainTimer{io};
+    std::unique_ptr<WorkerPool> pool;  // after io: destroyed first, its jobs may post to io
+
+    void accept();
+    // A connection registered; false when one too many (it is then answered 503).
+    bool enter(Connection* c, std::weak_ptr<Connection> weak, const std::string& client);
+    void leave(Connection* c, const std::string& client);
+    void drain();
+    bool isDraining()
+    {
+        std::lock_guard lock(mutex);
+        return draining;
     }
-    std::size_t length = 0;
-    GuardedServer::bodyStarts();
-    const bool read = reader([&](const char* data, std::size_t n) {
-        length += n;
-        if (length <= cap)
-            body.append(data, n);
-        return length <= kSweepBodyCap;
-    });
-    GuardedServer::bodyRead();
-    if (refused(req, res))
-        return false;
-    if (length > cap) {
-        send(res, errorReply(tooLarge(cap)));
-        return false;
-    }
-    if (!read) {
-        send(res, errorReply(ApiError{400, code::kBadRequest, "请求正文不完整"}));
-        return false;
-    }
-    return true;
-}
+    bool authorised(const Handler& route, const Request& req) const;
+    void addRoutes();
+};
 
-bool HttpServer::runWindow(const std::shared_ptr<Sweep>& sweep, std::string& rows)
-{
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.maxSeconds));
-    auto made = std::make_shared<std::string>();
-    auto job = std::make_shared<Job>(
-        [sweep, made](const std::atomic<bool>& cancel) { *made = sweep->nextRows(kSweepWindow, cancel); });
-    // Mid-stream the status is sent already: a full queue is waited out, within the deadline.
-    while (!pool_->submit(job)) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// One client connection: requests read one after the other (pipelined ones wait in
+// the buffer), each answered before the next is read. The calculation runs on the
+// worker pool; the connection holds no thread while it waits, reads or writes.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(HttpServer::Impl& server, tcp::socket socket)
+        : server_(server), stream_(std::move(socket)), deadline_(stream_.get_executor())
+    {
+        beast::error_code ec;
+        const tcp::endpoint peer = stream_.socket().remote_endpoint(ec);
+        client_ = ec ? std::string("?") : peer.address().to_string();
+        stream_.socket().set_option(tcp::no_delay(true), ec);
     }
-    if (!job->waitUntil(deadline)) {
-        job->cancel();
-        return false;
+    ~Connection()
+    {
+        if (entered_)
+            server_.leave(this, client_);
     }
-    rows = std::move(*made);
-    return true;
-}
 
-void HttpServer::calculate(httplib::Response& res, Work work)
-{
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.maxSeconds));
-    auto reply = std::make_shared<Reply>();
-    auto job = std::make_shared<Job>([reply, work = std::move(work)](const std::atomic<bool>& cancel) {
-        try {
-            *reply = work(cancel);
-        } catch (const std::exception&) {
-            *reply = errorReply(ApiError{500, code::kInternal, "服务器内部错误"});
+    void start()
+    {
+        entered_ = server_.enter(this, weak_from_this(), client_);
+        if (!entered_) {
+            // One connection too many: answered at once, not read.
+            start_ = Clock::now();
+            closing_ = true;
+            return send(busy(), {{"Retry-After", std::to_string(kRetryAfterSeconds)}});
         }
-    });
-    if (!pool_->submit(job)) {
-        res.set_header("Retry-After", std::to_string(kRetryAfterSeconds));
-        send(res, errorReply(ApiError{503, code::kBusy, "服务器忙，请稍后再试"}));
-        return;
+        awaitRequest(seconds(server_.options.headSeconds));
     }
-    if (!job->waitUntil(deadline)) {
-        job->cancel();  // the calculation sees it at its next progress call
-        char limit[32];
-        std::snprintf(limit, sizeof limit, "%g", options_.maxSeconds);
-        send(res, errorReply(ApiError{504, code::kTimeout, std::string("计算超过时限（") + limit + " 秒），已停止"}));
-        return;
+
+    auto executor() { return stream_.get_executor(); }
+
+    // The server drains: an idle connection ends now, a busy one after its answers.
+    void drain()
+    {
+        if (idle_)
+            stream_.socket().cancel();
     }
-    send(res, *reply);
-}
 
-void HttpServer::routes()
-{
-    httplib::Server& s = *http_;
-    s.new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
-    s.set_read_timeout(kReadTimeoutSeconds, 0);
-    s.set_write_timeout(kWriteTimeoutSeconds, 0);
-    s.set_keep_alive_timeout(kKeepAliveSeconds);
-    s.set_keep_alive_max_count(kKeepAliveRequests);
-    s.set_payload_max_length(kSweepBodyCap);
-    s.set_tcp_nodelay(true);
+private:
+    using Headers = std::vector<std::pair<std::string, std::string>>;
 
-    httplib::Headers headers{{"Content-Security-Policy", "default-src 'self'"}, {"X-Content-Type-Options", "nosniff"}};
-    if (!options_.allowOrigin.empty()) {
-        headers.emplace("Access-Control-Allow-Origin", options_.allowOrigin);
-        headers.emplace("Vary", "Origin");
+    // Waits up to `idle` for the next request's first byte, unless it is here already.
+    void awaitRequest(Clock::duration idle)
+    {
+        if (buffer_.size() > 0)
+            return readHead();
+        if (server_.isDraining())
+            return close();
+        idle_ = true;
+        stream_.expires_after(idle);
+        stream_.async_read_some(buffer_.prepare(4096),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->idle_ = false;
+                                    if (ec)
+                                        return self->close();
+                                    self->buffer_.commit(n);
+                                    self->readHead();
+                                });
     }
-    s.set_default_headers(headers);
 
-    // A request without a body may be refused at once; one with a body is read (within
-    // its cap) before it is answered, so that the connection stays in step.
-    s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        requestStart = Clock::now();
-        GuardedServer::headRead();
-        const bool body = req.has_header("Transfer-Encoding") ||
-                          (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
-        if (req.method == "OPTIONS" || body)
-            return httplib::Server::HandlerResponse::Unhandled;
-        return refused(req, res) ? httplib::Server::HandlerResponse::Handled
-                                 : httplib::Server::HandlerResponse::Unhandled;
-    });
-    s.set_logger(logLine);
-    // Errors of the HTTP layer (no route, a body over the cap, a malformed request)
-    // get the API's JSON body too.
-    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        const char* c = res.status == 404 ? code::kNotFound : res.status == 413 ? code::kTooLarge : code::kBadRequest;
-        const char* message = res.status == 404   ? "没有这个地址"
-                              : res.status == 413 ? "请求正文超过上限"
-                                                  : "请求无法处理";
-        send(res, errorReply(ApiError{res.status, c, message}));
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        send(res, errorReply(ApiError{500, code::kInternal, "服务器内部错误"}));
-    });
+    void readHead()
+    {
+        parser_.emplace();
+        parser_->header_limit(kRequestHeadCap);
+        parser_->body_limit(kSweepBodyCap);
+        stream_.expires_after(seconds(server_.options.headSeconds));
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHead(ec); });
+    }
 
-    if (!options_.allowOrigin.empty())
-        s.Options("/api/.*", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 204;
-            res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-            res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
-            res.set_header("Access-Control-Max-Age", "600");
-        });
+    void onHead(beast::error_code ec)
+    {
+        start_ = Clock::now();
+        method_.clear();
+        path_.clear();
+        closing_ = false;
+        acceptsGzip_ = false;
+        version_ = 11;
+        if (ec == http::error::header_limit)
+            return refuse(ApiError{431, code::kBadRequest, "请求头过长"});
+        if (ec == http::error::body_limit)
+            return refuse(tooLarge(kSweepBodyCap));
+        if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == asio::error::eof ||
+            ec == asio::error::operation_aborted || ec == asio::error::connection_reset)
+            return close();
+        if (ec)
+            return refuse(ApiError{400, code::kBadRequest, "请求无法处理"});
 
-    // The web page, built in: GET / is its index.html.
-    for (const WebAsset& asset : webAssets()) {
-        auto serve = [asset](const httplib::Request&, httplib::Response& res) {
-            res.set_header("Cache-Control", "no-cache");
-            res.set_content(asset.body.data(), asset.body.size(), std::string(asset.contentType).c_str());
+        const Request& req = parser_->get();
+        version_ = req.version();
+        method_ = std::string(req.method_string());
+        std::string_view target = req.target();
+        // An absolute-form target names this server: its path is what counts.
+        if (target.size() > 8 &&
+            (equalNoCase(target.substr(0, 7), "http://") || equalNoCase(target.substr(0, 8), "https://"))) {
+            const std::size_t slash = target.find('/', target.find("//") + 2);
+            target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+        }
+        target_ = std::string(target);
+        path_ = target_.substr(0, target_.find('?'));
+        if (target_.size() > kRequestLineCap)
+            return refuse(ApiError{414, code::kBadRequest, "请求无法处理"});
+        std::size_t lines = 0, lengths = 0;
+        for (const auto& field : req) {
+            ++lines;
+            if (field.value().size() + field.name_string().size() > kRequestLineCap)
+                return refuse(ApiError{400, code::kBadRequest, "请求无法处理"});
+            if (field.name() == http::field::content_length)
+                ++lengths;
+        }
+        if (lines > kRequestHeaderLines)
+            return refuse(ApiError{431, code::kBadRequest, "请求头过长"});
+        // One length, given once, and never beside chunks: a request that two readers
+        // could split differently is not served.
+        if (lengths > 1 || (lengths == 1 && req.count(http::field::transfer_encoding) > 0))
+            return refuse(ApiError{400, code::kBadRequest, "请求无法处理"});
+
+        // A method HTTP does not know is no request of ours, nor is what follows it.
+        if (req.method() == http::verb::unknown)
+            return refuse(ApiError{400, code::kBadRequest, "请求无法处理"});
+        keepAlive_ = req.keep_alive();
+        acceptsGzip_ = acceptsGzip(req[http::field::accept_encoding]);
+        const auto found = server_.routes.find(path_);
+        route_ = found == server_.routes.end() ? nullptr : &found->second;
+        const auto verb = req.method();
+        const bool body = !parser_->is_done();
+
+        if (verb == http::verb::options && !server_.options.allowOrigin.empty() && path_.starts_with("/api/"))
+            return readBody(0, [self = shared_from_this()] {
+                self->send(Reply{204, "", ""}, {{"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
+                                                {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
+                                                {"Access-Control-Max-Age", "600"}});
+            });
+        if (!route_)
+            return readBody(0, [self = shared_from_this()] {
+                self->send(errorReply(ApiError{404, code::kNotFound, "没有这个地址"}));
+            });
+        const bool allowed =
+            route_->post() ? verb == http::verb::post : verb == http::verb::get || verb == http::verb::head;
+        if (!allowed)
+            return readBody(0, [self = shared_from_this()] {
+                const std::string allow = self->route_->post() ? "POST" : "GET, HEAD";
+                self->send(errorReply(ApiError{405, code::kBadRequest, "这个地址不接受这个方法"}), {{"Allow", allow}});
+            });
+        // The token is looked at on the head: no byte of the body is read without it.
+        if (!server_.authorised(*route_, req)) {
+            closing_ = body;
+            return send(
+                errorReply(ApiError{401, code::kUnauthorized, "缺少或错误的访问令牌（Authorization: Bearer …）"}),
+                {{"WWW-Authenticate", "Bearer"}});
+        }
+        if (!route_->post())
+            return readBody(0, [self = shared_from_this()] { self->answer(); });
+        const std::size_t cap = route_->bodyCap();
+        const bool expects = beast::iequals(req[http::field::expect], "100-continue");
+        if (expects && parser_->content_length() && *parser_->content_length() > cap) {
+            closing_ = true;
+            return send(errorReply(tooLarge(cap)));
+        }
+        readBody(
+            cap,
+            [self = shared_from_this(), cap] {
+                if (self->parser_->get().body().length > cap)
+                    return self->send(errorReply(tooLarge(cap)));
+                self->answer();
+            },
+            expects);
+    }
+
+    // Reads the body (when there is one) within `cap`, then `then`.
+    void readBody(std::size_t cap, std::function<void()> then, bool sayContinue = false)
+    {
+        if (parser_->is_done())
+            return then();
+        parser_->get().body().cap = cap;
+        auto read = [self = shared_from_this(), then = std::move(then)] {
+            self->bodyStart_ = Clock::now();
+            self->stream_.expires_after(seconds(self->server_.options.bodySeconds));
+            self->readBodyPart(then);
         };
-        s.Get(std::string(asset.pattern), serve);
-        if (asset.path == "/index.html")
-            s.Get("/", serve);
+        if (!sayContinue)
+            return read();
+        auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
+        stream_.expires_after(seconds(server_.options.bodySeconds));
+        http::async_write(stream_, *proceed,
+                          [self = shared_from_this(), proceed, read](beast::error_code ec, std::size_t) {
+                              if (ec)
+                                  return self->close();
+                              read();
+                          });
     }
 
-    s.Get("/api/health", [this](const httplib::Request&, httplib::Response& res) {
-        const WorkerPool::Load load = pool_->load();
-        send(res, jsonReply(Json{{"status", "ok"}, {"running", load.running}, {"queued", load.queued}}));
-    });
-    s.Get("/api/version", [](const httplib::Request&, httplib::Response& res) {
-        send(res, jsonReply(Json{{"name", "process-heat-server"}, {"version", common::kVersion}}));
-    });
-    s.Get("/api/openapi.json", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(std::string(openApiDocument()), kJson);
-    });
+    // The body a part at a time, within the body deadline; a body that falls below the
+    // minimum rate once under way ends the connection.
+    void readBodyPart(std::function<void()> then)
+    {
+        http::async_read_some(
+            stream_, buffer_, *parser_, [self = shared_from_this(), then](beast::error_code ec, std::size_t) {
+                if (ec == http::error::body_limit)
+                    return self->refuse(tooLarge(self->route_ ? self->route_->bodyCap() : kSweepBodyCap));
+                if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == asio::error::eof ||
+                    ec == asio::error::connection_reset || ec == asio::error::operation_aborted)
+                    return self->close();
+                if (ec)
+                    return self->refuse(ApiError{400, code::kBadRequest, "请求正文不完整"});
+                if (self->parser_->is_done())
+                    return then();
+                const double elapsed = std::chrono::duration<double>(Clock::now() - self->bodyStart_).count();
+                const double received = static_cast<double>(self->parser_->get().body().length);
+                if (elapsed > kBodyRateGraceSeconds && received < self->server_.options.minBodyRate * elapsed)
+                    return self->close();
+                self->readBodyPart(then);
+            });
+    }
 
-    // A POST whose body decodes into a call, run on a worker. The body is read to its
-    // end whatever its length (up to the payload cap), but kept only within its cap.
-    auto post = [this](const char* path, auto decode, auto work) {
-        http_->Post(path, [this, decode, work](const httplib::Request& req, httplib::Response& res,
-                                               const httplib::ContentReader& reader) {
-            std::string body;
-            if (!readBody(req, res, reader, kCalculationBodyCap, body))
-                return;
-            auto decoded = decode(body);
+    // A malformed or refused request: answered, and the connection closed.
+    void refuse(const ApiError& e)
+    {
+        closing_ = true;
+        send(errorReply(e));
+    }
+
+    Reply busy() const { return errorReply(ApiError{503, code::kBusy, "服务器忙，请稍后再试"}); }
+
+    void answer()
+    {
+        const Handler& r = *route_;
+        switch (r.kind) {
+        case Kind::Page: {
+            const HttpServer::Impl::PageForms& forms = server_.pageForms.at(r.asset);
+            const Headers headers = {{"Cache-Control", "no-cache"}, {"ETag", forms.tag}};
+            const std::string_view asked = parser_->get()[http::field::if_none_match];
+            if (asked == "*" || asked.find(forms.tag) != std::string_view::npos)
+                return send(Reply{304, "", ""}, headers);
+            return send(Reply{200, std::string(r.asset->contentType), std::string(r.asset->body)}, headers,
+                        forms.gzip ? &*forms.gzip : nullptr);
+        }
+        case Kind::Health: {
+            const WorkerPool::Load load = server_.pool->load();
+            return send(jsonReply(Json{{"status", "ok"}, {"running", load.running}, {"queued", load.queued}}));
+        }
+        case Kind::Version:
+            return send(jsonReply(Json{{"name", "process-heat-server"}, {"version", common::kVersion}}));
+        case Kind::OpenApi: return send(Reply{200, kJson, std::string(openApiDocument())});
+        case Kind::Calculation: {
+            auto decoded = r.decodeBody(parser_->get().body().text);
             if (!decoded)
-                return send(res, errorReply(decoded.error()));
-            calculate(res, [call = std::move(decoded).value(), work](const std::atomic<bool>& cancel) {
-                return work(call, cancel);
+                return send(errorReply(decoded.error()));
+            return calculate(std::move(decoded).value());
+        }
+        case Kind::FieldText: {
+            auto decoded = r.decodeQuery(queryPairs(target_));
+            if (!decoded)
+                return send(errorReply(decoded.error()));
+            return calculate(std::move(decoded).value());
+        }
+        case Kind::Sweep: {
+            auto checked = Sweep::check(r.program, std::move(parser_->get().body().text), queryPairs(target_));
+            if (const auto* e = std::get_if<ApiError>(&checked))
+                return send(errorReply(*e));
+            sweep_ = std::move(std::get<std::unique_ptr<Sweep>>(checked));
+            return startSweep();
+        }
+        }
+    }
+
+    // The calculation on a worker, answered when it ends or, at the deadline, 504 with
+    // the calculation stopped.
+    void calculate(std::function<Reply(const std::atomic<bool>&)> work)
+    {
+        auto settled = std::make_shared<std::atomic<bool>>(false);
+        auto job = std::make_shared<Job>(
+            [self = shared_from_this(), settled, work = std::move(work)](const std::atomic<bool>& cancel) {
+                Reply reply;
+                try {
+                    reply = work(cancel);
+                } catch (const std::exception&) {
+                    reply = errorReply(ApiError{500, code::kInternal, "服务器内部错误"});
+                }
+                if (settled->exchange(true))
+                    return;
+                asio::post(self->stream_.get_executor(), [self, reply = std::move(reply)] {
+                    self->deadline_.cancel();
+                    self->send(reply);
+                });
+            });
+        if (!server_.pool->submit(job))
+            return send(busy(), {{"Retry-After", std::to_string(kRetryAfterSeconds)}});
+        deadline_.expires_after(maxSeconds());
+        deadline_.async_wait([self = shared_from_this(), settled, job](beast::error_code ec) {
+            if (ec || settled->exchange(true))
+                return;
+            job->cancel();  // the calculation sees it at its next progress call
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", self->server_.options.maxSeconds);
+            self->send(
+                errorReply(ApiError{504, code::kTimeout, std::string("计算超过时限（") + limit + " 秒），已停止"}));
+        });
+    }
+
+    Clock::duration maxSeconds() const
+    {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(server_.options.maxSeconds));
+    }
+
+    // ---- a sweep: the header line, then a window of cases at a time, each window a job
+    // of the pool within the deadline; a window that cannot finish in time cuts the
+    // stream (the client sees an incomplete answer).
+
+    void startSweep()
+    {
+        auto head = std::make_shared<http::response<http::empty_body>>(http::status::ok, version_);
+        commonHeaders(*head);
+        head->set(http::field::content_type, kCsv);
+        head->keep_alive(keepAlive_ && !server_.isDraining());
+        head->chunked(true);
+        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
+        logLine(method_, path_, 200, start_);
+        stream_.expires_after(seconds(server_.options.bodySeconds));
+        http::async_write_header(stream_, *serializer,
+                                 [self = shared_from_this(), head, serializer](beast::error_code ec, std::size_t) {
+                                     if (ec)
+                                         return self->close();
+                                     self->keepAlive_ = head->keep_alive();
+                                     self->writeChunk(std::make_shared<std::string>(self->sweep_->headerLine()));
+                                 });
+    }
+
+    void writeChunk(std::shared_ptr<std::string> text)
+    {
+        if (text->empty())
+            return nextWindow();
+        stream_.expires_after(seconds(server_.options.bodySeconds));
+        asio::async_write(stream_, http::make_chunk(asio::buffer(*text)),
+                          [self = shared_from_this(), text](beast::error_code ec, std::size_t) {
+                              if (ec)
+                                  return self->close();
+                              self->nextWindow();
+                          });
+    }
+
+    void nextWindow()
+    {
+        if (sweep_->done()) {
+            stream_.expires_after(seconds(server_.options.bodySeconds));
+            return asio::async_write(stream_, http::make_chunk_last(),
+                                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                         self->sweep_.reset();
+                                         if (ec)
+                                             return self->close();
+                                         self->answered();
+                                     });
+        }
+        runWindow(Clock::now() + maxSeconds());
+    }
+
+    void runWindow(Clock::time_point until)
+    {
+        auto settled = std::make_shared<std::atomic<bool>>(false);
+        std::shared_ptr<Sweep> sweep = sweep_;
+        auto job = std::make_shared<Job>([self = shared_from_this(), settled, sweep](const std::atomic<bool>& cancel) {
+            auto rows = std::make_shared<std::string>(sweep->nextRows(kSweepWindow, cancel));
+            if (settled->exchange(true))
+                return;
+            asio::post(self->stream_.get_executor(), [self, rows] {
+                self->deadline_.cancel();
+                self->writeChunk(rows);
             });
         });
+        // Mid-stream the status is sent already: a full queue is waited out, within the deadline.
+        if (!server_.pool->submit(job)) {
+            if (Clock::now() >= until)
+                return close();
+            deadline_.expires_after(std::chrono::milliseconds(20));
+            return deadline_.async_wait([self = shared_from_this(), until](beast::error_code ec) {
+                if (ec)
+                    return self->close();
+                self->runWindow(until);
+            });
+        }
+        deadline_.expires_at(until);
+        deadline_.async_wait([self = shared_from_this(), settled, job](beast::error_code ec) {
+            if (ec || settled->exchange(true))
+                return;
+            job->cancel();
+            self->close();
+        });
+    }
+
+    // ---- answers ----
+
+    template <class Message>
+    void commonHeaders(Message& m) const
+    {
+        m.set("Content-Security-Policy", "default-src 'self'");
+        m.set("X-Content-Type-Options", "nosniff");
+        if (!server_.options.allowOrigin.empty()) {
+            m.set(http::field::access_control_allow_origin, server_.options.allowOrigin);
+            m.set(http::field::vary, "Origin");
+        }
+    }
+
+    // Whether the connection serves another request after this answer: not when either
+    // side said close, nor once the server drains and no further request has come.
+    bool keepsAlive()
+    {
+        if (closing_ || !keepAlive_)
+            return false;
+        if (!server_.isDraining())
+            return true;
+        // What the client sent already is answered; it is looked for now.
+        beast::error_code ec;
+        const std::size_t ready = stream_.socket().available(ec);
+        if (!ec && ready > 0) {
+            const std::size_t n = stream_.socket().read_some(buffer_.prepare(std::min<std::size_t>(ready, 65536)), ec);
+            if (!ec)
+                buffer_.commit(n);
+        }
+        return buffer_.size() > 0;
+    }
+
+    // The answer, gzip-compressed when the client takes it and it is long enough (with
+    // `gzip` already made, for the page's files).
+    void send(const Reply& reply, const Headers& extra = {}, const std::string* gzip = nullptr)
+    {
+        auto res =
+            std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status), version_);
+        commonHeaders(*res);
+        for (const auto& [name, value] : extra)
+            res->set(name, value);
+        if (!reply.contentType.empty())
+            res->set(http::field::content_type, reply.contentType);
+        res->keep_alive(keepsAlive());
+        closing_ = !res->keep_alive();
+        const bool head = parser_ && parser_->is_header_done() && parser_->get().method() == http::verb::head;
+        if (reply.status != 204 && reply.status != 304) {
+            std::optional<std::string> compressed;
+            if (reply.body.size() > kCompressAbove) {
+                res->set(http::field::vary,
+                         server_.options.allowOrigin.empty() ? "Accept-Encoding" : "Origin, Accept-Encoding");
+                if (acceptsGzip_)
+                    compressed = gzip ? std::optional(*gzip) : gzipped(reply.body, kDynamicGzipLevel);
+            }
+            if (compressed)
+                res->set(http::field::content_encoding, "gzip");
+            const std::string& body = compressed ? *compressed : reply.body;
+            res->content_length(body.size());
+            if (!head)
+                res->body() = body;
+        }
+        logLine(method_, path_, reply.status, start_);
+        stream_.expires_after(seconds(server_.options.bodySeconds));
+        http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->close();
+            self->answered();
+        });
+    }
+
+    void answered()
+    {
+        if (closing_)
+            return lingerAndClose();
+        awaitRequest(seconds(server_.options.keepAliveSeconds));
+    }
+
+    // After a closing answer the sending side is shut and what the client still sends
+    // is read and dropped for a moment, so that the answer is not lost to a reset.
+    void lingerAndClose()
+    {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.expires_after(std::chrono::seconds(kLingerSeconds));
+        linger();
+    }
+
+    void linger()
+    {
+        if (lingered_ > kLingerBytes)
+            return close();
+        stream_.async_read_some(buffer_.prepare(4096),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->buffer_.consume(self->buffer_.size());
+                                    self->lingered_ += n;
+                                    if (ec)
+                                        return self->close();
+                                    self->linger();
+                                });
+    }
+
+    void close()
+    {
+        beast::error_code ec;
+        deadline_.cancel();
+        stream_.socket().close(ec);
+    }
+
+    HttpServer::Impl& server_;
+    beast::tcp_stream stream_;
+    asio::steady_timer deadline_;
+    beast::flat_buffer buffer_;
+    std::optional<RequestParser> parser_;
+    std::string client_;
+    bool entered_ = false;
+    bool idle_ = false;
+    bool keepAlive_ = true;
+    bool acceptsGzip_ = false;
+    bool closing_ = false;
+    unsigned version_ = 11;
+    std::size_t lingered_ = 0;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point bodyStart_;
+    std::string method_, target_, path_;
+    const Handler* route_ = nullptr;
+    std::shared_ptr<Sweep> sweep_;
+};
+
+HttpServer::Impl::Impl(const Options& o, std::optional<std::string> t) : options(o), token(std::move(t))
+{
+    pool = std::make_unique<WorkerPool>(options.workers, options.queue.value_or(4 * options.workers));
+    addRoutes();
+}
+
+bool HttpServer::Impl::authorised(const Handler& route, const Request& req) const
+{
+    if (!token || route.openToAll())
+        return true;
+    const std::string_view header = req[http::field::authorization];
+    constexpr std::string_view kBearer = "bearer ";
+    if (header.size() < kBearer.size() || !equalNoCase(header.substr(0, kBearer.size()), kBearer))
+        return false;
+    return sameToken(header.substr(kBearer.size()), *token);
+}
+
+void HttpServer::Impl::accept()
+{
+    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor.is_open())
+            return;
+        if (!ec)
+            std::make_shared<Connection>(*this, std::move(socket))->start();
+        accept();
+    });
+}
+
+bool HttpServer::Impl::enter(Connection* c, std::weak_ptr<Connection> weak, const std::string& client)
+{
+    std::lock_guard lock(mutex);
+    std::size_t& mine = perClient[client];
+    if (connections.size() >= options.maxConnections || mine >= options.maxConnectionsPerClient) {
+        if (mine == 0)
+            perClient.erase(client);
+        return false;
+    }
+    ++mine;
+    connections.emplace(c, std::move(weak));
+    return true;
+}
+
+void HttpServer::Impl::leave(Connection* c, const std::string& client)
+{
+    std::lock_guard lock(mutex);
+    connections.erase(c);
+    if (const auto it = perClient.find(client); it != perClient.end() && --it->second == 0)
+        perClient.erase(it);
+    if (draining && connections.empty() && !ended)
+        asio::post(io, [this] { drainTimer.cancel(); });
+}
+
+void HttpServer::Impl::drain()
+{
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard lock(mutex);
+        draining = true;
+        for (const auto& [c, weak] : connections)
+            if (auto strong = weak.lock())
+                open.push_back(std::move(strong));
+    }
+    beast::error_code ec;
+    acceptor.close(ec);
+    for (const auto& c : open)
+        asio::post(c->executor(), [c] { c->drain(); });
+    open.clear();
+    // The answers due come within the calculations' deadline; past it the server ends.
+    drainTimer.expires_after(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.maxSeconds)));
+    drainTimer.async_wait([this](beast::error_code e) {
+        if (!e)
+            io.stop();
+    });
+    std::lock_guard lock(mutex);
+    if (connections.empty())
+        drainTimer.cancel();
+}
+
+void HttpServer::Impl::addRoutes()
+{
+    using Work = std::function<Reply(const std::atomic<bool>&)>;
+    // The web page, built in: GET / is its index.html.
+    for (const WebAsset& asset : webAssets()) {
+        pageForms[&asset] = PageForms{entityTag(asset.body), gzipped(asset.body, kPageGzipLevel)};
+        routes.emplace(std::string(asset.path), pageHandler(asset));
+        if (asset.path == "/index.html")
+            routes.emplace("/", pageHandler(asset));
+    }
+    routes.emplace("/api/health", handlerOf(Kind::Health));
+    routes.emplace("/api/version", handlerOf(Kind::Version));
+    routes.emplace("/api/openapi.json", handlerOf(Kind::OpenApi));
+
+    // A POST whose body decodes into a call, run on a worker.
+    auto post = [this](const char* path, auto decode, auto work) {
+        Handler r = handlerOf(Kind::Calculation);
+        r.decodeBody = [decode, work](std::string_view body) -> common::Result<Work, ApiError> {
+            auto decoded = decode(body);
+            if (!decoded)
+                return decoded.error();
+            return Work([call = std::move(decoded).value(), work](const std::atomic<bool>& cancel) {
+                return work(call, cancel);
+            });
+        };
+        routes.emplace(path, std::move(r));
     };
     using tolvane1::CalculationKind;
     post(
@@ -472,52 +1085,25 @@ void HttpServer::routes()
         return Reply{200, kHtml, second::recordHtml(outcome, common::record::localDateText(), context)};
     });
 
-    // A sweep: the body checked whole, then the result streamed a window of cases at a
-    // time, each window a job of the pool within the deadline. A window that cannot
-    // finish in time cuts the stream (the client sees an incomplete answer).
-    auto sweepRoute = [this](const char* path, Program program) {
-        http_->Post(path, [this, program](const httplib::Request& req, httplib::Response& res,
-                                          const httplib::ContentReader& reader) {
-            std::string body;
-            if (!readBody(req, res, reader, kSweepBodyCap, body))
-                return;
-            auto checked = Sweep::check(program, std::move(body), queryPairs(req.target));
-            if (const auto* e = std::get_if<ApiError>(&checked))
-                return send(res, errorReply(*e));
-            std::shared_ptr<Sweep> sweep = std::move(std::get<std::unique_ptr<Sweep>>(checked));
-            auto headerSent = std::make_shared<bool>(false);
-            res.set_chunked_content_provider(kCsv, [this, sweep, headerSent](std::size_t, httplib::DataSink& sink) {
-                if (!*headerSent) {
-                    *headerSent = true;
-                    const std::string header = sweep->headerLine();
-                    return sink.write(header.data(), header.size());
-                }
-                std::string rows;
-                if (!sweep->done() && !runWindow(sweep, rows))
-                    return false;
-                if (!rows.empty() && !sink.write(rows.data(), rows.size()))
-                    return false;
-                if (sweep->done())
-                    sink.done();
-                return true;
-            });
-        });
-    };
-    sweepRoute("/api/tolvane1/sweep", Program::Pipe);
-    sweepRoute("/api/second/sweep", Program::Exchanger);
+    Handler pipeSweep = handlerOf(Kind::Sweep);
+    pipeSweep.program = Program::Pipe;
+    routes.emplace("/api/tolvane1/sweep", pipeSweep);
+    Handler exchangerSweep = handlerOf(Kind::Sweep);
+    exchangerSweep.program = Program::Exchanger;
+    routes.emplace("/api/second/sweep", exchangerSweep);
 
     // A GET whose query decodes into a call; the answer is one field's text.
     auto getText = [this](const char* path, auto decode, auto work) {
-        http_->Get(path, [this, decode, work](const httplib::Request& req, httplib::Response& res) {
-            if (refused(req, res))
-                return;
-            auto decoded = decode(paramsOf(req));
+        Handler r = handlerOf(Kind::FieldText);
+        r.decodeQuery = [decode, work](const Params& params) -> common::Result<Work, ApiError> {
+            auto decoded = decode(params);
             if (!decoded)
-                return send(res, errorReply(decoded.error()));
-            calculate(res, [call = std::move(decoded).value(), work](const std::atomic<bool>& cancel) {
+                return decoded.error();
+            return Work([call = std::move(decoded).value(), work](const std::atomic<bool>& cancel) {
                 return work(call, cancel);
             });
-        });
+        };
+        routes.emplace(path, std::move(r));
     };
     auto pipeField = [](const PipeCall& call, const std::atomic<bool>& cancel) {
         const tolvane1::Outcome o = runPipe(call, stoppable(cancel));
@@ -536,17 +1122,51 @@ void HttpServer::routes()
             });
 }
 
-int HttpServer::bind()
+HttpServer::HttpServer(const Options& options, std::optional<std::string> token)
+    : impl_(std::make_unique<Impl>(options, std::move(token)))
 {
-    const int port = options_.port == 0 ? http_->bind_to_any_port(options_.host)
-                                        : (http_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
-    if (port >= 0 && !static_cast<GuardedServer&>(*http_).widenBacklog())
-        return -1;
-    return port;
 }
 
-bool HttpServer::listen() { return http_->listen_after_bind(); }
+HttpServer::~HttpServer() = default;
 
-void HttpServer::stop() { http_->stop(); }
+int HttpServer::bind()
+{
+    beast::error_code ec;
+    const auto address =
+        asio::ip::make_address(impl_->options.host == "localhost" ? "127.0.0.1" : impl_->options.host, ec);
+    if (ec)
+        return -1;
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(impl_->options.port));
+    tcp::acceptor& a = impl_->acceptor;
+    a.open(endpoint.protocol(), ec);
+    if (!ec)
+        a.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec)
+        a.bind(endpoint, ec);
+    if (!ec)
+        a.listen(kListenBacklog, ec);
+    if (ec)
+        return -1;
+    return a.local_endpoint().port();
+}
+
+bool HttpServer::listen()
+{
+    impl_->accept();
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < kIoThreads; ++i)
+        threads.emplace_back([this] { impl_->io.run(); });
+    impl_->io.run();
+    for (std::thread& t : threads)
+        t.join();
+    std::lock_guard lock(impl_->mutex);
+    impl_->ended = true;
+    return true;
+}
+
+void HttpServer::stop()
+{
+    asio::post(impl_->io, [this] { impl_->drain(); });
+}
 
 }  // namespace server

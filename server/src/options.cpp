@@ -11,7 +11,10 @@ namespace {
 const char* const kUsage =
     "Usage: process-heat-server [--listen ADDR:PORT] [--workers N] [--queue N]\n"
     "                           [--max-seconds S] [--token-file FILE | --no-token]\n"
-    "                           [--allow-origin ORIGIN]\n"
+    "                           [--allow-origin ORIGIN] [--max-connections N]\n"
+    "                           [--max-connections-per-client N] [--head-seconds S]\n"
+    "                           [--body-seconds S] [--min-body-rate BYTES]\n"
+    "                           [--keep-alive-seconds S]\n"
     "       process-heat-server --help|--version\n"
     "\n"
     "Serves the pipe insulation calculator and the exchanger designer over HTTP with\n"
@@ -35,11 +38,26 @@ const char* const kUsage =
     "                       need none); the file is read once, at start\n"
     "  --no-token           serve a non-loopback address without a token, on purpose\n"
     "  --allow-origin ORIGIN  allow the browser pages of ORIGIN to call the API (CORS)\n"
+    "  --max-connections N  connections served at once (default 10000); one more is\n"
+    "                       answered 503 and closed\n"
+    "  --max-connections-per-client N\n"
+    "                       connections at once from one client address (default\n"
+    "                       256); one more is answered 503 and closed\n"
+    "  --head-seconds S     time for a request's line and headers to arrive whole\n"
+    "                       (default 10); past it the connection is closed\n"
+    "  --body-seconds S     time for a request's body to arrive whole, and for an\n"
+    "                       answer to be taken (default 60)\n"
+    "  --min-body-rate BYTES  bytes a second a body must keep up once it is 5 s\n"
+    "                       under way (default 1024; 0: no minimum)\n"
+    "  --keep-alive-seconds S  how long an idle connection waits for its next\n"
+    "                       request (default 5)\n"
     "  --help               this text\n"
     "  --version            the program's version\n"
     "\n"
-    "Caps: 1 MiB request body for a calculation, 64 MiB for a sweep, 8 KiB for the\n"
-    "request line and for each header. One line per request goes to standard error.\n"
+    "Caps: 1 MiB request body for a calculation, 64 MiB for a sweep (413 beyond),\n"
+    "8 KiB for the request target (414) and for each header (400), 16 KiB and 100\n"
+    "lines for the request head in all (431). A malformed request is answered 400\n"
+    "and its connection closed. One line per request goes to standard error.\n"
     "SIGTERM or SIGINT finishes the requests in flight and exits with status 0.\n"
     "\n"
     "Exit status: 0 stopped by a signal; 2 usage error, a token file that cannot be\n"
@@ -134,6 +152,31 @@ common::Result<Options, OptionsError> parseOptions(const std::vector<std::string
             if (!s)
                 return OptionsError{"--max-seconds takes seconds above 0 and at most 86400, not " + common::quoted(*v)};
             o.maxSeconds = *s;
+        } else if (arg == "--max-connections" || arg == "--max-connections-per-client" || arg == "--min-body-rate") {
+            const auto v = value();
+            if (!v)
+                return needs("a number");
+            const bool rate = arg == "--min-body-rate";
+            const auto n = common::wholeNumber(*v, 7, rate ? 0 : 1, kMaxConnectionsLimit);
+            if (!n)
+                return OptionsError{arg + " takes a whole number from " + (rate ? "0" : "1") + " to " +
+                                    std::to_string(kMaxConnectionsLimit) + ", not " + common::quoted(*v)};
+            if (rate)
+                o.minBodyRate = *n;
+            else if (arg == "--max-connections")
+                o.maxConnections = *n;
+            else
+                o.maxConnectionsPerClient = *n;
+        } else if (arg == "--head-seconds" || arg == "--body-seconds" || arg == "--keep-alive-seconds") {
+            const auto v = value();
+            if (!v)
+                return needs("a number of seconds");
+            const auto s = seconds(*v);
+            if (!s)
+                return OptionsError{arg + " takes seconds above 0 and at most 86400, not " + common::quoted(*v)};
+            (arg == "--head-seconds"   ? o.headSeconds
+             : arg == "--body-seconds" ? o.bodySeconds
+                                       : o.keepAliveSeconds) = *s;
         } else if (arg == "--token-file") {
             const auto v = value();
             if (!v || v->empty())

@@ -12,13 +12,27 @@ namespace server {
 
 inline constexpr std::size_t kCalculationBodyCap = std::size_t(1) << 20;  // 1 MiB
 inline constexpr std::size_t kSweepBodyCap = std::size_t(64) << 20;       // 64 MiB
-inline constexpr int kReadTimeoutSeconds = 5;                             // between two reads of a request
-inline constexpr int kWriteTimeoutSeconds = 5;                            // between two writes of a reply
-inline constexpr int kKeepAliveSeconds = 5;                               // an idle connection is closed after this
-inline constexpr std::size_t kKeepAliveRequests = 1000;
-// Threads that read and write connections (apart from the workers); an idle or slow
-// connection holds one, so there are many more of them than workers.
-inline constexpr std::size_t kConnectionThreads = 256;
+// A request's head (line and header lines) must arrive whole within its deadline, its
+// body within its own, however slowly the bytes trickle in.
+inline constexpr std::size_t kRequestHeadCap = std::size_t(16) << 10;  // line and headers in all
+inline constexpr std::size_t kRequestLineCap = std::size_t(8) << 10;   // the target, and each header
+inline constexpr std::size_t kRequestHeaderLines = 100;
+inline constexpr double kDefaultHeadSeconds = 10;
+inline constexpr double kDefaultBodySeconds = 60;      // up to the 64 MiB cap; also a reply's writing
+inline constexpr unsigned kDefaultMinBodyRate = 1024;  // bytes a second, once a body is 5 s under way
+inline constexpr int kBodyRateGraceSeconds = 5;
+inline constexpr double kDefaultKeepAliveSeconds = 5;  // an idle connection is closed after this
+inline constexpr unsigned kMaxConnectionsLimit = 1000000;
+// After a closing answer, what the client still sends is read and dropped for this
+// long, up to this much, so that the answer is not lost to a reset.
+inline constexpr int kLingerSeconds = 2;
+inline constexpr std::size_t kLingerBytes = std::size_t(1) << 20;
+inline constexpr int kListenBacklog = 1024;
+// Threads that read and write the connections, apart from the workers: a connection,
+// idle or slow, holds none of them.
+inline constexpr unsigned kIoThreads = 2;
+inline constexpr std::size_t kDefaultMaxConnections = 10000;
+inline constexpr std::size_t kDefaultMaxConnectionsPerClient = 256;
 inline constexpr std::size_t kTokenFileCap = 4096;  // bytes
 inline constexpr unsigned kMaxWorkers = 1024;
 inline constexpr unsigned kMaxQueue = 1000000;
@@ -33,7 +47,13 @@ struct Options {
     double maxSeconds = 30;
     std::string tokenFile;
     bool noToken = false;
-    std::string allowOrigin;  // empty: no CORS header
+    std::string allowOrigin;                              // empty: no CORS header
+    std::size_t maxConnections = kDefaultMaxConnections;  // beyond them: 503 and closed
+    std::size_t maxConnectionsPerClient = kDefaultMaxConnectionsPerClient;
+    double headSeconds = kDefaultHeadSeconds;
+    double bodySeconds = kDefaultBodySeconds;
+    unsigned minBodyRate = kDefaultMinBodyRate;
+    double keepAliveSeconds = kDefaultKeepAliveSeconds;
     bool help = false;
     bool version = false;
 };

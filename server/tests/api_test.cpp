@@ -3,8 +3,10 @@
 // status, the deadline, the token, the headers, the log and the drain on SIGTERM.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <csignal>
@@ -78,7 +80,7 @@ std::vector<std::string> settings(const Inputs& inputs)
     return args;
 }
 
-Json post(httplib::Client& c, const std::string& path, const Json& body, int expectedStatus = 200)
+Json post(httpc::Client& c, const std::string& path, const Json& body, int expectedStatus = 200)
 {
     const auto res = c.Post(path, body.dump(), "application/json");
     if (!res) {
@@ -127,7 +129,7 @@ std::string exchangerLines(const Json& j)
 // server holds, never by a delay.
 ::testing::AssertionResult waitForLoad(const ServerProcess& server, int running, int queued)
 {
-    httplib::Client c = server.client();
+    httpc::Client c = server.client();
     Json last;
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          std::chrono::steady_clock::now() < until;) {
@@ -171,6 +173,51 @@ void expectSameRecord(const std::string& server, const std::string& batch)
     }
     EXPECT_LE(differing, 1);
     EXPECT_GT(server.size(), 1000u);
+}
+
+// Sends `request` as it is and reads every answer until the server closes the
+// connection (a test failure when it does not within 20 s).
+std::string rawConversation(int port, const std::string& request, const char* from = nullptr)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &local.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+            ADD_FAILURE() << "cannot bind to " << from;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval timeout{20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return "cannot connect";
+    }
+    (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0 && answer.empty())
+        ADD_FAILURE() << "the connection neither answered nor closed";
+    close(fd);
+    return answer;
+}
+
+// How many answers a conversation holds.
+std::size_t answers(const std::string& conversation)
+{
+    std::size_t count = 0;
+    for (std::size_t at = conversation.find("HTTP/1."); at != std::string::npos;
+         at = conversation.find("HTTP/1.", at + 1))
+        if (at == 0 || conversation[at - 1] == '\n' || conversation[at - 1] == '}')
+            ++count;
+    return count;
 }
 
 // Sends `request` as it is and reads the answer (one, with its Content-Length).
@@ -230,7 +277,7 @@ TEST_F(Api, PipeCalculationsEqualTheBatchToolsLines)
         {"full-width digits and blanks", "cooling", with(kEverydayPipe, "Txttin", "　３００ ")},
         {"short cooling pipe", "cooling", with(kEverydayPipe, "txtL1", "0.7")},
     };
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         std::vector<std::string> args = {k.kind};
@@ -241,7 +288,7 @@ TEST_F(Api, PipeCalculationsEqualTheBatchToolsLines)
         EXPECT_EQ(pipeLines(j), batch.out);
 
         // The one-field text endpoint gives the field's text.
-        httplib::Params params(k.inputs.begin(), k.inputs.end());
+        httpc::Params params(k.inputs.begin(), k.inputs.end());
         params.emplace("field", "txtQ1");
         const auto res = c.Get(std::string("/api/tolvane1/") + k.kind + ".txt", params, {});
         ASSERT_TRUE(res);
@@ -270,7 +317,7 @@ TEST_F(Api, ExchangerClicksEqualTheBatchToolsLines)
         {"no mode item", kDesignCase, "none", "none", 726},
         {"no solution", {{"1001", "80"}, {"1002", "79.99"}}, "设计", "1016", 726},
     };
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         std::vector<std::string> args = settings(k.inputs);
@@ -284,7 +331,7 @@ TEST_F(Api, ExchangerClicksEqualTheBatchToolsLines)
                                  {"width", k.width}});
         EXPECT_EQ(exchangerLines(j), batch.out);
 
-        httplib::Params params(k.inputs.begin(), k.inputs.end());
+        httpc::Params params(k.inputs.begin(), k.inputs.end());
         params.emplace("mode", k.mode);
         params.emplace("arrangement", k.arrangement);
         params.emplace("field", "1024");
@@ -306,7 +353,7 @@ TEST_F(Api, SizingEqualsTheBatchTool)
         {"found, cooling", "cooling", "txtt3p<=33"},
         {"none on the grid", "cooling", "txtt03<=1"},
     };
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         std::vector<std::string> args = {"size", k.calculation, "txtb2", k.criterion, "--step", "0.01", "--max", "0.3"};
@@ -349,7 +396,7 @@ TEST_F(Api, EconomicSizingEqualsTheBatchTool)
               {"interest", "0.08"},
               {"years", "15"}}},
     };
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         ScratchDir dir;
@@ -409,7 +456,7 @@ TEST_F(Api, ProfileRowsAreTheProfileCsvRecords)
     for (const std::string& s : settings(with(kEverydayPipe, "txtL1", "20")))
         args.push_back(s);
     ASSERT_EQ(runTool(TOLVANE1_CALC_PATH, args).exitCode, 0);
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     const Json j = post(c, "/api/tolvane1/profile", Json{{"inputs", inputsJson(with(kEverydayPipe, "txtL1", "20"))}});
     std::string csv = "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < j["columns"].size(); ++i) {
@@ -453,7 +500,7 @@ TEST_F(Api, SweepsEqualTheBatchToolsCsv)
         {"pipe", "/api/tolvane1/sweep", TOLVANE1_CALC_PATH, pipeFixed, pipeCases},
         {"exchanger", "/api/second/sweep", SECOND_CALC_PATH, exchangerFixed, exchangerCases},
     };
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const auto& k : sweeps) {
         SCOPED_TRACE(k.name);
         std::vector<std::string> args = {"--csv"};
@@ -462,7 +509,7 @@ TEST_F(Api, SweepsEqualTheBatchToolsCsv)
         const ToolRun batch = runTool(k.tool, args, k.cases);
         std::string query;
         for (const auto& [n, t] : k.fixed)
-            query += (query.empty() ? "?" : "&") + n + "=" + httplib::detail::encode_query_param(t);
+            query += (query.empty() ? "?" : "&") + n + "=" + httpc::encodeQueryParam(t);
         const auto res = c.Post(std::string(k.path) + query, k.cases, "text/csv");
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
@@ -495,7 +542,7 @@ TEST_F(Api, SweepsEqualTheBatchToolsCsv)
 TEST_F(Api, RecordsAreTheBatchToolsRecordsButForTheDate)
 {
     ScratchDir dir;
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -574,7 +621,7 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
         {"record without calculation", "/api/tolvane1/record", R"({})", 400, "missing"},
         {"no such route", "/api/tolvane1/nothing", "{}", 404, "not-found"},
     };
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         const auto res = c.Post(k.path, k.body, "application/json");
@@ -605,19 +652,10 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
     // connection serves the next request.
     for (const bool chunked : {false, true}) {
         SCOPED_TRACE(chunked ? "chunked" : "with its length");
-        httplib::Client keep = server_->client();
+        httpc::Client keep = server_->client();
         keep.set_keep_alive(true);
         const std::string body = "{\"inputs\":{}}" + std::string(1 << 20, ' ');
-        const auto res = chunked ? keep.Post(
-                                       "/api/tolvane1/equal",
-                                       [&](std::size_t offset, httplib::DataSink& sink) {
-                                           const std::size_t n = std::min<std::size_t>(65536, body.size() - offset);
-                                           sink.write(body.data() + offset, n);
-                                           if (offset + n == body.size())
-                                               sink.done();
-                                           return true;
-                                       },
-                                       "application/json")
+        const auto res = chunked ? keep.PostChunked("/api/tolvane1/equal", body, "application/json", 65536)
                                  : keep.Post("/api/tolvane1/equal", body, "application/json");
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 413);
@@ -635,14 +673,148 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 414);
     // And so is a header over 8 KiB.
-    const auto header = c.Get("/api/health", httplib::Headers{{"X-Long", std::string(9000, 'x')}});
+    const auto header = c.Get("/api/health", httpc::Headers{{"X-Long", std::string(9000, 'x')}});
     ASSERT_TRUE(header);
     EXPECT_EQ(header->status, 400);
 }
 
+// What the HTTP layer answers to requests that are malformed, ambiguous or of another
+// version, and whether the connection goes on: a request behind a malformed one is
+// never served.
+TEST_F(Api, MalformedRequestsAreRefusedAndTheirConnectionClosed)
+{
+    const std::string behind = "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string post = "POST /api/tolvane1/equal HTTP/1.1\r\nHost: x\r\n";
+    std::string manyLines = "GET /api/health HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 100; ++i)
+        manyLines += "X-Line-" + std::to_string(i) + ": 1\r\n";
+    std::string bigHead = "GET /api/health HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 3; ++i)
+        bigHead += "X-Big-" + std::to_string(i) + ": " + std::string(6000, 'x') + "\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+        const char* status;     // the first answer's status line
+        std::size_t answered;   // answers before the connection closed
+        const char* header;     // a header line the first answer carries (nullptr: none)
+        const char* notHeader;  // a text the answers must not hold (nullptr: none)
+    } cases[] = {
+        {"a method HTTP does not know", "BREW / HTTP/1.1\r\nHost: x\r\n\r\n" + behind, "HTTP/1.1 400", 1,
+         "Connection: close", nullptr},
+        {"two lengths", post + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}" + behind, "HTTP/1.1 400", 1, nullptr,
+         nullptr},
+        {"a length beside chunks",
+         post + "Content-Length: 7\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n" + behind, "HTTP/1.1 400",
+         1, nullptr, nullptr},
+        {"a negative length", post + "Content-Length: -1\r\n\r\n" + behind, "HTTP/1.1 400", 1, nullptr, nullptr},
+        {"a chunk size that is no number", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n" + behind,
+         "HTTP/1.1 400", 1, nullptr, nullptr},
+        {"101 header lines", manyLines + "\r\n" + behind, "HTTP/1.1 431", 1, nullptr, nullptr},
+        {"a head over 16 KiB", bigHead + "\r\n" + behind, "HTTP/1.1 431", 1, nullptr, nullptr},
+        {"a length over the cap with 100-continue", post + "Content-Length: 2000000\r\nExpect: 100-continue\r\n\r\n",
+         "HTTP/1.1 413", 1, nullptr, "100 Continue"},
+        {"another method on a known path",
+         "PUT /api/health HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}" + behind, "HTTP/1.1 405", 2,
+         "Allow: GET, HEAD", nullptr},
+        {"an absolute-form target", "GET http://x/api/health HTTP/1.1\r\nHost: x\r\n\r\n" + behind, "HTTP/1.1 200", 2,
+         nullptr, nullptr},
+        {"Connection: close", "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" + behind,
+         "HTTP/1.1 200", 1, "Connection: close", nullptr},
+        {"HTTP/1.0", "GET /api/health HTTP/1.0\r\n\r\n" + behind, "HTTP/1.0 200", 1, nullptr, "eep-"},
+        {"HTTP/1.0 asking to keep the connection",
+         "GET /api/health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n" + behind, "HTTP/1.0 200", 2,
+         "Connection: keep-alive", nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string answer = rawConversation(server_->port(), k.request);
+        EXPECT_TRUE(answer.starts_with(k.status)) << answer.substr(0, 200);
+        EXPECT_EQ(answers(answer), k.answered) << answer;
+        if (k.header) {
+            const std::string head = answer.substr(0, answer.find("\r\n\r\n") + 2);
+            EXPECT_NE(head.find(std::string("\r\n") + k.header + "\r\n"), std::string::npos) << head;
+        }
+        if (k.notHeader) {
+            EXPECT_EQ(answer.find(k.notHeader), std::string::npos) << answer;
+        }
+    }
+}
+
+// A gzip stream's text; "not gzip" when it is none.
+std::string gunzipped(const std::string& data)
+{
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK)
+        return "not gzip";
+    std::string out;
+    char buffer[65536];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    int r = Z_OK;
+    while (r == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        r = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+    }
+    inflateEnd(&z);
+    return r == Z_STREAM_END ? out : "not gzip";
+}
+
+// A long answer is gzip-compressed for a client that takes gzip, and only then; the
+// page's files carry an entity tag, and asking with it gets 304 without a body.
+TEST_F(Api, LongAnswersAreCompressedForWhoTakesGzipAndPageFilesRevalidate)
+{
+    httpc::Client c = server_->client();
+    const std::string profile = Json{{"inputs", inputsJson(with(kEverydayPipe, "txtL1", "2000"))}}.dump();
+    const auto plain = c.Post("/api/tolvane1/profile", profile, "application/json");
+    ASSERT_TRUE(plain);
+    ASSERT_GT(plain->body.size(), 1024u);
+    const struct {
+        const char* name;
+        const char* acceptEncoding;
+        bool gzip;
+    } cases[] = {
+        {"a browser's list", "gzip, deflate, br, zstd", true},
+        {"gzip in capitals with a weight", "GZIP;q=0.5", true},
+        {"deflate only", "deflate", false},
+        {"brotli only", "br", false},
+        {"gzip refused", "gzip;q=0, deflate", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto res =
+            c.Post("/api/tolvane1/profile", {{"Accept-Encoding", k.acceptEncoding}}, profile, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Encoding"), k.gzip ? "gzip" : "");
+        EXPECT_EQ(k.gzip ? gunzipped(res->body) : res->body, plain->body);
+    }
+    // A short answer is not worth it.
+    const auto health = c.Get("/api/health", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(health);
+    EXPECT_FALSE(health->has_header("Content-Encoding"));
+
+    const auto page = c.Get("/app.js");
+    ASSERT_TRUE(page);
+    const std::string tag = page->get_header_value("ETag");
+    ASSERT_FALSE(tag.empty());
+    const auto zipped = c.Get("/app.js", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(zipped);
+    EXPECT_EQ(zipped->get_header_value("ETag"), tag);
+    EXPECT_EQ(gunzipped(zipped->body), page->body);
+    const auto again = c.Get("/app.js", {{"If-None-Match", tag}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 304);
+    EXPECT_TRUE(again->body.empty());
+    const auto changed = c.Get("/app.js", {{"If-None-Match", "\"0000000000000000\""}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+}
+
 TEST_F(Api, EveryAnswerCarriesTheSecurityHeadersAndNoCors)
 {
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     for (const char* target : {"/api/health", "/api/version", "/api/nothing"}) {
         SCOPED_TRACE(target);
         const auto res = c.Get(target);
@@ -655,7 +827,7 @@ TEST_F(Api, EveryAnswerCarriesTheSecurityHeadersAndNoCors)
 
 TEST_F(Api, OpenApiDocumentListsEveryRouteAndNothingElse)
 {
-    httplib::Client c = server_->client();
+    httpc::Client c = server_->client();
     const auto res = c.Get("/api/openapi.json");
     ASSERT_TRUE(res);
     const Json doc = Json::parse(res->body, nullptr, false);
@@ -681,7 +853,7 @@ const Inputs kEndlessPipe = with(kEverydayPipe, "txtL1", "1e9");
 TEST(Deadline, PastTheLimitIs504AtOnceAndTheWorkerIsFreeAgain)
 {
     ServerProcess server({"--workers", "1", "--max-seconds", "1"});
-    httplib::Client c = server.client();
+    httpc::Client c = server.client();
     // An hour of segments: only the deadline answers it, never before it is due.
     const auto start = std::chrono::steady_clock::now();
     const Json j = post(c, "/api/tolvane1/cooling", Json{{"inputs", inputsJson(kEndlessPipe)}}, 504);
@@ -697,7 +869,7 @@ TEST(Deadline, PastTheLimitIs504AtOnceAndTheWorkerIsFreeAgain)
     std::string query;
     for (const auto& [n, t] : kEverydayPipe)
         if (n != "txtL1")
-            query += (query.empty() ? "?" : "&") + n + "=" + httplib::detail::encode_query_param(t);
+            query += (query.empty() ? "?" : "&") + n + "=" + httpc::encodeQueryParam(t);
     const auto cut = c.Post("/api/tolvane1/sweep" + query, "mode,txtL1\ncooling,1e9\n", "text/csv");
     EXPECT_TRUE(!cut || cut->body.find("cooling,1e9") == std::string::npos);
     const Json again = post(c, "/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}});
@@ -710,13 +882,13 @@ TEST(Deadline, PastTheLimitIs504AtOnceAndTheWorkerIsFreeAgain)
 TEST(Deadline, AnExchangerClickPastTheLimitIs504)
 {
     ServerProcess server({"--workers", "1", "--max-seconds", "0.0001"});
-    httplib::Client c = server.client();
+    httpc::Client c = server.client();
     for (const char* path : {"/api/second/click", "/api/second/record"}) {
         SCOPED_TRACE(path);
         const Json j = post(c, path, Json{{"inputs", inputsJson(kDesignCase)}}, 504);
         EXPECT_EQ(j["error"]["code"], "timeout");
     }
-    httplib::Params params(kDesignCase.begin(), kDesignCase.end());
+    httpc::Params params(kDesignCase.begin(), kDesignCase.end());
     params.emplace("field", "1024");
     const auto text = c.Get("/api/second/click.txt", params, {});
     ASSERT_TRUE(text);
@@ -730,7 +902,7 @@ TEST(Queue, BeyondTheQueueIs503WithRetryAfter)
     ServerProcess server({"--workers", "1", "--queue", "1", "--max-seconds", "10"});
     // The worker busy and the one place in the queue taken: the third request is refused.
     auto slow = [&] {
-        httplib::Client c = server.client();
+        httpc::Client c = server.client();
         const auto res =
             c.Post("/api/tolvane1/cooling", Json{{"inputs", inputsJson(kEndlessPipe)}}.dump(), "application/json");
         return res ? res->status : -1;
@@ -739,7 +911,7 @@ TEST(Queue, BeyondTheQueueIs503WithRetryAfter)
     ASSERT_TRUE(waitForLoad(server, 1, 0));
     auto second = std::async(std::launch::async, slow);
     ASSERT_TRUE(waitForLoad(server, 1, 1));
-    httplib::Client c = server.client();
+    httpc::Client c = server.client();
     const auto res =
         c.Post("/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}}.dump(), "application/json");
     ASSERT_TRUE(res);
@@ -760,7 +932,7 @@ TEST(Token, RequiredWhereGivenAndComparedWhole)
         std::ofstream(dir.path("token")) << secret << "\n";
     }
     ServerProcess server({"--token-file", dir.path("token")});
-    httplib::Client c = server.client();
+    httpc::Client c = server.client();
     const std::string body = Json{{"inputs", inputsJson(kEverydayPipe)}}.dump();
     const struct {
         const char* name;
@@ -776,7 +948,7 @@ TEST(Token, RequiredWhereGivenAndComparedWhole)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        httplib::Headers headers;
+        httpc::Headers headers;
         if (k.header)
             headers.emplace("Authorization", k.header);
         const auto res = c.Post("/api/tolvane1/equal", headers, body, "application/json");
@@ -787,7 +959,7 @@ TEST(Token, RequiredWhereGivenAndComparedWhole)
         }
     }
     // The page and what tells nothing of a calculation are open; every calculation is not.
-    const httplib::Headers bearer{{"Authorization", "Bearer " + secret}};
+    const httpc::Headers bearer{{"Authorization", "Bearer " + secret}};
     std::string pipeField = "/api/tolvane1/equal.txt?field=txtQ1";
     for (const auto& [name, text] : kEverydayPipe) {
         pipeField += "&" + name + "=";
@@ -841,6 +1013,107 @@ TEST(Token, RequiredWhereGivenAndComparedWhole)
     EXPECT_EQ(server.terminate(), 0);
 }
 
+// The token is checked on the head: a request without it is refused before a byte of
+// its body is read (the client need not send it), and the scheme's case is free.
+TEST(Token, CheckedOnTheHeadBeforeAnyBodyByte)
+{
+    ScratchDir dir;
+    {
+        std::ofstream(dir.path("token")) << "s3cret\n";
+    }
+    ServerProcess server({"--token-file", dir.path("token")});
+    const std::string body = Json{{"inputs", inputsJson(kEverydayPipe)}}.dump();
+    const std::string head = "POST /api/tolvane1/equal HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"60 MiB announced, none sent, no token", head + "Content-Length: 62914560\r\n\r\n", "HTTP/1.1 401"},
+        {"100-continue without the token",
+         head + "Content-Length: " + std::to_string(body.size()) + "\r\nExpect: 100-continue\r\n\r\n", "HTTP/1.1 401"},
+        {"the scheme in lower case",
+         head + "Authorization: bearer s3cret\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+             "\r\n\r\n" + body,
+         "HTTP/1.1 200"},
+        {"the scheme in capitals",
+         head + "Authorization: BEARER s3cret\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+             "\r\n\r\n" + body,
+         "HTTP/1.1 200"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string answer = rawConversation(server.port(), k.request);
+        EXPECT_TRUE(answer.starts_with(k.status)) << answer.substr(0, 200);
+        EXPECT_EQ(answers(answer), 1u);
+        EXPECT_EQ(answer.find("100 Continue"), std::string::npos);
+    }
+    EXPECT_EQ(server.terminate(), 0);
+}
+
+// A client address holds at most its share of connections: one more is answered 503
+// and closed, while another address is served.
+TEST(Connections, OneTooManyFromAnAddressIs503)
+{
+    ServerProcess server({"--max-connections-per-client", "2"});
+    std::vector<int> idle;
+    for (int i = 0; i < 2; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(fd);
+    }
+    const std::string health = "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string refused = rawConversation(server.port(), health);
+    EXPECT_TRUE(refused.starts_with("HTTP/1.1 503")) << refused;
+    EXPECT_NE(refused.find("Retry-After: 1"), std::string::npos);
+    EXPECT_TRUE(rawConversation(server.port(), health, "127.0.0.2").starts_with("HTTP/1.1 200"));
+    for (const int fd : idle)
+        close(fd);
+    EXPECT_EQ(server.terminate(), 0);
+}
+
+// Two thousand connections that never send a byte hold no thread: a normal client
+// beside them is answered, and none of them is.
+TEST(Connections, TwoThousandIdleBesideANormalClient)
+{
+    constexpr int kIdle = 2000;
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_GE(files.rlim_max, rlim_t(kIdle + 200)) << "the test needs more open files than the hard limit allows";
+    files.rlim_cur = files.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    ServerProcess server({"--max-connections-per-client", std::to_string(kIdle + 10)});
+    std::vector<int> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+        idle.push_back(fd);
+    }
+    httpc::Client c = server.client();
+    const auto health = c.Get("/api/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    const Json j = post(c, "/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}});
+    EXPECT_TRUE(j["error"].is_null());
+    std::size_t answered = 0;
+    for (const int fd : idle) {
+        char byte;
+        if (recv(fd, &byte, 1, MSG_DONTWAIT) > 0)
+            ++answered;
+        close(fd);
+    }
+    EXPECT_EQ(answered, 0u);
+    EXPECT_EQ(server.terminate(), 0);
+}
+
 TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
 {
     const std::vector<std::vector<std::string>> refused = {
@@ -851,6 +1124,10 @@ TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
         {"--token-file", "/nonexistent/token"},
         {"--no-token", "--token-file", "x"},
         {"--bogus"},
+        {"--max-connections", "0"},
+        {"--max-connections-per-client", "x"},
+        {"--head-seconds", "-1"},
+        {"--min-body-rate", "1e3"},
     };
     for (const auto& args : refused) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
@@ -865,7 +1142,7 @@ TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
 TEST(Cors, OnlyWithAllowOrigin)
 {
     ServerProcess server({"--allow-origin", "https://office.example"});
-    httplib::Client c = server.client();
+    httpc::Client c = server.client();
     const auto res = c.Get("/api/health");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "https://office.example");
@@ -880,7 +1157,7 @@ TEST(Drain, SigtermFinishesTheRequestInFlightAndExitsZero)
     ServerProcess server({"--workers", "1"});
     // About half a second of segments, on its worker before the signal comes.
     auto inFlight = std::async(std::launch::async, [&] {
-        httplib::Client c = server.client();
+        httpc::Client c = server.client();
         return c.Post("/api/tolvane1/cooling",
                       Json{{"inputs", inputsJson(with(kEverydayPipe, "txtL1", "300000"))}}.dump(), "application/json");
     });
@@ -891,6 +1168,28 @@ TEST(Drain, SigtermFinishesTheRequestInFlightAndExitsZero)
     EXPECT_EQ(res->status, 200);
     EXPECT_TRUE(Json::parse(res->body)["error"].is_null());
     EXPECT_NE(server.log().find("SIGTERM"), std::string::npos);
+}
+
+// Requests pipelined behind one in flight when SIGTERM comes are answered too, the
+// last of them marked Connection: close.
+TEST(Drain, SigtermAnswersThePipelinedRequestsAndClosesAfterTheLast)
+{
+    ServerProcess server({"--workers", "1"});
+    const std::string body = Json{{"inputs", inputsJson(with(kEverydayPipe, "txtL1", "300000"))}}.dump();
+    const std::string pipelined =
+        "POST /api/tolvane1/cooling HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body + "GET /api/version HTTP/1.1\r\nHost: x\r\n\r\n";
+    auto conversation = std::async(std::launch::async, [&] { return rawConversation(server.port(), pipelined); });
+    ASSERT_TRUE(waitForLoad(server, 1, 0));
+    EXPECT_EQ(server.terminate(), 0);
+    const std::string answer = conversation.get();
+    ASSERT_EQ(answers(answer), 2u) << answer;
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200"));
+    const std::size_t second = answer.find("HTTP/1.1 ", 1);
+    EXPECT_EQ(answer.substr(0, second).find("Connection: close"), std::string::npos);
+    EXPECT_TRUE(answer.substr(second).starts_with("HTTP/1.1 200"));
+    EXPECT_NE(answer.substr(second).find("\r\nConnection: close\r\n"), std::string::npos);
+    EXPECT_NE(answer.find("process-heat-server"), std::string::npos);
 }
 
 }  // namespace

@@ -69,9 +69,9 @@ ServerProcess::~ServerProcess()
     std::remove(logPath_.c_str());
 }
 
-httplib::Client ServerProcess::client() const
+httpc::Client ServerProcess::client() const
 {
-    httplib::Client c("127.0.0.1", port_);
+    httpc::Client c("127.0.0.1", port_);
     c.set_read_timeout(20, 0);
     return c;
 }

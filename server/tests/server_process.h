@@ -2,11 +2,12 @@
 // process-heat-server started for a test: on an ephemeral loopback port, its
 // standard error (the start line and the request log) in a file the test can read.
 
-#include <httplib.h>
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "http_client.h"
 
 class ServerProcess {
 public:
@@ -18,7 +19,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return port_; }
-    httplib::Client client() const;
+    httpc::Client client() const;
     std::string log() const;
     // SIGTERM, then the exit status (-1 when it did not exit normally within 60 s).
     int terminate();

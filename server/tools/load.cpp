@@ -10,14 +10,16 @@
 //   process-heat-load bench SERVER THREADS SECONDS requests a second in-process and
 //                                                  through HTTP (SERVER started here
 //                                                  with THREADS workers) for the
-//                                                  everyday cooling and equal cases,
-//                                                  in alternating one-second rounds
-//                                                  over about SECONDS each
+//                                                  everyday cooling and equal cases
+//                                                  (asking for a browser's encodings),
+//                                                  and a 2 000 m profile with and
+//                                                  without compression, in alternating
+//                                                  one-second rounds over about
+//                                                  SECONDS each
 //
 // Exit status 1 when an answer other than 200 (or 503 under load) came back, or a
 // request got no answer at all.
 #include <arpa/inet.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -28,6 +30,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "http_client.h"
 #include "tolvane1/request.h"
 
 namespace {
@@ -101,9 +105,8 @@ void drive(int port, int clients, Clock::time_point until, const std::vector<Cal
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i)
         threads.emplace_back([&, i] {
-            httplib::Client c("127.0.0.1", port);
+            httpc::Client c("127.0.0.1", port);
             c.set_keep_alive(true);
-            c.set_tcp_nodelay(true);
             c.set_read_timeout(60, 0);
             std::map<int, long long> statuses;
             std::map<std::string, long long> failures;
@@ -115,7 +118,7 @@ void drive(int port, int clients, Clock::time_point until, const std::vector<Cal
                 ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
                 ++statuses[res ? res->status : -1];
                 if (!res)
-                    ++failures[httplib::to_string(res.error())];
+                    ++failures[c.error()];
             }
             std::lock_guard lock(tally.mutex);
             for (auto [s, n] : statuses)
@@ -278,13 +281,27 @@ double httpRate(int port, const char* path, int clients, int seconds, const std:
     return at == std::string::npos ? 0 : std::atof(out.c_str() + at + std::strlen("Requests/sec:"));
 }
 
-// wrk's script: POST with the everyday body.
-bool writeWrkScript(const std::string& path)
+// What Chromium asks for.
+const char* const kBrowserEncodings = "gzip, deflate, br, zstd";
+
+// The everyday case on a 2 000 m pipe: a profile long enough to be worth compressing.
+std::string longProfileBody()
+{
+    std::string body = kCooling;
+    const std::string length = "\"txtL1\":\"100\"";
+    body.replace(body.find(length), length.size(), "\"txtL1\":\"2000\"");
+    return body;
+}
+
+// wrk's script: POST `body`, asking for a browser's encodings or for none.
+bool writeWrkScript(const std::string& path, const std::string& body, bool browser)
 {
     std::ofstream out(path);
     out << "wrk.method = \"POST\"\n"
-        << "wrk.headers[\"Content-Type\"] = \"application/json\"\n"
-        << "wrk.body = [==[" << kCooling << "]==]\n";
+        << "wrk.headers[\"Content-Type\"] = \"application/json\"\n";
+    if (browser)
+        out << "wrk.headers[\"Accept-Encoding\"] = \"" << kBrowserEncodings << "\"\n";
+    out << "wrk.body = [==[" << body << "]==]\n";
     out.close();
     return static_cast<bool>(out);
 }
@@ -319,7 +336,13 @@ int bench(const std::string& server, int threads, int seconds)
             port = std::atoi(text.c_str() + at + kListening.size());
     }
     const std::string script = std::string(scratch) + "/post.lua";
-    int status = port && writeWrkScript(script) ? 0 : 1;
+    const std::string plainProfile = std::string(scratch) + "/profile-plain.lua";
+    const std::string browserProfile = std::string(scratch) + "/profile-browser.lua";
+    int status = port && writeWrkScript(script, kCooling, true) &&
+                         writeWrkScript(plainProfile, longProfileBody(), false) &&
+                         writeWrkScript(browserProfile, longProfileBody(), true)
+                     ? 0
+                     : 1;
     // Several connections per worker keep every worker busy while answers travel.
     const struct {
         const char* name;
@@ -347,10 +370,33 @@ int bench(const std::string& server, int threads, int seconds)
         if (!ok)
             status = 1;
     }
+    // The long profile with and without compression, in alternating rounds.
+    if (status == 0) {
+        double plain = 0, compressed = 0;
+        bool ok = true;
+        const int rounds = std::max(1, seconds / 2);
+        for (int r = 0; r < rounds; ++r) {
+            bool plainOk = false, compressedOk = false;
+            plain +=
+                httpRate(port, "/api/tolvane1/profile", kConnectionsPerWorker * threads, 1, plainProfile, plainOk) /
+                rounds;
+            compressed += httpRate(port, "/api/tolvane1/profile", kConnectionsPerWorker * threads, 1, browserProfile,
+                                   compressedOk) /
+                          rounds;
+            ok = ok && plainOk && compressedOk;
+        }
+        std::printf("bench %-28s %d threads: uncompressed %.1f/s, asking \"%s\" %.1f/s, %.2fx the time (aim 1.5x)%s\n",
+                    "2 000 m profile", threads, plain, kBrowserEncodings, compressed,
+                    compressed > 0 ? plain / compressed : 0.0, ok ? "" : " ERRORS");
+        if (!ok)
+            status = 1;
+    }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     std::remove(log.c_str());
     std::remove(script.c_str());
+    std::remove(plainProfile.c_str());
+    std::remove(browserProfile.c_str());
     rmdir(scratch);
     return status;
 }
