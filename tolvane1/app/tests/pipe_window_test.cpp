@@ -99,6 +99,7 @@ class PipeWindowTest : public QObject {
 private:
     std::unique_ptr<PipeWindow> form;
     PipeWindow::MessageSink boxSink;  // the window's own sink, a message box
+    bool boxesExpected = false;       // a test on the box sink closes its boxes itself
     QStringList messages;             // what the recording sink received
     QStringList titles;
     QStringList unexpectedDialogs;
@@ -151,6 +152,7 @@ private slots:
         titles.clear();
         unexpectedDialogs.clear();
         progressSeen.clear();
+        boxesExpected = false;
         form = std::make_unique<PipeWindow>();
         boxSink = PipeWindow::defaultMessageSink(form.get());
         form->setMessageSink([this](const QString& title, const QString& message) {
@@ -172,6 +174,8 @@ private slots:
                         progressSeen << progress;
                 } else if (qobject_cast<tolvane1::app::SizingDialog*>(w)) {
                     continue;  // opened on purpose from the menu
+                } else if (boxesExpected && qobject_cast<QMessageBox*>(w)) {
+                    continue;  // the test's own closer reads it first, however late the timers run
                 } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
                     unexpectedDialogs << dialog->windowTitle();
                     dialog->reject();
@@ -459,6 +463,7 @@ private slots:
 
         // The window's own sink: a message box titled with the caption.
         form->setMessageSink(boxSink);
+        boxesExpected = true;
         QString boxTitle, boxText;
         QTimer::singleShot(0, this, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -487,6 +492,7 @@ private slots:
             return o;
         });
         form->setMessageSink(boxSink);
+        boxesExpected = true;
         QStringList buttons;
         QTimer::singleShot(0, this, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -989,6 +995,7 @@ private slots:
     void cancelIsAnInformationBox()
     {
         form->setMessageSink(boxSink);
+        boxesExpected = true;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         int width = 0;
         // The calculation waits in an event loop of its own: look for the box
