@@ -37,15 +37,20 @@ start)
   # -e: nginx's own first messages go to the run folder too, not to /var/log.
   nginx=$(command -v nginx || echo /usr/sbin/nginx)
   "$nginx" -p "$run" -e "$run/nginx-error.log" -c "$run/nginx.conf"
-  for _ in $(seq 100); do
-    [ -s "$run/nginx.pid" ] && break
-    sleep 0.05
-  done
-  for i in 1 2; do
-    for _ in $(seq 100); do
-      grep -q 'listening on' "$run/instance$i.log" && break
+  # Wait (a minute at most: a busy machine starts programs slowly) until nginx and
+  # both instances are up, so that nginx does not find an instance closed and send
+  # every request to the other one for its fail_timeout.
+  up() {
+    for _ in $(seq 1200); do
+      "$@" && return 0
       sleep 0.05
     done
+    return 1
+  }
+  up test -s "$run/nginx.pid" || { echo "two-instances.sh: nginx did not start (see $run/nginx-error.log)" >&2; exit 1; }
+  for i in 1 2; do
+    up grep -q 'listening on' "$run/instance$i.log" ||
+      { echo "two-instances.sh: instance $i did not start (see $run/instance$i.log)" >&2; exit 1; }
   done
   echo "http://127.0.0.1:$port (instances on $((port + 1)) and $((port + 2)); logs in $run)"
   ;;
