@@ -208,7 +208,10 @@ std::string lineChart(const Chart& chart)
     const double w = chart.width, h = chart.height + legendHeight;
     const double plotW = w - left - right, plotH = chart.height - top - bottom;
 
-    const auto [xmin, xmax, xstep, ymin, ymax, ystep] = chartAxes(chart);
+    // Plain copies: a lambda may not capture a structured binding before clang 16.
+    const ChartAxes axes = chartAxes(chart);
+    const double xmin = axes.xmin, xmax = axes.xmax, xstep = axes.xstep;
+    const double ymin = axes.ymin, ymax = axes.ymax, ystep = axes.ystep;
 
     auto px = [&](double x) { return left + (x - xmin) / (xmax - xmin) * plotW; };
     auto py = [&](double y) { return top + (ymax - y) / (ymax - ymin) * plotH; };
