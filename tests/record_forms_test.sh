@@ -21,6 +21,7 @@ cases=(
   "cooling|$t1 cooling --case $pipe|字段"
   "equal|$t1 equal --case $pipe|字段"
   "sizing|$t1 size cooling txtb2 txtt03<=36 --case $pipe|字段"
+  "sizing-area|$t1 size cooling txtb2 q_area<=60 --case $pipe|字段"
   "design|$second --case $design|编号"
   "rating|$second --case $rating|编号"
   "no-solution|$second --case $design 1005=90|编号"
@@ -55,6 +56,19 @@ for row in "${cases[@]}"; do
     done
   done <"$work/$kind.out"
 
+  # No float noise: a number of more than seven significant digits is a field's
+  # text as the tool printed it (second writes ten), never a derived quantity.
+  printed=$(while IFS='=' read -r name value; do
+    [[ -z $value || $name == warning || $name == draw* ]] || engineer "$value"
+  done <"$work/$kind.out" | sed 's/×.*//')
+  for f in "${forms[@]}"; do
+    while read -r number; do
+      fail "$kind: $number in ${f##*/} has more than seven significant digits"
+    done < <(grep -oE '[0-9]+\.[0-9]+' "$f" | sort -u | awk -v printed="$printed" '
+      BEGIN { n = split(printed, p, "\n"); for (i = 1; i <= n; i++) ok[p[i]] = 1 }
+      { d = $0; sub(/\./, "", d); sub(/^0+/, "", d); if (length(d) > 7 && !($0 in ok)) print }')
+  done
+
   # Numbers as an engineer writes them: a leading zero, never nan or inf.
   for f in "${forms[@]}"; do
     grep -nE '(^|[[:space:]（：=-])\.[0-9]' "$f" && fail "$kind: a number without its leading zero in ${f##*/}"
@@ -75,8 +89,8 @@ for row in "${cases[@]}"; do
   grep -q "<th>$names</th>" "$work/$kind.html" || fail "$kind: the HTML page has no $names column"
   for f in "$work/$kind.txt" "$work/$kind.pdf.txt"; do
     grep -qE "(^|[[:space:]])$names([[:space:]]|$)" "$f" && fail "$kind: ${f##*/} has the $names column"
-    # No field's internal name (txtQ1, Txttin) and no field or list number (1016).
-    grep -nE '[Tt]xt[A-Za-z0-9_]+|（10[0-9][0-9]）' "$f" && fail "$kind: an internal name in ${f##*/}"
+    # No field's internal name (txtQ1, Txttin, q_area) and no field or list number (1016).
+    grep -nE '[Tt]xt[A-Za-z0-9_]+|q_area|Combo[12]|（10[0-9][0-9]）' "$f" && fail "$kind: an internal name in ${f##*/}"
   done
 done
 

@@ -1,6 +1,7 @@
 #include "common/record_document.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -204,6 +205,24 @@ std::string engineerNumber(std::string_view text)
     if (exponent == "×10⁰")
         exponent.clear();
     return out + exponent;
+}
+
+std::string derivedNumber(double value, int decimals)
+{
+    constexpr int kDigits = 7;
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+    char buf[64];
+    std::to_chars_result r{};
+    if (decimals < 0) {
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, kDigits);
+    } else {
+        // The digits before the point leave the rest of the seven for the places.
+        const int whole = value == 0 ? 1 : std::max(1, int(std::floor(std::log10(std::fabs(value)))) + 1);
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
+                          std::clamp(kDigits - whole, 0, decimals));
+    }
+    return std::string(buf, r.ptr);
 }
 
 std::string renderHtml(const Document& d)

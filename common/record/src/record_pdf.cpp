@@ -57,11 +57,13 @@ struct Record {
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// A value that is a number alone (as engineerNumber writes it), set right in a
-// key–value row; words and sentences stay left.
+// A value that is a number alone (as engineerNumber writes it) or the dash that
+// stands for one, set right; words and sentences (a material's name) stay left.
 bool isNumber(const QString& text)
 {
     static const QString kNumberChars = QStringLiteral("0123456789.-+×⁰¹²³⁴⁵⁶⁷⁸⁹⁻");
+    if (text == u"—")
+        return true;
     return !text.isEmpty() && text[0] != u'.' &&
            std::all_of(text.begin(), text.end(), [](QChar c) { return kNumberChars.contains(c); });
 }
@@ -118,7 +120,7 @@ Record fromDocument(const record::Document& d)
                 for (std::size_t i : shown) {
                     Cell c{i < r.size() ? qs(r[i]).simplified() : QString()};
                     c.head = keyValues && i == 0;
-                    c.right = b.columns[i].kind == record::ColumnKind::Value && (!keyValues || isNumber(c.text));
+                    c.right = b.columns[i].kind == record::ColumnKind::Value && isNumber(c.text);
                     row.push_back(c);
                 }
                 out.rows.push_back(row);

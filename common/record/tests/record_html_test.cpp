@@ -129,4 +129,32 @@ TEST(RecordText, NumbersAsAnEngineerWritesThem)
         EXPECT_EQ(rec::engineerNumber(text), written) << text;
 }
 
+// Values that are no field's text keep at most seven significant digits, and no
+// more places than the window shows.
+TEST(RecordText, DerivedNumbersWithoutFloatNoise)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* written;
+    };
+    const Case cases[] = {
+        {0.01940203206, -1, "0.01940203"},
+        {6368.057619, -1, "6368.058"},
+        {8.363311429e-06, -1, "8.363311e-06"},
+        {1633333.333, -1, "1633333"},
+        {33, -1, "33"},
+        {19901.70123, 2, "19901.70"},
+        {123456.789, 2, "123456.8"},
+        {98765432.1, 2, "98765432"},
+        {0.5, 2, "0.50"},
+        {0, 2, "0.00"},
+        {-2.25, -1, "-2.25"},
+        {std::numeric_limits<double>::quiet_NaN(), -1, "nan"},
+        {-std::numeric_limits<double>::infinity(), 2, "-inf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rec::derivedNumber(c.value, c.decimals), c.written) << c.value;
+}
+
 }  // namespace

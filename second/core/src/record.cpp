@@ -16,6 +16,8 @@ namespace {
 namespace rec = common::record;
 
 std::string num(double v) { return writeField(v); }
+// A quantity no field shows (a film coefficient, a property, a deviation).
+std::string derived(double v) { return rec::derivedNumber(v); }
 
 rec::Colour colour(const Rgb& c) { return {c.r, c.g, c.b}; }
 
@@ -52,7 +54,7 @@ void inputsSection(rec::Document& doc, const Outcome& r)
         rows.push_back(
             {caption(f.id), std::to_string(f.id), f.text, num(f.reading.value), unit(f.id), readNote(f.reading)});
         if (!f.reading.wholeNumber)
-            marked.push_back(caption(f.id) + "（" + std::to_string(f.id) + "）按 " + num(f.reading.value) + " 计算");
+            marked.push_back(caption(f.id) + " 按 " + num(f.reading.value) + " 计算");
     }
     doc.table({{"名称", rec::ColumnKind::Caption},
                {"编号", rec::ColumnKind::Name},
@@ -74,19 +76,20 @@ void propertiesSection(rec::Document& doc, const BestPointDetail& d)
 {
     doc.heading("水的物性（按 10 ℃ 分档查表）");
     const auto value = rec::ColumnKind::Value;
-    doc.table(
-        {{"位置", rec::ColumnKind::Caption},
-         {"温度（℃）", value},
-         {"λ（W/(m·K)）", value},
-         {"ν（m²/s）", value},
-         {"μ（Pa·s）", value},
-         {"Pr", value}},
-        {
-            {"管侧（热流，平均温度）", num(d.Thm), num(d.hot.lambda), num(d.hot.nu), num(d.hot.mu), num(d.hot.pr)},
-            {"壳侧（冷流，平均温度）", num(d.Tcm), num(d.cold.lambda), num(d.cold.nu), "—", num(d.cold.pr)},
-            {"管壁（壁温）", num(d.tw), "—", "—", num(d.wall.mu), num(d.wall.pr)},
-        },
-        "properties");
+    doc.table({{"位置", rec::ColumnKind::Caption},
+               {"温度（℃）", value},
+               {"λ（W/(m·K)）", value},
+               {"ν（m²/s）", value},
+               {"μ（Pa·s）", value},
+               {"Pr", value}},
+              {
+                  {"管侧（热流，平均温度）", derived(d.Thm), derived(d.hot.lambda), derived(d.hot.nu),
+                   derived(d.hot.mu), derived(d.hot.pr)},
+                  {"壳侧（冷流，平均温度）", derived(d.Tcm), derived(d.cold.lambda), derived(d.cold.nu), "—",
+                   derived(d.cold.pr)},
+                  {"管壁（壁温）", derived(d.tw), "—", "—", derived(d.wall.mu), derived(d.wall.pr)},
+              },
+              "properties");
 }
 
 void heatTransferSection(rec::Document& doc, const BestPointDetail& d)
@@ -94,15 +97,15 @@ void heatTransferSection(rec::Document& doc, const BestPointDetail& d)
     doc.heading("传热计算（最优点）");
     doc.keyValues(
         {
-            {"Re(管侧)", num(d.Ret)},
-            {"Nu(管侧)", num(d.Nut)},
-            {"管侧膜系数 ht（W/(m²·K)）", num(d.ht)},
-            {"Re(壳侧)", num(d.Res)},
-            {"Nu(壳侧)", num(d.Nus)},
-            {"壳侧膜系数 hs（W/(m²·K)）", num(d.hs)},
-            {"壁温 tw（℃）", num(d.tw)},
-            {"由膜系数算得的壁温 twc（℃）", num(d.twc)},
-            {"|tw − twc| / twc", num(d.wallDeviation)},
+            {"Re(管侧)", derived(d.Ret)},
+            {"Nu(管侧)", derived(d.Nut)},
+            {"管侧膜系数 ht（W/(m²·K)）", derived(d.ht)},
+            {"Re(壳侧)", derived(d.Res)},
+            {"Nu(壳侧)", derived(d.Nus)},
+            {"壳侧膜系数 hs（W/(m²·K)）", derived(d.hs)},
+            {"壁温 tw（℃）", derived(d.tw)},
+            {"由膜系数算得的壁温 twc（℃）", derived(d.twc)},
+            {"|tw − twc| / twc", derived(d.wallDeviation)},
             {"壁温校核（< 0.05）", d.wallDeviation < kWallCheckTolerance ? "通过" : "未通过"},
         },
         "heat-transfer");
@@ -122,14 +125,15 @@ void searchSection(rec::Document& doc, const Outcome& r)
     rows.push_back({"搜索点数", std::to_string(r.stats.points)});
     rows.push_back({"通过壁温校核的点数", std::to_string(r.stats.passingPoints)});
     const double start = r.mode == Mode::Design ? kDesignStartDeviation : kRatingStartDeviation;
-    rows.push_back({"偏差初值", num(start)});
+    rows.push_back({"偏差初值", derived(start)});
     if (r.designBest) {
-        rows.push_back({"最优偏差 |(Ureq − Ucal)/Ucal|", num(r.designRunnersUp.front().deviation)});
-        rows.push_back({"最优点", "内径 " + num(r.designBest->di) + " mm，外径 " + num(r.designBest->do_) +
-                                      " mm，壁温 " + num(r.designBest->tw) + " ℃"});
+        rows.push_back({"最优偏差 |(Ureq − Ucal)/Ucal|", derived(r.designRunnersUp.front().deviation)});
+        rows.push_back({"最优点", "内径 " + derived(r.designBest->di) + " mm，外径 " + derived(r.designBest->do_) +
+                                      " mm，壁温 " + derived(r.designBest->tw) + " ℃"});
     } else if (r.ratingBest) {
-        rows.push_back({"最优偏差 |(Qd − Qcal)/Qcal|", num(r.ratingRunnersUp.front().deviation)});
-        rows.push_back({"最优点", "热出口 " + num(r.ratingBest->Tho) + " ℃，壁温 " + num(r.ratingBest->tw) + " ℃"});
+        rows.push_back({"最优偏差 |(Qd − Qcal)/Qcal|", derived(r.ratingRunnersUp.front().deviation)});
+        rows.push_back(
+            {"最优点", "热出口 " + derived(r.ratingBest->Tho) + " ℃，壁温 " + derived(r.ratingBest->tw) + " ℃"});
     } else {
         rows.push_back({"最优点", "无"});
     }
@@ -171,7 +175,7 @@ void runnersUpSection(rec::Document& doc, const Outcome& r)
     for (const std::vector<double>& values : runnersUpValues(r)) {
         rows.push_back({std::to_string(++rank)});
         for (double v : values)
-            rows.back().push_back(num(v));
+            rows.back().push_back(derived(v));
     }
     if (r.mode == Mode::Design) {
         doc.table({{"名次", value},

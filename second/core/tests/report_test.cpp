@@ -335,7 +335,7 @@ TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing)
     ASSERT_EQ(cells.size(), collected.writes.size());
     for (const FieldWrite& w : collected.writes)
         EXPECT_EQ(cells.at(w.id), common::record::engineerNumber(w.text)) << w.id;
-    EXPECT_NE(html.find("拆流板数（1026）按 5 计算"), std::string::npos);
+    EXPECT_NE(html.find("拆流板数 按 5 计算"), std::string::npos);
     EXPECT_NE(html.find("<td>叉流</td>"), std::string::npos);
     EXPECT_NE(html.find("<td>" + std::to_string(collected.stats.points) + "</td>"), std::string::npos);
     EXPECT_NE(html.find("<table id=\"runners-up\">"), std::string::npos);

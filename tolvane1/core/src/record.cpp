@@ -40,6 +40,13 @@ std::string valueRead(std::string_view name, const std::string& text)
     return isDouble ? roundTripText(*read) : roundTripText(static_cast<float>(*read));
 }
 
+// A result field as the window labels it.
+std::string resultCaption(const std::string& name)
+{
+    const FieldInfo* f = findResultField(name);
+    return f ? std::string(f->caption) : name;
+}
+
 std::string outerLawText(int code)
 {
     const LinearLaw law = asbestosLaw(code);
@@ -84,7 +91,7 @@ void totalsSection(record::Document& doc, const ProfileStore& store, const Outco
     const double sum = store.at(store.size() - 1).qSum;
     std::vector<std::pair<std::string, std::string>> rows = {
         {"管道的总热损失量 Q（W）", written->text},
-        {"逐段散热累计 Σq（W）", common::fixedText(sum, 2)},
+        {"逐段散热累计 Σq（W）", record::derivedNumber(sum, 2)},
     };
     if (Q != 0 && std::isfinite(Q) && std::isfinite(sum)) {
         char buf[32];
@@ -144,9 +151,9 @@ void profileSection(record::Document& doc, const ProfileStore& store)
 
 void sizingSection(record::Document& doc, const SizingRequest& req, const SizingResult& res)
 {
-    const FieldInfo* criterion = findResultField(req.criterion);
-    const std::string criterionName = criterion ? std::string(criterion->caption) : req.criterion;
-    const std::string unit = criterion ? std::string(criterion->unit) : std::string();
+    const CriterionInfo criterion = criterionInfo(req.criterion);
+    const std::string& criterionName = criterion.caption;
+    const std::string& unit = criterion.unit;
     const std::string layerCaption = req.layer == field::txtb1 ? "内保温层厚度" : "外保温层厚度";
     const std::string limitText = record::engineerNumber(roundTripText(req.limit));
     doc.heading("保温厚度反算");
@@ -246,11 +253,11 @@ record::Document recordDocument(const RecordData& d)
         doc.heading("进口温度下的空气物性");
         doc.keyValues(
             {
-                {"密度 ρ（kg/m³）", roundTripText(d.details.rho)},
-                {"比热 c_p（kJ/(kg·K)）", roundTripText(d.details.cp)},
-                {"导热系数 λ（W/(m·K)）", roundTripText(d.details.lambda)},
-                {"运动黏度 ν（m²/s）", roundTripText(d.details.nu)},
-                {"普朗特数 Pr", roundTripText(d.details.Pr)},
+                {"密度 ρ（kg/m³）", record::derivedNumber(d.details.rho)},
+                {"比热 c_p（kJ/(kg·K)）", record::derivedNumber(d.details.cp)},
+                {"导热系数 λ（W/(m·K)）", record::derivedNumber(d.details.lambda)},
+                {"运动黏度 ν（m²/s）", record::derivedNumber(d.details.nu)},
+                {"普朗特数 Pr", record::derivedNumber(d.details.Pr)},
             },
             "air");
     }
@@ -258,10 +265,10 @@ record::Document recordDocument(const RecordData& d)
         doc.heading(d.calculation == CalculationKind::CoolingPipe ? "换热系数（入口端，第一段）" : "换热系数");
         doc.keyValues(
             {
-                {"雷诺数 Re", roundTripText(d.details.Re)},
-                {"普朗特数 Pr", roundTripText(d.details.Pr)},
-                {"管内对流换热系数 α1（W/(m²·K)）", roundTripText(d.details.alpha1)},
-                {"外表面换热系数 α2（W/(m²·K)）", roundTripText(d.details.alpha2)},
+                {"雷诺数 Re", record::derivedNumber(d.details.Re)},
+                {"普朗特数 Pr", record::derivedNumber(d.details.Pr)},
+                {"管内对流换热系数 α1（W/(m²·K)）", record::derivedNumber(d.details.alpha1)},
+                {"外表面换热系数 α2（W/(m²·K)）", record::derivedNumber(d.details.alpha2)},
             },
             "coefficients");
         std::vector<std::pair<std::string, std::string>> march = {
@@ -282,7 +289,7 @@ record::Document recordDocument(const RecordData& d)
     std::vector<std::vector<std::string>> results;
     for (const FieldWrite& w : d.outcome.writes) {
         const FieldInfo* f = findResultField(w.field);
-        results.push_back({f ? std::string(f->caption) : w.field, w.field, w.text, f ? std::string(f->unit) : ""});
+        results.push_back({resultCaption(w.field), w.field, w.text, f ? std::string(f->unit) : ""});
     }
     doc.table({{"名称", record::ColumnKind::Caption},
                {"字段", record::ColumnKind::Name},
@@ -293,7 +300,7 @@ record::Document recordDocument(const RecordData& d)
         doc.paragraph("计算中途停止：" + fullMessage(*d.outcome.fault), "fault");
         std::string written;
         for (const FieldWrite& w : d.outcome.writes)
-            written += (written.empty() ? "" : "、") + w.field;
+            written += (written.empty() ? "" : "、") + resultCaption(w.field);
         doc.paragraph(written.empty() ? "停止前没有写出任何结果字段；窗口中的结果字段保留原来的内容。"
                                       : "停止前写出的结果字段：" + written + "；其余结果字段保留原来的内容。");
     }

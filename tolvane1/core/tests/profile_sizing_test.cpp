@@ -641,7 +641,8 @@ TEST(Record, LongProfileIsThinnedAndAStoppedRunSaysWhy)
     d.profile = &store;
     const std::string html = buildRecord(d);
     EXPECT_NE(html.find(fullMessage(*d.outcome.fault)), std::string::npos);
-    EXPECT_NE(html.find("停止前写出的结果字段：txtR1_ping、txtR2_ping、txtQ1"), std::string::npos);
+    EXPECT_NE(html.find("停止前写出的结果字段：内保温层材料平均导热系数、外保温层材料平均导热系数、管道的总热损失量"),
+              std::string::npos);
     EXPECT_NE(html.find("表中列出 42 段（共 2000 段）"), std::string::npos);
     EXPECT_EQ(html.find("<table id=\"totals\">"), std::string::npos);  // no totals of a stopped run
     const std::size_t table = html.find("<table id=\"profile\">");

@@ -90,6 +90,13 @@ struct Document {
 // text (a word, a date, an empty field) stays as it is.
 std::string engineerNumber(std::string_view text);
 
+// A value that is no field's text (a derived quantity, a deviation, a property read
+// from a table) as a record writes it: at most seven significant digits, and at
+// most `decimals` places when that is given (the places the window shows), e.g.
+// 0.01940203206 → "0.01940203", 6368.057619 → "6368.058". The text is a plain
+// number ("8.363311e-06", "nan"); the document writes it as engineerNumber does.
+std::string derivedNumber(double value, int decimals = -1);
+
 // The self-contained HTML page.
 std::string renderHtml(const Document& document);
 
