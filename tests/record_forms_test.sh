@@ -79,6 +79,11 @@ for row in "${cases[@]}"; do
       grep -q '程序：管壳式换热器可视化设计' "$f" || fail "$kind: ${f##*/} does not name the program by its title"
     done
   fi
+  if [[ $kind == equal ]]; then
+    for f in "${forms[@]}"; do
+      grep -q '只有进出口温度不同的计算给出管道出口端内保温层内壁温度、' "$f" || fail "$kind: ${f##*/} does not say which results it leaves out"
+    done
+  fi
   if [[ $kind == no-solution ]]; then
     for f in "${forms[@]}"; do
       grep -q '可能的原因：冷出口 90 ℃ 不低于热入口 80 ℃' "$f" || fail "$kind: ${f##*/} does not give the cause"

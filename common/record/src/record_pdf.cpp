@@ -68,6 +68,10 @@ bool isNumber(const QString& text)
            std::all_of(text.begin(), text.end(), [](QChar c) { return kNumberChars.contains(c); });
 }
 
+// The blocks a record starts with before the document's own: title, program
+// line, title block.
+constexpr int kPrefaceBlocks = 3;
+
 Record fromDocument(const record::Document& d)
 {
     Record rec;
@@ -256,6 +260,7 @@ public:
     {
         for (qsizetype b = 0; b < rec.blocks.size(); ++b) {
             const Block& block = rec.blocks[b];
+            block_ = int(b) - kPrefaceBlocks;
             if (block.keepWithNext) {
                 // A heading keeps the start of what follows it on its page.
                 qreal needed = headingHeight();
@@ -278,10 +283,12 @@ public:
 
     QList<QList<Item>> pages;
     QList<const record::Block*> figures;
+    QList<QList<PagePiece>> pieces;  // what each page holds, block by block
 
 private:
     QPaintDevice* device_;
     qreal y_ = 0;
+    int block_ = -1;  // the document's block being placed
 
     static qreal left() { return mm(kMarginMm); }
     static qreal width() { return mm(kPageWidthMm - 2 * kMarginMm); }
@@ -291,9 +298,25 @@ private:
     void newPage()
     {
         pages.push_back({});
+        pieces.push_back({});
         y_ = top();
     }
-    void add(Item item) { pages.back().push_back(std::move(item)); }
+    bool atPageTop() const { return pages.back().isEmpty(); }
+    void add(Item item)
+    {
+        QList<PagePiece>& page = pieces.back();
+        QRectF extent = item.box.normalized();
+        if (item.kind == Item::Kind::Text) {
+            const QFontMetricsF fm = metrics(item.font);
+            extent = QRectF(item.at.x(), item.at.y() - fm.ascent(), 0, fm.ascent() + fm.descent());
+        }
+        const double top = extent.top() * 25.4 / kDpi, bottom = extent.bottom() * 25.4 / kDpi;
+        if (page.isEmpty() || page.back().block != block_)
+            page.push_back({block_, 0, top, bottom});
+        page.back().top = std::min(page.back().top, top);
+        page.back().bottom = std::max(page.back().bottom, bottom);
+        pages.back().push_back(std::move(item));
+    }
 
     QFont font(Face face, qreal points) const
     {
@@ -489,7 +512,13 @@ private:
             x += c.widths[i];
         }
         y_ += laid.height;
+        if (!header)
+            ++pieces.back().back().rows;
     }
+
+    // The rows a table keeps together at its start: two, or all of a table of three
+    // (two and then one would leave a row alone on the next page).
+    static qsizetype keptRows(const Block& t) { return t.rows.size() <= 3 ? t.rows.size() : 2; }
 
     void table(const Block& t)
     {
@@ -497,20 +526,31 @@ private:
         const bool hasHeader = !t.header.isEmpty();
         const LaidRow header = hasHeader ? layRow(t.header, c, true) : LaidRow{};
         y_ += mm(1);
-        // The header never stands alone: it starts a page with at least one row.
-        const qreal firstRow = t.rows.isEmpty() ? 0 : layRow(t.rows.front(), c, false).height;
-        if (y_ + header.height + firstRow > bottom())
+        QList<LaidRow> laid;
+        for (const Row& r : t.rows)
+            laid.push_back(layRow(r, c, false));
+        // The header never stands alone: it starts a page with the first rows.
+        qreal start = header.height;
+        for (qsizetype i = 0; i < keptRows(t); ++i)
+            start += laid[i].height;
+        if (y_ + start > bottom() && !atPageTop())
             newPage();
         if (hasHeader)
             drawRow(t.header, header, c, true);
-        for (const Row& r : t.rows) {
-            const LaidRow laid = layRow(r, c, false);
-            if (y_ + laid.height > bottom()) {
+        int onThisPage = 0;
+        for (qsizetype i = 0; i < t.rows.size(); ++i) {
+            // No row alone at the top of a page: the last one takes the one before
+            // it along when this page has rows enough to give one.
+            const bool lastAlone =
+                i + 2 == t.rows.size() && onThisPage >= 2 && y_ + laid[i].height + laid[i + 1].height > bottom();
+            if (y_ + laid[i].height > bottom() || lastAlone) {
                 newPage();
+                onThisPage = 0;
                 if (hasHeader)
                     drawRow(t.header, header, c, true);  // the continued table's header
             }
-            drawRow(r, laid, c, false);
+            drawRow(t.rows[i], laid[i], c, false);
+            ++onThisPage;
         }
         y_ += mm(1.5);
     }
@@ -582,7 +622,7 @@ private:
         case Block::Kind::Table: {
             const Columns c = columnsFor(b);
             qreal h = mm(1) + (b.header.isEmpty() ? 0 : layRow(b.header, c, true).height);
-            for (qsizetype i = 0; i < std::min<qsizetype>(2, b.rows.size()); ++i)
+            for (qsizetype i = 0; i < keptRows(b); ++i)
                 h += layRow(b.rows[i], c, false).height;
             return h;
         }
@@ -800,6 +840,23 @@ Result<void> writeRecordPdf(const record::Document& document, const QString& pat
         painter.reset();
     }
     return saveFile(path, pages.data());
+}
+
+std::vector<std::vector<PagePiece>> recordPages(const record::Document& document)
+{
+    const Record rec = fromDocument(document);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&sink);
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    writer.setResolution(int(kDpi));
+    Layout layout(&writer);
+    layout.place(rec);
+    std::vector<std::vector<PagePiece>> out;
+    for (const QList<PagePiece>& page : layout.pieces)
+        out.emplace_back(page.begin(), page.end());
+    return out;
 }
 
 std::optional<RecordFormat> recordFormat(const QString& path)

@@ -1,3 +1,5 @@
+#include <map>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -166,6 +168,83 @@ private slots:
             }
         }
         QCOMPARE(pageBreaks, 1);  // the page's foot was passed once on the way
+    }
+
+    // The page breaks, read from the layout with every amount of text before them:
+    // a heading is never last on its page and keeps the first two rows of its table
+    // (all three of a three-row one) or its chart; no table row stands alone at
+    // the top of a page; a chart lies whole inside one page's margins.
+    void pageBreaksKeepWhatBelongsTogether()
+    {
+        const auto value = rec::ColumnKind::Value;
+        int breaksInTables = 0, chartsMoved = 0;
+        for (const int tableRows : {1, 2, 3, 4, 5, 12})
+            for (int filler = 0; filler <= 140; ++filler) {
+                // Rows of a table and a line of text before: every place on the page.
+                rec::Document d = document("计算书");
+                std::vector<std::pair<std::string, std::string>> before;
+                for (int i = 0; i < filler / 2; ++i)
+                    before.push_back({"前文 " + std::to_string(i), "1"});
+                if (!before.empty())
+                    d.keyValues(before);
+                if (filler % 2)
+                    d.paragraph("一行说明文字。");
+                d.heading("表");
+                std::vector<std::vector<std::string>> rows;
+                for (int i = 0; i < tableRows; ++i)
+                    rows.push_back({"行 " + std::to_string(i), std::to_string(i) + ".5"});
+                d.table({{"名称"}, {"数值", value}}, rows);
+                d.heading("图");
+                rec::Chart chart;
+                chart.xLabel = "管长 x（m）";
+                chart.yLabel = "温度（℃）";
+                chart.series.push_back({"外表面 t3", "#1e8449", {0, 100, 200}, {40, 35, 30}});
+                d.chart(chart);
+                d.heading("键值");
+                d.keyValues({{"甲", "1"}, {"乙", "2"}, {"丙", "3"}, {"丁", "4"}, {"戊", "5"}});
+
+                const auto pages = common::recordPages(d);
+                const QString where = QStringLiteral("%1 rows after %2 lines").arg(tableRows).arg(filler);
+                std::map<int, int> pagesOfBlock;
+                for (std::size_t p = 0; p < pages.size(); ++p) {
+                    const auto& page = pages[p];
+                    QVERIFY2(!page.empty(), qPrintable(where));
+                    for (std::size_t k = 0; k < page.size(); ++k) {
+                        const common::PagePiece& piece = page[k];
+                        if (piece.block < 0)
+                            continue;
+                        ++pagesOfBlock[piece.block];
+                        const rec::Block& block = d.blocks[std::size_t(piece.block)];
+                        const bool table =
+                            block.kind == rec::Block::Kind::Table || block.kind == rec::Block::Kind::KeyValues;
+                        if (block.kind == rec::Block::Kind::Heading) {
+                            chartsMoved += k == 0 && p > 0 &&
+                                           d.blocks[std::size_t(piece.block) + 1].kind == rec::Block::Kind::Chart;
+                            QVERIFY2(k + 1 < page.size(), qPrintable(where + QStringLiteral(": heading last")));
+                            const common::PagePiece& next = page[k + 1];
+                            QCOMPARE(next.block, piece.block + 1);
+                            const rec::Block& following = d.blocks[std::size_t(next.block)];
+                            if (!following.rows.empty())
+                                QVERIFY2(
+                                    next.rows >=
+                                        std::min<int>(following.rows.size() <= 3 ? 3 : 2, int(following.rows.size())),
+                                    qPrintable(where + QStringLiteral(": %1 rows under the heading").arg(next.rows)));
+                        }
+                        if (table && pagesOfBlock[piece.block] > 1) {
+                            ++breaksInTables;
+                            QVERIFY2(piece.rows >= 2, qPrintable(where + QStringLiteral(": a row alone on top")));
+                        }
+                        if (block.kind == rec::Block::Kind::Chart) {
+                            QVERIFY2(piece.top >= 20 && piece.bottom <= 297 - 20, qPrintable(where));
+                        }
+                    }
+                }
+                for (int b = 0; b < int(d.blocks.size()); ++b)
+                    if (d.blocks[std::size_t(b)].kind == rec::Block::Kind::Chart)
+                        QVERIFY2(pagesOfBlock[b] == 1, qPrintable(where + QStringLiteral(": chart split")));
+            }
+        QVERIFY(breaksInTables > 0);  // the sweep did run tables over page breaks
+        QVERIFY(chartsMoved > 0);     // and moved a chart with its heading
     }
 
     // The HTML page, the plain text for ".txt", or the PDF for a name ending in

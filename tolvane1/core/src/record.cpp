@@ -287,8 +287,14 @@ record::Document recordDocument(const RecordData& d)
     // Results exactly as the fields show them.
     doc.heading("计算结果");
     std::vector<std::vector<std::string>> results;
+    std::string cleared;  // the equal-temperature calculation empties what it does not give
+    const bool equal = d.calculation == CalculationKind::EqualTemperature;
     for (const FieldWrite& w : d.outcome.writes) {
         const FieldInfo* f = findResultField(w.field);
+        if (equal && w.text.empty()) {
+            cleared += (cleared.empty() ? "" : "、") + resultCaption(w.field);
+            continue;
+        }
         results.push_back({resultCaption(w.field), w.field, w.text, f ? std::string(f->unit) : ""});
     }
     doc.table({{"名称", record::ColumnKind::Caption},
@@ -296,6 +302,8 @@ record::Document recordDocument(const RecordData& d)
                {"结果", record::ColumnKind::Value},
                {"单位", record::ColumnKind::Unit}},
               std::move(results), "results");
+    if (!cleared.empty())
+        doc.paragraph("只有进出口温度不同的计算给出" + cleared + "；本计算不给出它们，窗口中这几栏为空。", "note");
     if (d.outcome.fault) {
         doc.paragraph("计算中途停止：" + fullMessage(*d.outcome.fault), "fault");
         std::string written;

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -24,6 +25,17 @@ namespace common {
 // when writing fails); the reason when the file cannot be written. Needs a
 // QGuiApplication (see ensureGuiForRecords).
 Result<void> writeRecordPdf(const record::Document& document, const QString& path);
+
+// Where the blocks of a record fall on the PDF's pages, to check its breaks: for
+// each page the pieces on it in order, each a block of the document (its index in
+// blocks; negative for the title and the title block), the rows of a table it
+// holds there, and its extent in millimetres from the page's top edge.
+struct PagePiece {
+    int block = -1;
+    int rows = 0;
+    double top = 0, bottom = 0;
+};
+std::vector<std::vector<PagePiece>> recordPages(const record::Document& document);
 
 // The three forms of a record file, chosen by the name's suffix in any case.
 std::optional<RecordFormat> recordFormat(const QString& path);
