@@ -241,9 +241,12 @@ std::string renderHtml(const Document& d)
         }
         case Block::Kind::Table: {
             std::vector<std::string> header;
-            for (const Column& c : b.columns)
+            std::vector<bool> numeric;
+            for (const Column& c : b.columns) {
                 header.push_back(c.heading);
-            out += table(header, b.rows, b.id);
+                numeric.push_back(c.kind == ColumnKind::Value);
+            }
+            out += table(header, b.rows, b.id, numeric);
             break;
         }
         case Block::Kind::Chart: out += lineChart(b.chart); break;

@@ -41,7 +41,6 @@ std::string escape(std::string_view text)
 namespace {
 
 constexpr std::string_view kStyle = R"(
-@page { size: A4; margin: 20mm; }
 body { font-family: "AR PL UMing CN", "宋体", serif; font-size: 10.5pt; color: #000; margin: 0 auto; max-width: 180mm; }
 h1 { font-size: 16pt; text-align: center; margin: 0 0 4pt 0; }
 h2 { font-size: 12.5pt; border-bottom: 1px solid #444; margin: 14pt 0 6pt 0; page-break-after: avoid; }
@@ -52,11 +51,12 @@ table { border-collapse: collapse; margin: 4pt 0; page-break-inside: auto; }
 tr { page-break-inside: avoid; }
 th, td { border: 1px solid #777; padding: 1.5pt 5pt; text-align: left; font-size: 9.5pt; }
 th { background: #eee; }
-td.num { text-align: right; font-family: monospace; }
+td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 svg { display: block; margin: 6pt 0; max-width: 100%; height: auto; }
 table.title-block { margin: 6pt 0 10pt 0; }
 table.title-block th { width: 20mm; background: none; }
 table.title-block td { min-width: 70mm; }
+table.title-block th, table.title-block td { height: 12mm; vertical-align: bottom; }
 table.title-block td.sign { border-bottom: 1px solid #000; }
 @media print {
   body { max-width: none; }
@@ -65,6 +65,42 @@ table.title-block td.sign { border-bottom: 1px solid #000; }
   h1, h2 { page-break-after: avoid; break-after: avoid; }
 }
 )";
+
+// A text as a CSS string: quotes, backslashes and line ends escaped, and "<" too,
+// so that no text ends the style element.
+std::string cssString(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\' || c == '<' || c == '\n' || c == '\r') {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += '\\';
+            out += kHex[static_cast<unsigned char>(c) >> 4];
+            out += kHex[c & 15];
+            out += ' ';
+        } else if (static_cast<unsigned char>(c) >= 0x20 && c != '\x7F') {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// The printed page: A4 with the running header (program, case file) and the page
+// number in the margin boxes, which the browser then leaves to the page instead
+// of drawing its own date, address and page count.
+std::string pageRule(std::string_view program, std::string_view caseName)
+{
+    const std::string caseText = "算例文件：" + std::string(caseName.empty() ? "（未保存）" : caseName);
+    return "@page {\n  size: A4;\n  margin: 20mm;\n"
+           "  @top-left { content: " +
+           cssString(program) +
+           "; font-size: 8.5pt; color: #333; vertical-align: bottom; border-bottom: 0.2mm solid #444; }\n"
+           "  @top-right { content: " +
+           cssString(caseText) +
+           "; font-size: 8.5pt; color: #333; vertical-align: bottom; border-bottom: 0.2mm solid #444; }\n"
+           "  @bottom-center { content: \"第 \" counter(page) \" 页 共 \" counter(pages) \" 页\"; font-size: 8.5pt; "
+           "color: #333; }\n}\n";
+}
 
 // Coordinates and tick labels are written with '.' whatever the process locale (a
 // window's toolkit may have set one that writes a decimal comma).
@@ -92,7 +128,8 @@ std::string recordBegin(std::string_view title, std::string_view program, std::s
         out += "<meta name=\"case-file\" content=\"" + escape(caseName) + "\">\n";
     out += "<title>";
     out += escape(title);
-    out += "</title>\n<style>";
+    out += "</title>\n<style>\n";
+    out += pageRule(program, caseName);
     out += kStyle;
     out += "</style>\n</head>\n<body>\n<h1>";
     out += escape(title);
@@ -134,8 +171,30 @@ std::string paragraph(std::string_view text, std::string_view cssClass)
     return out + escape(text) + "</p>\n";
 }
 
+bool isNumberText(std::string_view text)
+{
+    if (text.empty() || text[0] == '.')
+        return false;
+    if (text == "—")
+        return true;
+    static constexpr std::string_view kSuperscripts[] = {"×", "⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹", "⁻"};
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+') {
+            ++i;
+            continue;
+        }
+        const auto sup = std::find_if(std::begin(kSuperscripts), std::end(kSuperscripts),
+                                      [&](std::string_view s) { return text.substr(i).starts_with(s); });
+        if (sup == std::end(kSuperscripts))
+            return false;
+        i += sup->size();
+    }
+    return true;
+}
+
 std::string table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
-                  std::string_view id)
+                  std::string_view id, const std::vector<bool>& numeric)
 {
     std::string out = id.empty() ? "<table>\n" : "<table id=\"" + escape(id) + "\">\n";
     out += "<thead><tr>";
@@ -144,8 +203,9 @@ std::string table(const std::vector<std::string>& header, const std::vector<std:
     out += "</tr></thead>\n<tbody>\n";
     for (const auto& row : rows) {
         out += "<tr>";
-        for (const auto& cell : row)
-            out += "<td>" + escape(cell) + "</td>";
+        for (std::size_t i = 0; i < row.size(); ++i)
+            out += (i < numeric.size() && numeric[i] && isNumberText(row[i]) ? "<td class=\"num\">" : "<td>") +
+                   escape(row[i]) + "</td>";
         out += "</tr>\n";
     }
     out += "</tbody>\n</table>\n";
@@ -156,7 +216,8 @@ std::string keyValueTable(const std::vector<std::pair<std::string, std::string>>
 {
     std::string out = id.empty() ? "<table>\n<tbody>\n" : "<table id=\"" + escape(id) + "\">\n<tbody>\n";
     for (const auto& [k, v] : rows)
-        out += "<tr><th>" + escape(k) + "</th><td>" + escape(v) + "</td></tr>\n";
+        out += "<tr><th>" + escape(k) + "</th>" + (isNumberText(v) ? "<td class=\"num\">" : "<td>") + escape(v) +
+               "</td></tr>\n";
     out += "</tbody>\n</table>\n";
     return out;
 }

@@ -37,9 +37,15 @@ TEST(RecordHtml, TitleBlockAndPrintRules)
     EXPECT_NE(page.find("<tr><th>校核</th><td>李工</td></tr>"), std::string::npos);
     EXPECT_NE(page.find("<tr><th>日期</th><td>2026-12-17</td></tr>"), std::string::npos);
     EXPECT_NE(page.find("<meta name=\"case-file\" content=\"a&amp;b.t1case\">"), std::string::npos);
-    for (const char* rule : {"@page { size: A4; margin: 20mm; }", "thead { display: table-header-group; }",
-                             "page-break-inside: avoid", "page-break-after: avoid"})
+    for (const char* rule :
+         {"size: A4;", "margin: 20mm;", "@top-right { content: \"算例文件：a&b.t1case\";",
+          "@bottom-center { content: \"第 \" counter(page) \" 页 共 \" counter(pages) \" 页\";",
+          "thead { display: table-header-group; }", "page-break-inside: avoid", "page-break-after: avoid"})
         EXPECT_NE(page.find(rule), std::string::npos) << rule;
+    // A name in the running header never ends the style sheet or its string.
+    const std::string odd = rec::recordBegin("计算书", "P", "1.0", "2026-12-17 09:30", {}, "x\"</style>.t1case");
+    EXPECT_NE(odd.find("content: \"算例文件：x\\22 \\3c /style>.t1case\";"), std::string::npos) << odd;
+    EXPECT_EQ(odd.find("</style>"), odd.rfind("</style>"));
 }
 
 TEST(RecordHtml, ChartDrawsEachSeriesAndTheLimitAndSkipsNonFinitePoints)

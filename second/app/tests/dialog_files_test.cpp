@@ -211,7 +211,7 @@ private slots:
         const QString html = QString::fromUtf8(readAll(chosen_));
         QVERIFY(html.contains(QString::fromUtf8(second::noSolutionMessage())));
         // Each result row holds exactly the field's text.
-        static const QRegularExpression row(QStringLiteral("<tr><td>[^<]*</td><td>(\\d+)</td><td>([^<]*)</td>"));
+        static const QRegularExpression row(QStringLiteral("<tr><td>[^<]*</td><td>(\\d+)</td><td[^>]*>([^<]*)</td>"));
         const QString results =
             html.section(QStringLiteral("<table id=\"results\">"), 1).section(QStringLiteral("</table>"), 0, 0);
         int rows = 0;
@@ -284,7 +284,7 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("<tr><th>工程名称</th><td>二号厂房 &lt;换热站&gt;</td></tr>")));
         QVERIFY(html.contains(QStringLiteral("<tr><th>校核</th><td class=\"sign\"></td></tr>")));
         QVERIFY(html.contains(QStringLiteral("<meta name=\"case-file\" content=\"info.scase\">")));
-        QVERIFY2(html.contains(QStringLiteral("<td>体积</td><td>1087</td><td>") + edit(1087)->text() +
+        QVERIFY2(html.contains(QStringLiteral("<td>体积</td><td>1087</td><td class=\"num\">") + edit(1087)->text() +
                                QStringLiteral("</td><td>m³</td><td>上一次计算的结果</td>")),
                  qPrintable(html.section(QStringLiteral("<table id=\"results\">"), 1).left(3000)));
     }

@@ -199,7 +199,7 @@ TEST(BatchRecord, RunnersUpFollowTheLinesAndTheRecordHoldsTheFieldTexts)
     const std::string html = readFile(record);
     for (const FieldWrite& w : collected.writes)
         EXPECT_NE(html.find("<tr><td>" + std::string(findField(w.id)->caption) + "</td><td>" + std::to_string(w.id) +
-                            "</td><td>" + w.text + "</td>"),
+                            "</td><td class=\"num\">" + w.text + "</td>"),
                   std::string::npos)
             << w.id;
 

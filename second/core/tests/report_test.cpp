@@ -290,7 +290,8 @@ TEST(CaseFile, ErrorsNameTheirLine)
 // ------------------------------------------------------------------ record
 
 // The cells of the record's results table: field number -> {text, unit, note}. Each
-// row reads <tr><td>CAPTION</td><td>NUMBER</td><td>TEXT</td><td>UNIT</td><td>NOTE</td></tr>.
+// row reads <tr><td>CAPTION</td><td>NUMBER</td><td class="num">TEXT</td><td>UNIT</td><td>NOTE</td></tr>
+// (a text that is no number in a plain <td>).
 struct ResultRow {
     std::string text, unit, note;
 };
@@ -301,7 +302,7 @@ std::map<int, ResultRow> resultRows(const std::string& html)
     const std::size_t to = html.find("</table>", from);
     const std::string table = html.substr(from, to - from);
     auto cell = [&](std::size_t& at) {
-        const std::size_t open = table.find("<td>", at) + 4;
+        const std::size_t open = table.find('>', table.find("<td", at)) + 1;
         const std::size_t close = table.find("</td>", open);
         at = close + 5;
         return table.substr(open, close - open);
@@ -337,7 +338,7 @@ TEST(Record, ResultTextsEqualTheFieldTextsAndTheTubeSheetIsTheDrawing)
         EXPECT_EQ(cells.at(w.id), common::record::engineerNumber(w.text)) << w.id;
     EXPECT_NE(html.find("拆流板数 按 5 计算"), std::string::npos);
     EXPECT_NE(html.find("<td>叉流</td>"), std::string::npos);
-    EXPECT_NE(html.find("<td>" + std::to_string(collected.stats.points) + "</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"num\">" + std::to_string(collected.stats.points) + "</td>"), std::string::npos);
     EXPECT_NE(html.find("<table id=\"runners-up\">"), std::string::npos);
 
     // Every ellipse of the drawing is in the SVG, with the dialog's colours.

@@ -777,7 +777,7 @@ private slots:
         const QString page = QString::fromUtf8(html.readAll());
         for (const QString& name : kResultFields)
             QVERIFY2(page.contains(
-                         "<td>" + name + "</td><td>" +
+                         "<td>" + name + "</td><td class=\"num\">" +
                          QString::fromStdString(common::record::engineerNumber(field(name)->text().toStdString())) +
                          "</td>"),
                      qPrintable(name));
@@ -815,7 +815,7 @@ private slots:
         QTest::mouseClick(child("cmdCommand3"), Qt::LeftButton);
         const QString html = QString::fromStdString(form->recordHtml());
         QCOMPARE(runs, 1);
-        QVERIFY(html.contains(QStringLiteral("<th>雷诺数 Re</th><td>12345.5</td>")));
+        QVERIFY(html.contains(QStringLiteral("<th>雷诺数 Re</th><td class=\"num\">12345.5</td>")));
         QVERIFY(messages.isEmpty());
     }
 

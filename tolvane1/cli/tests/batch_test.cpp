@@ -704,7 +704,7 @@ TEST(BatchProgram, CaseFileUnderLaterSettingsAndRecords)
     EXPECT_EQ(run.exitCode, 0);
     const std::string html = readFile(scratch.path("r.html"));
     EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
-    EXPECT_NE(html.find("<td>txtt_out</td><td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>txtt_out</td><td class=\"num\">"), std::string::npos);
 
     // A record of a stopped run and of a sizing.
     const ToolRun stopped = runTool(kTool, withPipe({"equal", "--record", scratch.path("s.html")}, [&] {

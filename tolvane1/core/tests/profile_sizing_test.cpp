@@ -590,11 +590,11 @@ TEST(CaseFile, BadFilesNameTheirLine)
 std::string resultCell(const std::string& html, const std::string& name)
 {
     const std::size_t table = html.find("<table id=\"results\">");
-    const std::string key = "<td>" + name + "</td><td>";
+    const std::string key = "<td>" + name + "</td><td";
     const std::size_t at = html.find(key, table);
     if (table == std::string::npos || at == std::string::npos)
         return "(missing)";
-    const std::size_t begin = at + key.size();
+    const std::size_t begin = html.find('>', at + key.size()) + 1;
     return html.substr(begin, html.find("</td>", begin) - begin);
 }
 
@@ -617,9 +617,10 @@ TEST(Record, CoolingRecordShowsTheFieldsAndTheProfile)
     EXPECT_NE(html.find("a&lt;b &amp; &quot;c&quot;"), std::string::npos);
     EXPECT_NE(html.find("<svg"), std::string::npos);
     // The two totals side by side: the field's Q and the segments' sum.
-    EXPECT_NE(html.find("<th>管道的总热损失量 Q（W）</th><td>" + resultCell(html, "txtQ1") + "</td>"),
+    EXPECT_NE(html.find("<th>管道的总热损失量 Q（W）</th><td class=\"num\">" + resultCell(html, "txtQ1") + "</td>"),
               std::string::npos);
-    EXPECT_NE(html.find("<th>逐段散热累计 Σq（W）</th><td>" + common::fixedText(store.at(store.size() - 1).qSum, 2)),
+    EXPECT_NE(html.find("<th>逐段散热累计 Σq（W）</th><td class=\"num\">" +
+                        common::fixedText(store.at(store.size() - 1).qSum, 2)),
               std::string::npos);
     EXPECT_NE(html.find("<th>Σq / Q</th>"), std::string::npos);
     EXPECT_NE(html.find("<table id=\"profile\">"), std::string::npos);
@@ -647,11 +648,11 @@ TEST(Record, LongProfileIsThinnedAndAStoppedRunSaysWhy)
     EXPECT_EQ(html.find("<table id=\"totals\">"), std::string::npos);  // no totals of a stopped run
     const std::size_t table = html.find("<table id=\"profile\">");
     std::size_t rows = 0;
-    for (std::size_t at = html.find("<tr><td>", table); at != std::string::npos; at = html.find("<tr><td>", at + 1))
+    for (std::size_t at = html.find("<tr><td", table); at != std::string::npos; at = html.find("<tr><td", at + 1))
         ++rows;
     EXPECT_EQ(rows, kRecordProfileRows);
-    EXPECT_NE(html.find("<tr><td>1</td>", table), std::string::npos);
-    EXPECT_NE(html.find("<tr><td>2000</td>", table), std::string::npos);
+    EXPECT_NE(html.find("<tr><td class=\"num\">1</td>", table), std::string::npos);
+    EXPECT_NE(html.find("<tr><td class=\"num\">2000</td>", table), std::string::npos);
     expectWellFormedHtml(html);
 }
 

@@ -31,12 +31,18 @@ std::string heading(std::string_view text);
 // <p>…</p>; with a class, <p class="…">.
 std::string paragraph(std::string_view text, std::string_view cssClass = {});
 
-// A table with a header row; cells are escaped. `id` (optional) names the table so
-// that tests and readers can find it.
-std::string table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
-                  std::string_view id = {});
+// A text that is a number alone as a record writes it ("0.073", "4.78×10⁻⁷") or
+// the dash standing for one: set right in a table.
+bool isNumberText(std::string_view text);
 
-// A two-column list of name and value rows (inputs, properties, results).
+// A table with a header row; cells are escaped. `id` (optional) names the table so
+// that tests and readers can find it; a cell of a column marked in `numeric` that
+// holds a number is set right (class "num").
+std::string table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
+                  std::string_view id = {}, const std::vector<bool>& numeric = {});
+
+// A two-column list of name and value rows (inputs, properties, results); a value
+// that is a number is set right.
 std::string keyValueTable(const std::vector<std::pair<std::string, std::string>>& rows, std::string_view id = {});
 
 struct Series {
