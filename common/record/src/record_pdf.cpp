@@ -211,11 +211,29 @@ QStringList wrapped(const QString& text, const QFontMetricsF& fm, qreal width)
             continue;
         }
         const QString candidate = line + p;
-        if (!line.isEmpty() && fm.horizontalAdvance(candidate) > width) {
-            lines.push_back(line.trimmed());
-            line = p;
-        } else {
+        if (fm.horizontalAdvance(candidate) <= width) {
             line = candidate;
+            continue;
+        }
+        if (!line.trimmed().isEmpty())
+            lines.push_back(line.trimmed());
+        line.clear();
+        if (fm.horizontalAdvance(p) <= width) {
+            line = p;
+            continue;
+        }
+        // A run longer than a whole line (a drawing code, a name without blanks)
+        // breaks where the line ends, between any two characters.
+        for (qsizetype i = 0; i < p.size(); ++i) {
+            const qsizetype n = p[i].isHighSurrogate() && i + 1 < p.size() ? 2 : 1;
+            const QString next = line + p.mid(i, n);
+            if (!line.isEmpty() && fm.horizontalAdvance(next) > width) {
+                lines.push_back(line);
+                line = p.mid(i, n);
+            } else {
+                line = next;
+            }
+            i += n - 1;
         }
     }
     if (!line.trimmed().isEmpty() || lines.isEmpty())
@@ -310,11 +328,15 @@ private:
             const QFontMetricsF fm = metrics(item.font);
             extent = QRectF(item.at.x(), item.at.y() - fm.ascent(), 0, fm.ascent() + fm.descent());
         }
+        if (item.kind == Item::Kind::Text)
+            extent.setWidth(metrics(item.font).horizontalAdvance(item.text));
         const double top = extent.top() * 25.4 / kDpi, bottom = extent.bottom() * 25.4 / kDpi;
+        const double right = extent.right() * 25.4 / kDpi;
         if (page.isEmpty() || page.back().block != block_)
-            page.push_back({block_, 0, top, bottom});
+            page.push_back({block_, 0, top, bottom, right});
         page.back().top = std::min(page.back().top, top);
         page.back().bottom = std::max(page.back().bottom, bottom);
+        page.back().right = std::max(page.back().right, right);
         pages.back().push_back(std::move(item));
     }
 

@@ -247,6 +247,30 @@ private slots:
         QVERIFY(chartsMoved > 0);     // and moved a chart with its heading
     }
 
+    // A run of letters or digits longer than a line breaks where the line ends: a
+    // drawing code in a paragraph and a table, a long name in the title block stay
+    // inside the right margin, every character kept.
+    void longRunsBreakInsideTheMargin()
+    {
+        const std::string code =
+            "DWG" + std::string(40, '7') + "ABCDEFGHIJKLMNOPQRSTUVWXYZ" + std::string(26, '0');  // 95 characters
+        const std::string name(200, 'N');
+        rec::Document d = document("计算书", "x.t1case", {name, "", ""});
+        d.paragraph("图号：" + code);
+        d.table({{"名称"}, {"图号"}}, {{"管道", code}});
+        for (const auto& page : common::recordPages(d))
+            for (const common::PagePiece& piece : page)
+                QVERIFY2(piece.right <= 210 - 20 + 0.5,
+                         qPrintable(QStringLiteral("block %1 reaches %2 mm").arg(piece.block).arg(piece.right)));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        QVERIFY(common::writeRecordPdf(d, pdf).ok());
+        QString all = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        all.remove(QRegularExpression(QStringLiteral("\\s")));
+        QCOMPARE(all.count(QString::fromStdString(code)), 2);
+        QVERIFY(all.contains(QString::fromStdString(name)));
+    }
+
     // The HTML page, the plain text for ".txt", or the PDF for a name ending in
     // ".pdf", in any case; other suffixes are no record format.
     void recordFileTakesItsFormFromTheName()

@@ -29,11 +29,12 @@ Result<void> writeRecordPdf(const record::Document& document, const QString& pat
 // Where the blocks of a record fall on the PDF's pages, to check its breaks: for
 // each page the pieces on it in order, each a block of the document (its index in
 // blocks; negative for the title and the title block), the rows of a table it
-// holds there, and its extent in millimetres from the page's top edge.
+// holds there, its extent in millimetres from the page's top edge and how far
+// right it reaches from the left edge.
 struct PagePiece {
     int block = -1;
     int rows = 0;
-    double top = 0, bottom = 0;
+    double top = 0, bottom = 0, right = 0;
 };
 std::vector<std::vector<PagePiece>> recordPages(const record::Document& document);
 
