@@ -99,5 +99,20 @@ for row in "${cases[@]}"; do
   done
 done
 
+# The title block's texts: 200 characters are taken, 201 are a usage error with no file.
+long200=$(printf '工%.0s' {1..200})
+for tool in "$t1 equal --case $pipe" "$second --case $rating"; do
+  for field in record.project record.designer record.checker; do
+    rm -f "$work/bound.pdf"
+    $tool "$field=$long200" --record "$work/bound.pdf" >/dev/null 2>&1 || fail "${tool%% *}: $field of 200 characters refused"
+    rm -f "$work/bound.pdf"
+    $tool "$field=${long200}X" --record "$work/bound.pdf" >/dev/null 2>"$work/bound.err"
+    status=$?
+    [[ $status == 2 ]] || fail "${tool%% *}: $field of 201 characters: status $status"
+    [[ -e $work/bound.pdf ]] && fail "${tool%% *}: $field of 201 characters wrote a record"
+    grep -q "$field" "$work/bound.err" || fail "${tool%% *}: the refusal does not name $field"
+  done
+done
+
 [[ $failures == 0 ]] && echo "records in three forms: all checks passed"
 exit $((failures > 0))

@@ -287,6 +287,10 @@ Step readSetting(const std::string& arg, Command& command)
     const std::string name = arg.substr(0, eq);
     const std::string value = arg.substr(eq + 1);
     if (std::string* text = common::casefile::recordField(command.record, name)) {
+        if (const std::size_t n = common::casefile::characterCount(value);
+            n > common::casefile::kRecordFieldMaxCharacters)
+            return UsageError{name + " has " + std::to_string(n) + " characters; at most " +
+                              std::to_string(common::casefile::kRecordFieldMaxCharacters) + " are taken"};
         *text = value;  // the record's title block, no input of the calculation
         return {};
     }

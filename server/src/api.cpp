@@ -156,6 +156,10 @@ common::Result<common::casefile::RecordFields, ApiError> recordFieldsOf(Members&
     for (const char* name : {"project", "designer", "checker"}) {
         std::optional<std::string> text;
         TRY_ASSIGN(text, inner.text(name));
+        if (text && common::casefile::characterCount(*text) > common::casefile::kRecordFieldMaxCharacters)
+            return badRequest(code::kBadValue, std::string("成员 record.") + name + " 最多 " +
+                                                   std::to_string(common::casefile::kRecordFieldMaxCharacters) +
+                                                   " 个字符");
         if (text)
             *common::casefile::recordField(fields, std::string("record.") + name) = std::move(*text);
     }

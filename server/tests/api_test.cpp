@@ -583,6 +583,9 @@ TEST_F(Api, RecordsAreTheBatchToolsRecordsButForTheDate)
 
 TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
 {
+    std::string longChecker;  // 201 characters of three bytes each
+    for (int i = 0; i < 201; ++i)
+        longChecker += "工";
     const struct {
         const char* name;
         const char* path;
@@ -601,6 +604,10 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
         {"width as text", "/api/second/click", R"({"width":"726"})", 400, "wrong-type"},
         {"unknown field number", "/api/second/click", R"({"inputs":{"1027":"1"}})", 400, "unknown-name"},
         {"unknown mode", "/api/second/click", R"({"mode":"design"})", 400, "bad-value"},
+        {"project over 200 characters", "/api/tolvane1/record",
+         R"({"calculation":"cooling","record":{"project":")" + std::string(201, 'P') + "\"}}", 400, "bad-value"},
+        {"checker over 200 characters", "/api/second/record", R"({"record":{"checker":")" + longChecker + "\"}}", 400,
+         "bad-value"},
         {"width 0", "/api/second/click", R"({"width":0})", 400, "bad-value"},
         {"size without layer", "/api/tolvane1/size", R"({"calculation":"equal","criterion":"txtt03<=1"})", 400,
          "missing"},

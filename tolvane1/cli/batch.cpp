@@ -367,6 +367,10 @@ Step readWordOrSetting(const std::string& arg, Command& command)
     }
     common::casefile::RecordFields probe;
     if (common::casefile::recordField(probe, name)) {
+        if (const std::size_t n = common::casefile::characterCount(arg.substr(eq + 1));
+            n > common::casefile::kRecordFieldMaxCharacters)
+            return UsageError{name + " has " + std::to_string(n) + " characters; at most " +
+                              std::to_string(common::casefile::kRecordFieldMaxCharacters) + " are taken"};
         std::erase_if(command.recordSettings, [&](const RecordSetting& s) { return s.first == name; });
         command.recordSettings.emplace_back(std::move(name), arg.substr(eq + 1));
         return {};

@@ -96,6 +96,13 @@ Result<std::vector<Entry>, ReadError> parse(std::string_view content, std::strin
     return entries;
 }
 
+std::size_t characterCount(std::string_view text)
+{
+    // Every byte but a continuation byte starts a character.
+    return std::size_t(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::string* recordField(RecordFields& fields, std::string_view name)
 {
     if (name == kRecordFieldNames[0])

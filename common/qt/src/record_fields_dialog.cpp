@@ -42,10 +42,37 @@ RecordFieldsDialog::RecordFieldsDialog(const casefile::RecordFields& fields, QWi
     form->addRow(QStringLiteral("设计："), designer_);
     form->addRow(QStringLiteral("校核："), checker_);
     layout->addLayout(form);
+    refusal_ = new QLabel(this);
+    refusal_->setObjectName(QStringLiteral("recordFieldsRefusal"));
+    refusal_->setWordWrap(true);
+    refusal_->setStyleSheet(QStringLiteral("color: #a00000;"));
+    refusal_->hide();
+    layout->addWidget(refusal_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+// A text longer than the title block takes keeps the dialog open with a message
+// naming it; the text stays as typed, to be shortened.
+void RecordFieldsDialog::accept()
+{
+    const std::pair<QLineEdit*, const char*> edits[] = {
+        {project_, "工程名称"}, {designer_, "设计"}, {checker_, "校核"}};
+    for (const auto& [edit, label] : edits) {
+        const qsizetype n = edit->text().toUcs4().size();
+        if (std::size_t(n) > casefile::kRecordFieldMaxCharacters) {
+            refusal_->setText(QStringLiteral("%1一栏有 %2 个字符，最多 %3 个：请删短后再确定。")
+                                  .arg(QString::fromUtf8(label))
+                                  .arg(n)
+                                  .arg(casefile::kRecordFieldMaxCharacters));
+            refusal_->show();
+            edit->setFocus();
+            return;
+        }
+    }
+    QDialog::accept();
 }
 
 casefile::RecordFields RecordFieldsDialog::fields() const

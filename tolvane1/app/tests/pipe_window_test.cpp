@@ -26,6 +26,7 @@
 #include "caption_widgets.h"
 #include "chart_thinning.h"
 #include "common/qt_translations.h"
+#include "common/record_fields_dialog.h"
 #include "pipe_window.h"
 #include "pipe_window_layout.h"
 #include "profile_window.h"
@@ -191,6 +192,29 @@ private slots:
         watchdog.disconnect();
         form.reset();
         QVERIFY2(unexpectedDialogs.isEmpty(), qPrintable(unexpectedDialogs.join(", ")));
+    }
+
+    // 工程信息 takes at most 200 characters a text: a longer one keeps the dialog
+    // open with a message naming the text, which stays as typed.
+    void recordFieldsRefuseLongTexts()
+    {
+        const QString taken = QString(200, QChar(0x5DE5));  // 工
+        for (const char* name : {"project", "designer", "checker"}) {
+            common::RecordFieldsDialog dialog({});
+            auto* edit = dialog.findChild<QLineEdit*>(QString::fromUtf8(name));
+            auto* refusal = dialog.findChild<QLabel*>(QStringLiteral("recordFieldsRefusal"));
+            QVERIFY(edit && refusal);
+            edit->setText(taken + u'X');
+            dialog.accept();
+            QVERIFY2(dialog.result() != QDialog::Accepted, name);
+            QVERIFY2(!refusal->isHidden() && refusal->text().contains(QStringLiteral("201 个字符")), name);
+            QCOMPARE(edit->text().size(), 201);
+            edit->setText(taken);
+            dialog.accept();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(dialog.fields().project.size() + dialog.fields().designer.size() + dialog.fields().checker.size(),
+                     std::size_t(600));  // 200 characters of three bytes
+        }
     }
 
     void startState()

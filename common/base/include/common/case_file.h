@@ -52,6 +52,12 @@ struct RecordFields {
 };
 inline constexpr std::string_view kRecordFieldNames[] = {"record.project", "record.designer", "record.checker"};
 
+// A title-block text holds at most this many characters (code points): a longer
+// one is refused where it comes in, never cut.
+inline constexpr std::size_t kRecordFieldMaxCharacters = 200;
+// The characters of a UTF-8 text (a malformed byte counts as one).
+std::size_t characterCount(std::string_view text);
+
 // The text a record.* name stands for; nullptr for any other name.
 std::string* recordField(RecordFields& fields, std::string_view name);
 const std::string* recordField(const RecordFields& fields, std::string_view name);

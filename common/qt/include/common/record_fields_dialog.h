@@ -8,6 +8,7 @@
 
 #include "common/case_file.h"
 
+class QLabel;
 class QLineEdit;
 
 namespace common {
@@ -17,8 +18,10 @@ class RecordFieldsDialog : public QDialog {
 public:
     RecordFieldsDialog(const casefile::RecordFields& fields, QWidget* parent = nullptr);
     casefile::RecordFields fields() const;
+    void accept() override;
 
 private:
+    QLabel* refusal_;
     QLineEdit* project_;
     QLineEdit* designer_;
     QLineEdit* checker_;
