@@ -16,7 +16,7 @@ source "$(dirname "$0")/record_numbers.sh"
 pipe=$examples/tolvane1-hot-air-pipe.t1case
 design=$examples/second-design.scase
 rating=$examples/second-rating.scase
-costs="cost.heat=40 cost.hours=8000 cost.inner=900 cost.outer=600 --step 0.002 --max 0.2"
+costs="cost.heat=40 cost.hours=8000 cost.inner=900 cost.outer=600 --step 0.01 --max 0.3"
 # kind | tool and arguments | the names column's heading in the HTML page
 cases=(
   "cooling|$t1 cooling --case $pipe|字段"
