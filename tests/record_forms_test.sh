@@ -16,12 +16,15 @@ source "$(dirname "$0")/record_numbers.sh"
 pipe=$examples/tolvane1-hot-air-pipe.t1case
 design=$examples/second-design.scase
 rating=$examples/second-rating.scase
+costs="cost.heat=40 cost.hours=8000 cost.inner=900 cost.outer=600 --step 0.01 --max 0.3"
 # kind | tool and arguments | the names column's heading in the HTML page
 cases=(
   "cooling|$t1 cooling --case $pipe|字段"
   "equal|$t1 equal --case $pipe|字段"
   "sizing|$t1 size cooling txtb2 txtt03<=36 --case $pipe|字段"
   "sizing-area|$t1 size cooling txtb2 q_area<=60 --case $pipe|字段"
+  "economic|$t1 size cooling txtb2 economic --case $pipe $costs cost.interest=0.08 cost.years=15|字段"
+  "economic-limit|$t1 size equal txtb1 economic q_area<=60 --case $pipe $costs cost.cover=30 cost.rate=0.15|字段"
   "design|$second --case $design|编号"
   "rating|$second --case $rating|编号"
   "no-solution|$second --case $design 1005=90|编号"
@@ -88,6 +91,26 @@ for row in "${cases[@]}"; do
     for f in "${forms[@]}"; do
       grep -q '可能的原因：冷出口 90 ℃ 不低于热入口 80 ℃' "$f" || fail "$kind: ${f##*/} does not give the cause"
       grep -q '备选方案' "$f" && fail "$kind: ${f##*/} lists an empty table of runners-up"
+    done
+  fi
+
+  if [[ $kind == economic* ]]; then
+    # The cost inputs by caption and unit, never by their cost.* names; the chart
+    # names the optimum by the thickness printed.
+    thickness=$(grep -E '^txtb[12]=' "$work/$kind.out" | cut -d= -f2)
+    for f in "${forms[@]}"; do
+      for caption in "热价 P（元/GJ）" "年运行时间 H（h/a）" "内保温层造价 C1（元/m³）" "外保温层造价 C2（元/m³）" \
+        "保护层造价 CP（元/m²）" "年分摊率 S" "热损失费用（元/a）" "投资（元）" "年费用（元/a）" \
+        "经济厚度 $(engineer "$thickness") m"; do
+        tr -d ' \n' <"$f" | grep -qF -- "$(tr -d ' ' <<<"$caption")" || fail "$kind: $caption missing in ${f##*/}"
+      done
+      grep -n 'cost\.' "$f" && fail "$kind: a cost.* name in ${f##*/}"
+      if [[ $kind == economic ]]; then
+        grep -q '年费用最小（不设限值）' "$f" || fail "$kind: ${f##*/} does not say there is no limit"
+        grep -nE '≤ *0? *$' "$f" && fail "$kind: ${f##*/} has a limit of nothing"
+      else
+        tr -d ' \n' <"$f" | grep -qF '年费用最小，且单位面积热损失≤60W/m²' || fail "$kind: ${f##*/} does not give the limit"
+      fi
     done
   fi
 

@@ -191,6 +191,99 @@ test('sizing finds the thinnest layer and 应用 types it in and calculates', as
   await context.close();
 });
 
+// The economic thickness as a person sets it up: the costs shown only for it, the
+// answer and its costs the batch tool's, the cost curves with the optimum marked, a
+// limit that can only thicken it, 应用, the 计算书, and the costs kept in a case
+// file the batch tool reads and across a reload. Pictures of the section at 1366 and
+// 360 px go to the screenshot folder.
+test('economic thickness: the batch tool\'s answer and costs, the cost curves, 应用, the record and the costs kept', async () => {
+  const kCosts = { heat: '40', hours: '8000', inner: '900', outer: '600', interest: '0.08', years: '15' };
+  const costArgs = Object.entries(kCosts).map(([k, v]) => `cost.${k}=${v}`);
+  const grid = ['--step', '0.01', '--max', '0.3'];
+  const section = (page) => page.locator('section[aria-labelledby="t1-size-title"]');
+  async function setUp(page) {
+    await typePipe(page, kPipe);
+    assert.equal(await page.isVisible('[data-role="costs"]'), false, 'no costs for a limit');
+    await page.selectOption('[data-field="sizing-method"]', 'economic');
+    await page.selectOption('[data-field="sizing-calculation"]', 'equal');
+    for (const [name, text] of [['sizing-limit', ''], ['sizing-step', '0.01'], ['sizing-max', '0.3']])
+      await page.fill(`[data-field="${name}"]`, text);
+    for (const [name, text] of Object.entries(kCosts)) await page.fill(`[data-field="cost.${name}"]`, text);
+    await answered(page, '/api/tolvane1/size', () => page.click('[data-action="size"]'));
+  }
+
+  const { context, page } = await openPage({ viewport: { width: 1366, height: 768 } });
+  await setUp(page);
+  const sized = new Map(batchLines(tolvane1Calc, ['size', 'equal', 'txtb2', 'economic', ...costArgs, ...grid, ...args(kPipe)]));
+  const thickness = sized.get('txtb2');
+  const answer = await page.textContent('[data-role="size-answer"]');
+  assert.match(answer, new RegExp(`^经济厚度：外保温层厚度 = ${thickness.replace('.', '\\.')} m（`));
+  assert.ok(answer.includes(`年费用 ${Number(sized.get('economic.annual_cost')).toFixed(2)} 元/a`), answer);
+  assert.ok(answer.includes(`热损失费用 ${Number(sized.get('economic.heat_cost')).toFixed(2)} 元/a`), answer);
+  assert.ok(answer.includes(`投资 ${Number(sized.get('economic.investment')).toFixed(2)} 元`), answer);
+  assert.ok(answer.includes(`S = ${sized.get('economic.rate')}）`), answer);
+  const chart = page.locator('[data-role="size-chart"]');
+  assert.equal(await chart.locator('path[stroke]').count(), 3, 'annual cost, heat cost, first cost\'s share');
+  assert.equal(await chart.locator('line.mark').count(), 1, 'the optimum marked');
+  assert.match(await chart.textContent(), /经济厚度/);
+  await section(page).scrollIntoViewIfNeeded();
+  await section(page).screenshot({ path: screenshotPath(screenshots, 'tolvane1-economic-1366.png') });
+
+  // A limit per square metre only thickens it, as the batch tool finds.
+  await page.selectOption('[data-field="sizing-criterion"]', 'q_area');
+  await page.fill('[data-field="sizing-limit"]', '60');
+  await answered(page, '/api/tolvane1/size', () => page.click('[data-action="size"]'));
+  const limited = new Map(batchLines(tolvane1Calc,
+    ['size', 'equal', 'txtb2', 'economic', 'q_area<=60', ...costArgs, ...grid, ...args(kPipe)]));
+  const thicker = limited.get('txtb2');
+  assert.ok(Number(thicker) >= Number(thickness), `${thicker} under ${thickness}`);
+  assert.match(await page.textContent('[data-role="size-answer"]'),
+    new RegExp(`外保温层厚度 = ${thicker.replace('.', '\\.')} m（.*只计满足 单位面积热损失 ≤ 60 W/m² 的网格点`));
+
+  // 应用 types it in and calculates; the record tells the economic thickness.
+  await answered(page, '/api/tolvane1/equal', () => page.click('#tolvane1 [data-action="apply"]'));
+  assert.equal(await pipeField(page, 'txtb2').inputValue(), thicker);
+  await expectFields(page, pipeField, [...limited].filter(([n]) => n.startsWith('txt') && n !== 'txtb2'), 'after 应用');
+  const [tab] = await Promise.all([context.waitForEvent('page'), page.click('#tolvane1 [data-action="record"]')]);
+  await tab.waitForFunction(() => document.adoptedStyleSheets.length > 0);
+  const record = await tab.textContent('body');
+  assert.match(record, /经济厚度/);
+  assert.match(record, /年费用最小，且 单位面积热损失 ≤ 60 W\/m²/);
+
+  // The costs go into the case file the batch tool runs, and stay across a reload.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#tolvane1 [data-action="case-save"]')]);
+  const saved = fs.readFileSync(await download.path(), 'utf8');
+  assert.ok(saved.endsWith(`${costArgs.join('\n')}\n`), saved);
+  assert.deepEqual(batchLines(tolvane1Calc, ['size', 'equal', 'txtb2', 'economic', ...grid, '--case', await download.path()]),
+    batchLines(tolvane1Calc, ['size', 'equal', 'txtb2', 'economic', ...costArgs, ...grid, ...args({ ...kPipe, txtb2: thicker })]));
+  await page.reload();
+  await page.waitForSelector('html[data-ready]');
+  assert.equal(await page.inputValue('[data-field="sizing-method"]'), 'economic');
+  assert.equal(await page.isVisible('[data-role="costs"]'), true);
+  assert.equal(await page.inputValue('[data-field="cost.interest"]'), '0.08');
+  // An opened case brings its own costs: those it leaves out are empty.
+  await page.setInputFiles('#tolvane1 [data-role="case-file"]',
+    { name: 'e.t1case', mimeType: 'text/plain', buffer: Buffer.from('# Tolvane1 case 1\nTxttin=300\ncost.heat=25\n') });
+  await page.waitForFunction(() => document.querySelector('[data-field="cost.heat"]').value === '25');
+  assert.equal(await page.inputValue('[data-field="cost.interest"]'), '');
+  await context.close();
+
+  // On a phone the section fits the width.
+  const phone = await openPage({ viewport: { width: 360, height: 780 }, isMobile: true, hasTouch: true });
+  await setUp(phone.page);
+  assert.equal(await phone.page.locator('[data-role="size-chart"] path[stroke]').count(), 3);
+  assert.equal(await phone.page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth), 0);
+  // The optimum's label near the right end stays inside the drawing.
+  const clipped = await phone.page.$$eval('[data-role="size-chart"] text', (all) => all.filter((t) => {
+    const svg = t.ownerSVGElement.getBoundingClientRect(), r = t.getBoundingClientRect();
+    return r.left < svg.left - 0.5 || r.right > svg.right + 0.5;
+  }).map((t) => t.textContent));
+  assert.deepEqual(clipped, []);
+  await section(phone.page).scrollIntoViewIfNeeded();
+  await section(phone.page).screenshot({ path: screenshotPath(screenshots, 'tolvane1-economic-360.png') });
+  await phone.context.close();
+});
+
 test('a saved case file is one the batch tools run as the page would', async () => {
   const { context, page } = await openPage();
   await typePipe(page, kPipe);

@@ -82,7 +82,10 @@ export function lineChart(svg, { title, xTitle, yTitle, series, marks = [], limi
   }
   for (const m of marks) {
     svg.append(el('line', { x1: px(m.x), x2: px(m.x), y1: top, y2: H - bottom, class: 'mark' }));
-    svg.append(el('text', { x: px(m.x) + 4, y: H - bottom - 6, class: 'note' }, m.label));
+    // A label that would pass the drawing's right edge stands left of its line.
+    const end = px(m.x) + 4 + textWidth(m.label) > W - 2;
+    svg.append(el('text', { x: end ? px(m.x) - 4 : px(m.x) + 4, y: H - bottom - 6, class: 'note',
+      ...(end ? { 'text-anchor': 'end' } : {}) }, m.label));
   }
   series.forEach((s) => {
     let d = '', pen = 'M';

@@ -60,7 +60,15 @@ export const tolvane1 = {
   // Results a sizing can hold below a limit; the outlet ones need the cooling-pipe calculation.
   sizingCriteria: [
     { name: 'txtt03' }, { name: 'txtt3', coolingOnly: true }, { name: 'txtt3p', coolingOnly: true },
-    { name: 'txtQ_rate' }, { name: 'txtQ_lv' },
+    { name: 'txtQ_rate' }, { name: 'txtQ_lv' }, { name: 'q_area', caption: '单位面积热损失', unit: 'W/m²' },
+  ],
+  // The economic thickness's cost inputs: cost.NAME in case files, NAME in the
+  // request's "cost"; caption and unit. 保护层造价 may stay empty (free); S is given
+  // itself or from i and n.
+  costs: [
+    ['heat', '热价 P', '元/GJ'], ['hours', '年运行时间 H', 'h/a'], ['inner', '内保温层造价 C1', '元/m³'],
+    ['outer', '外保温层造价 C2', '元/m³'], ['cover', '保护层造价 CP', '元/m²'], ['rate', '年分摊率 S', ''],
+    ['interest', '年利率 i', ''], ['years', '计算年限 n', 'a'],
   ],
 };
 

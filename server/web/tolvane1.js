@@ -3,7 +3,9 @@
 // the answer's writes are put into the result fields in their order and a fault's
 // message shown beside the buttons. A cooling run asks for the profile along the
 // pipe with its results, for the chart and the table. The inputs are kept in
-// local storage.
+// local storage. The sizing finds the thinnest layer under a limit or the economic
+// thickness (least annual cost), whose cost inputs go with the inputs into local
+// storage and case files.
 
 import { tolvane1 as T, captionWithUnit } from './fields.js';
 import { postJson, serverFault, writesOf } from './api.js';
@@ -216,8 +218,12 @@ export function setUp(panel) {
 
   // ---- sizing
   const sizingSlot = $('[data-slot="sizing"]');
-  const caption = (name) => (T.inputs.find((f) => f.name === name) || T.results.find((f) => f.name === name));
+  const costSlot = $('[data-slot="costs"]');
+  const costBox = $('[data-role="costs"]');
+  const caption = (name) => (T.inputs.find((f) => f.name === name) || T.results.find((f) => f.name === name) ||
+    T.sizingCriteria.find((c) => c.name === name && c.caption));
   const sizingControls = {
+    method: select('sizing-method', '反算方法', [['limit', '满足限值的最小厚度'], ['economic', '经济厚度（年费用最小）']]),
     layer: select('sizing-layer', '反算的保温层', T.sizingLayers.map((n) => [n, caption(n).caption])),
     calculation: select('sizing-calculation', '计算', [['cooling', '进出口温度不同（逐段计算）'], ['equal', '进出口温度相同']]),
     criterion: select('sizing-criterion', '判据', T.sizingCriteria.map(({ name }) => {
@@ -228,6 +234,10 @@ export function setUp(panel) {
     step: text('sizing-step', '厚度步长（m）', '0.001'),
     max: text('sizing-max', '厚度上限（m）', '0.5'),
   };
+  // The cost inputs by their cost.* names, as the case file keeps them.
+  const costControls = Object.fromEntries(T.costs.map(([name, shown, unit]) =>
+    [`cost.${name}`, text(`cost.${name}`, unit ? `${shown}（${unit}）` : shown, '', costSlot)]));
+  const formControls = { ...sizingControls, ...costControls };
   function select(id, label, options) {
     const row = ui.fieldRow(id, label);
     const s = document.createElement('select');
@@ -247,23 +257,27 @@ export function setUp(panel) {
     sizingSlot.append(row);
     return s;
   }
-  function text(id, label, initial) {
+  function text(id, label, initial, slot = sizingSlot) {
     const row = ui.fieldRow(id, label, { number: true });
-    sizingSlot.append(row);
+    slot.append(row);
     const input = row.querySelector('input');
     input.value = initial;
     return input;
   }
   function sizingForm() {
-    return Object.fromEntries(Object.entries(sizingControls).map(([k, c]) => [k, c.value]));
+    return Object.fromEntries(Object.entries(formControls).map(([k, c]) => [k, c.value]));
   }
-  if (kept.sizing) for (const [k, c] of Object.entries(sizingControls))
+  if (kept.sizing) for (const [k, c] of Object.entries(formControls))
     if (typeof kept.sizing[k] === 'string' && (c.tagName !== 'SELECT' || [...c.options].some((o) => o.value === kept.sizing[k])))
       c.value = kept.sizing[k];
-  for (const c of Object.values(sizingControls)) {
+  for (const c of Object.values(formControls)) {
     c.addEventListener('change', save);
     c.addEventListener('input', refreshStale);
   }
+  // The costs are asked for only for the economic thickness.
+  const refreshMethod = () => { costBox.hidden = sizingControls.method.value !== 'economic'; };
+  sizingControls.method.addEventListener('change', refreshMethod);
+  refreshMethod();
   // The outlet criteria need the cooling-pipe calculation.
   function refreshCriteria() {
     const equal = sizingControls.calculation.value === 'equal';
@@ -279,10 +293,18 @@ export function setUp(panel) {
   const applyButton = $('[data-action="apply"]');
   async function sizeNow(signal) {
     const form = sizingForm();
+    const economic = form.method === 'economic';
+    const limited = !economic || form.limit.trim() !== '';
     const request = {
       inputs: inputs(), calculation: form.calculation, layer: form.layer,
       criterion: `${form.criterion}<=${form.limit.trim()}`, step: form.step.trim(), max: form.max.trim(),
     };
+    if (economic) {
+      // The economic thickness; a limit, when given, only makes it thicker.
+      request.limit = limited ? request.criterion : undefined;
+      request.criterion = 'economic';
+      request.cost = Object.fromEntries(T.costs.map(([name]) => [name, form[`cost.${name}`]]).filter(([, v]) => v !== ''));
+    }
     save();
     sizing = null;
     sizingKey = null;
@@ -302,13 +324,41 @@ export function setUp(panel) {
     const f = caption(form.criterion);
     if (body.error) {
       sizeAnswer.textContent = body.error.message;
+    } else if (economic) {
+      const e = body.economic || {};
+      const money = (v) => (typeof v === 'number' ? v.toFixed(2) : '—');
+      sizeAnswer.textContent = `经济厚度：${caption(form.layer).caption} = ${body.layer_text} m（年费用 ${money(e.annual_cost)} 元/a，` +
+        `其中热损失费用 ${money(e.heat_cost)} 元/a；投资 ${money(e.investment)} 元，年分摊率 S = ${e.rate ?? '—'}）` +
+        (limited ? `；只计满足 ${f.caption} ≤ ${form.limit.trim()}${f.unit ? ` ${f.unit}` : ''} 的网格点` : '');
+      sizing = { request, layerText: body.layer_text };
+      applyButton.disabled = false;
     } else {
-      const value = (writesOf(body).find(([n]) => n === form.criterion) || [])[1] ?? '';
+      // The loss per square metre is no field: its value is the curve's at the answer.
+      const atAnswer = (body.curve || []).find(([t]) => t === body.layer_text)?.[1];
+      const value = (writesOf(body).find(([n]) => n === form.criterion) || [])[1] ??
+        (typeof atAnswer === 'number' ? `${atAnswer.toFixed(3)} ${f.unit}` : '');
       sizeAnswer.textContent = `满足判据的最小厚度：${form.layer} = ${body.layer_text} m（${f.caption} = ${value}）`;
       sizing = { request, layerText: body.layer_text };
       applyButton.disabled = false;
     }
-    if (curve.length) {
+    const costs = economic ? (body.cost_curve || []).map(([t, ...v]) => [Number(t), ...v]) : [];
+    if (costs.length) {
+      // The annual cost and its two parts; the first cost's share is S × 投资 (the
+      // annual cost less the heat's where S is not known: no answer).
+      const rate = body.economic?.rate;
+      const share = ([, annual, heat, investment]) => (investment === null ? null
+        : typeof rate === 'number' ? rate * investment : annual - heat);
+      sizeChart.toggleAttribute('hidden', false);
+      lineChart(sizeChart, {
+        title: '年费用曲线', xTitle: `${caption(form.layer).caption}（m）`, yTitle: '费用（元/a）',
+        series: [
+          { name: '年费用', colour: '#2471a3', points: costs.map(([t, annual]) => [t, annual]) },
+          { name: '热损失费用', colour: '#c0392b', points: costs.map(([t, , heat]) => [t, heat]) },
+          { name: '投资年分摊（S × 投资）', colour: '#1e8449', points: costs.map((p) => [p[0], share(p)]) },
+        ],
+        marks: sizing ? [{ x: Number(body.layer_text), label: '经济厚度' }] : [],
+      });
+    } else if (curve.length && !economic) {
       sizeChart.toggleAttribute('hidden', false);
       lineChart(sizeChart, {
         title: '反算曲线', xTitle: `${caption(form.layer).caption}（m）`, yTitle: captionWithUnit(f),
@@ -339,8 +389,8 @@ export function setUp(panel) {
     target.value = sizing.layerText;
     save();
     refreshStale();
-    const { layer, criterion, step, max } = sizing.request;
-    const ran = await calculate(sizing.request.calculation, { layer, criterion, step, max }, applyButton);
+    const { layer, criterion, step, max, limit, cost } = sizing.request;
+    const ran = await calculate(sizing.request.calculation, { layer, criterion, step, max, limit, cost }, applyButton);
     const f = byName.get(layer);
     ui.showApplied(appliedLine, [target],
       `已应用：${f.caption} = ${target.value} ${f.unit}，${ran ? '已重新计算' : '重新计算没有完成'}`);
@@ -354,10 +404,13 @@ export function setUp(panel) {
   ui.setUpCaseFiles(panel, error, {
     marker: T.caseMarker,
     suffix: T.caseSuffix,
-    names: [...T.inputs.map((f) => f.name), ...ui.kRecordNames],
-    pairs: () => [...T.inputs.map((f) => [f.name, field(f.name).value]), ...titleBlock.pairs()],
+    names: [...T.inputs.map((f) => f.name), ...ui.kRecordNames, ...Object.keys(costControls)],
+    // The cost lines after the title block's, only those set, as the window writes them.
+    pairs: () => [...T.inputs.map((f) => [f.name, field(f.name).value]), ...titleBlock.pairs(),
+      ...Object.entries(costControls).map(([name, c]) => [name, c.value]).filter(([, text]) => text !== '')],
     apply: (entries) => {
       for (const f of T.inputs) field(f.name).value = entries.get(f.name) ?? '';
+      for (const [name, c] of Object.entries(costControls)) c.value = entries.get(name) ?? '';
       titleBlock.apply(entries);
       refreshMaterialNotes();
       save();

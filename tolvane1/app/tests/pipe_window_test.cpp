@@ -27,6 +27,7 @@
 #include "chart_thinning.h"
 #include "common/qt_translations.h"
 #include "common/record_fields_dialog.h"
+#include "common/round_trip.h"
 #include "pipe_window.h"
 #include "pipe_window_layout.h"
 #include "profile_window.h"
@@ -982,6 +983,11 @@ private slots:
         QCOMPARE(d->chart()->series().size(), 4);  // annual cost, heat cost, first cost's share, optimum
         QTest::mouseClick(d->applyButton(), Qt::LeftButton);
         QCOMPARE(field("txtb2")->text(), answer);
+        // The record the window exports then has the 经济厚度 section with the costs there.
+        const QString record = QString::fromStdString(form->recordHtml());
+        QVERIFY(record.contains("<h2>经济厚度</h2>"));
+        QVERIFY(record.contains(
+            QString::fromStdString(common::roundTripText(expected.points[*expected.answer].costs->annual))));
 
         // With a limit, only points that meet it count: never thinner.
         d->findChild<QLineEdit*>("sizingLimit")->setText("30");

@@ -149,45 +149,69 @@ void profileSection(record::Document& doc, const ProfileStore& store)
     doc.table(std::move(header), std::move(rows), "profile");
 }
 
+// The criterion's caption, the limit and the unit: "管道入口端外保温层外表面温度 ≤ 50 ℃".
+std::string limitText(const SizingRequest& req)
+{
+    const CriterionInfo criterion = criterionInfo(req.criterion);
+    return criterion.caption + " ≤ " + record::engineerNumber(roundTripText(req.limit)) + " " + criterion.unit;
+}
+
 void sizingSection(record::Document& doc, const SizingRequest& req, const SizingResult& res)
 {
     const CriterionInfo criterion = criterionInfo(req.criterion);
     const std::string& criterionName = criterion.caption;
     const std::string& unit = criterion.unit;
     const std::string layerCaption = req.layer == field::txtb1 ? "内保温层厚度" : "外保温层厚度";
-    const std::string limitText = record::engineerNumber(roundTripText(req.limit));
-    doc.heading("保温厚度反算");
-    doc.keyValues(
-        {
-            {"反算的保温层", layerCaption},
-            {"计算", calculationTitle(req.calculation)},
-            {"判据", criterionName + " ≤ " + limitText + " " + unit},
-            {"厚度网格", "0 至 " + req.max + " m，步长 " + req.step + " m"},
-            {"已计算的网格点", std::to_string(res.points.size())},
-        },
-        "sizing");
-
-    record::Chart chart;
-    chart.xLabel = "保温层厚度（m）";
-    chart.yLabel = criterionName + "（" + unit + "）";
-    record::Series s{criterionName, "#2471a3", {}, {}};
-    for (const SizingPoint& p : res.points) {
-        if (p.fault)
-            continue;
-        s.x.push_back(thicknessValue(p));
-        s.y.push_back(p.value);
+    const std::string limitNumber = record::engineerNumber(roundTripText(req.limit));
+    // An economic sizing may go without a limit; then there is no criterion to draw.
+    const bool limited = !req.criterion.empty();
+    std::vector<std::pair<std::string, std::string>> rows = {
+        {"反算的保温层", layerCaption},
+        {"计算", calculationTitle(req.calculation)},
+        {"判据", limitText(req)},
+        {"厚度网格", "0 至 " + req.max + " m，步长 " + req.step + " m"},
+        {"已计算的网格点", std::to_string(res.points.size())},
+    };
+    if (req.economic) {
+        rows[2].second = limited ? "年费用最小，且 " + limitText(req) : "年费用最小（不设限值）";
+        rows.insert(rows.begin(), {"反算方法", "经济厚度（年费用最小）"});
     }
-    chart.series.push_back(std::move(s));
-    chart.hasLimit = true;
-    chart.limit = req.limit;
-    chart.limitLabel = "限值 " + limitText;
-    doc.chart(std::move(chart));
+    doc.heading("保温厚度反算");
+    doc.keyValues(std::move(rows), "sizing");
+
+    if (limited) {
+        record::Chart chart;
+        chart.xLabel = "保温层厚度（m）";
+        chart.yLabel = criterionName + "（" + unit + "）";
+        record::Series s{criterionName, "#2471a3", {}, {}};
+        for (const SizingPoint& p : res.points) {
+            if (p.fault)
+                continue;
+            s.x.push_back(thicknessValue(p));
+            s.y.push_back(p.value);
+        }
+        chart.series.push_back(std::move(s));
+        chart.hasLimit = true;
+        chart.limit = req.limit;
+        chart.limitLabel = "限值 " + limitNumber;
+        doc.chart(std::move(chart));
+    }
 
     if (res.cancelled)
         doc.paragraph("反算已取消，没有结果。", "fault");
+    else if (res.answer && req.economic)
+        doc.paragraph(
+            layerCaption + " = " + record::engineerNumber(res.points[*res.answer].thickness) +
+                " m（经济厚度：年费用最小" +
+                (limited
+                     ? "；判据：" + limitText(req) + "，计算值 " +
+                           record::engineerNumber(formatNumber(res.points[*res.answer].value, kPattern3)) + " " + unit
+                     : std::string()) +
+                "）",
+            "answer");
     else if (res.answer)
         doc.paragraph(layerCaption + " = " + record::engineerNumber(res.points[*res.answer].thickness) + " m（判据：" +
-                          criterionName + " ≤ " + limitText + " " + unit + "，计算值 " +
+                          limitText(req) + "，计算值 " +
                           record::engineerNumber(formatNumber(res.points[*res.answer].value, kPattern3)) + " " + unit +
                           "）",
                       "answer");
@@ -203,6 +227,97 @@ void sizingSection(record::Document& doc, const SizingRequest& req, const Sizing
         doc.table({{"厚度（m）", record::ColumnKind::Value}, {"故障", record::ColumnKind::Note}}, std::move(faults),
                   "sizing-faults");
     }
+}
+
+// The economic thickness's mark on the cost chart: a line up from the axis to the
+// least annual cost and a small diamond around it, sized on the chart's own axes.
+record::Series optimumMark(const record::Chart& chart, double x, double y, std::string name)
+{
+    const record::ChartAxes axes = record::chartAxes(chart);
+    const double dx = (axes.xmax - axes.xmin) * 0.012, dy = (axes.ymax - axes.ymin) * 0.025;
+    auto inX = [&](double v) { return std::clamp(v, axes.xmin, axes.xmax); };
+    auto inY = [&](double v) { return std::clamp(v, axes.ymin, axes.ymax); };
+    record::Series mark{std::move(name), "#000000", {}, {}};
+    const std::pair<double, double> path[] = {
+        {x, axes.ymin}, {x, y - dy}, {x + dx, y}, {x, y + dy}, {x - dx, y}, {x, y - dy},
+    };
+    for (const auto& [px, py] : path) {
+        mark.x.push_back(inX(px));
+        mark.y.push_back(inY(py));
+    }
+    return mark;
+}
+
+// The cost inputs by their captions, S, the costs at the answer and the curve of the
+// annual cost and its two parts.
+void economicSection(record::Document& doc, const SizingRequest& req, const SizingResult& res, const Outcome& outcome)
+{
+    const CostTexts& texts = *req.economic;
+    doc.heading("经济厚度");
+    doc.paragraph(
+        "年费用 = 热损失费用 + S × 投资。热损失费用 = Q·H·3.6×10⁻⁶·P，Q 为该厚度下计算所得的管道的总热损失量；"
+        "投资 = C1·V1 + C2·V2 + CP·A，V1、V2 为内、外保温层的体积，A 为外表面积，均按管长计。"
+        "经济厚度是计算得出结果" +
+            std::string(req.criterion.empty() ? "" : "且满足判据") + "的网格点中年费用最小者，相等时取较薄者。",
+        "note");
+
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (std::string_view name : {"cost.heat", "cost.hours", "cost.inner", "cost.outer"})
+        inputs.push_back({costCaption(name), *costField(texts, name)});
+    inputs.push_back({costCaption("cost.cover"), texts.cover.empty() ? std::string("0（未给出）") : texts.cover});
+    if (!texts.rate.empty()) {
+        inputs.push_back({costCaption("cost.rate"), texts.rate});
+    } else {
+        inputs.push_back({costCaption("cost.interest"), texts.interest});
+        inputs.push_back({costCaption("cost.years"), texts.years});
+        if (res.costs)
+            inputs.push_back({"年分摊率 S = i(1+i)ⁿ / ((1+i)ⁿ − 1)", roundTripText(res.costs->rate)});
+    }
+    doc.keyValues(std::move(inputs), "economic-inputs");
+
+    if (!res.answer || !res.costs || !res.points[*res.answer].costs)
+        return;
+    const SizingPoint& best = res.points[*res.answer];
+    const PointCosts& c = *best.costs;
+    const double rate = res.costs->rate;
+    std::vector<std::pair<std::string, std::string>> rows;
+    FieldTexts at = req.inputs;
+    *inputText(at, req.layer) = best.thickness;
+    if (const auto geometry = insulationGeometry(at)) {
+        rows.push_back({"内保温层体积 V1（m³）", record::derivedNumber(geometry->volumeInner)});
+        rows.push_back({"外保温层体积 V2（m³）", record::derivedNumber(geometry->volumeOuter)});
+        rows.push_back({"外表面积 A（m²）", record::derivedNumber(geometry->area)});
+    }
+    for (const FieldWrite& w : outcome.writes)
+        if (w.field == field::txtQ1)
+            rows.push_back({"管道的总热损失量 Q（W）", w.text});
+    rows.push_back({"热损失费用（元/a）", roundTripText(c.heat)});
+    rows.push_back({"投资（元）", roundTripText(c.investment)});
+    rows.push_back({"投资年分摊 S × 投资（元/a）", record::derivedNumber(rate * c.investment)});
+    rows.push_back({"年费用（元/a）", roundTripText(c.annual)});
+    doc.keyValues(std::move(rows), "economic");
+
+    record::Chart chart;
+    chart.xLabel = (req.layer == field::txtb1 ? "内保温层厚度" : "外保温层厚度") + std::string("（m）");
+    chart.yLabel = "费用（元/a）";
+    record::Series annual{"年费用", "#2471a3", {}, {}}, heat{"热损失费用", "#c0392b", {}, {}},
+        share{"投资年分摊 S × 投资", "#1e8449", {}, {}};
+    for (const SizingPoint& p : res.points) {
+        if (p.fault || !p.costs)
+            continue;
+        const double x = thicknessValue(p);
+        for (auto [series, y] :
+             {std::pair{&annual, p.costs->annual}, {&heat, p.costs->heat}, {&share, rate * p.costs->investment}}) {
+            series->x.push_back(x);
+            series->y.push_back(y);
+        }
+    }
+    chart.series = {std::move(annual), std::move(heat), std::move(share)};
+    chart.series.push_back(optimumMark(chart, thicknessValue(best), c.annual,
+                                       "经济厚度 " + record::engineerNumber(best.thickness) + " m"));
+    doc.chart(std::move(chart));
+    if (!req.criterion.empty())
+        doc.paragraph("曲线画出全部网格点；不满足判据（" + limitText(req) + "）的网格点不参与比较。", "note");
 }
 
 }  // namespace
@@ -313,8 +428,11 @@ record::Document recordDocument(const RecordData& d)
                                       : "停止前写出的结果字段：" + written + "；其余结果字段保留原来的内容。");
     }
 
-    if (d.sizing && d.sizingResult)
+    if (d.sizing && d.sizingResult) {
         sizingSection(doc, *d.sizing, *d.sizingResult);
+        if (d.sizing->economic)
+            economicSection(doc, *d.sizing, *d.sizingResult, d.outcome);
+    }
     if (d.profile && !d.outcome.fault)
         totalsSection(doc, *d.profile, d.outcome);
     if (d.profile && (d.profile->size() > 0 || !d.outcome.fault))

@@ -687,5 +687,69 @@ TEST(Record, SizingRecordHasTheCurveAndTheAnswer)
     EXPECT_EQ(buildRecord(d), html);
 }
 
+// An economic sizing's record: the 判据 row says there is no limit rather than "≤ 0",
+// the costs at the answer are the grid point's, and the cost chart's mark stands on
+// the least annual cost; a limit is named where one is given.
+TEST(Record, EconomicRecordHasTheCostsAndTheMarkedOptimum)
+{
+    struct Case {
+        const char* name;
+        const char* criterion;
+        double limit;
+        const char* rule;  // the 判据 row
+    };
+    const Case cases[] = {
+        {"no limit", "", 0, "年费用最小（不设限值）"},
+        {"loss per square metre", "q_area", 60, "年费用最小，且 单位面积热损失 ≤ 60 W/m²"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SizingRequest r = equalSizing(c.criterion, c.limit);
+        r.step = "0.01";
+        r.max = "0.3";
+        r.economic = everydayCosts();
+        const SizingResult res = runSizing(r, threads(2)).value();
+        ASSERT_TRUE(res.answer);
+        const SizingPoint& best = res.points[*res.answer];
+        RecordData d;
+        d.calculation = r.calculation;
+        d.inputs = with(r.inputs, field::txtb2, best.thickness.c_str());
+        d.outcome = runFields(CalculationKind::EqualTemperature, d.inputs);
+        d.sizing = &r;
+        d.sizingResult = &res;
+        const common::record::Document doc = recordDocument(d);
+        auto row = [&](const std::string& id, const std::string& caption) {
+            for (const auto& b : doc.blocks)
+                if (b.id == id)
+                    for (const auto& cells : b.rows)
+                        if (cells.at(0) == caption)
+                            return cells.at(1);
+            return std::string("(none)");
+        };
+        EXPECT_EQ(row("sizing", "判据"), c.rule);
+        EXPECT_EQ(row("economic", "年费用（元/a）"), common::roundTripText(best.costs->annual));
+        EXPECT_EQ(row("economic", "热损失费用（元/a）"), common::roundTripText(best.costs->heat));
+        EXPECT_EQ(row("economic", "投资（元）"), common::roundTripText(best.costs->investment));
+        EXPECT_EQ(row("economic-inputs", "年分摊率 S"), "0.2");
+        // The mark: up from the axis to the optimum, round it and back.
+        const common::record::Block* costChart = nullptr;
+        for (const auto& b : doc.blocks)
+            if (b.kind == common::record::Block::Kind::Chart && b.chart.yLabel == "费用（元/a）")
+                costChart = &b;
+        ASSERT_NE(costChart, nullptr);
+        const common::record::Series& mark = costChart->chart.series.back();
+        EXPECT_EQ(mark.name, "经济厚度 " + common::record::engineerNumber(best.thickness) + " m");
+        const double x = thicknessValue(best), y = best.costs->annual;
+        EXPECT_EQ(mark.x.front(), x);
+        EXPECT_LT(mark.y.front(), y);
+        ASSERT_EQ(mark.x.size(), 6u);
+        EXPECT_LT(mark.x[4], x);
+        EXPECT_GT(mark.x[2], x);
+        EXPECT_EQ(mark.y[2], y);
+        EXPECT_EQ(mark.y[4], y);
+        expectWellFormedHtml(common::record::renderHtml(doc));
+    }
+}
+
 }  // namespace
 }  // namespace tolvane1
