@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -182,15 +183,14 @@ Reply pipeRecord(const PipeCall& call, const std::atomic<bool>& cancel)
     return Reply{200, kHtml, tolvane1::buildRecord(record)};
 }
 
-// The one field's text; 422 with the fault when the calculation stopped before it.
+// The one field's text; 422 with the reason when the calculation ended without writing
+// it, or left it empty (as a click without a solution clears its results).
 template <class Outcome, class Field>
-Reply fieldText(const Outcome& outcome, const Field& field, std::optional<std::string> fault)
+Reply fieldText(const Outcome& outcome, const Field& field, const std::function<std::string()>& reason)
 {
-    if (const auto text = writtenText(outcome, field))
+    if (const auto text = writtenText(outcome, field); text && !text->empty())
         return Reply{200, kText, *text};
-    if (fault)
-        return Reply{422, kText, *fault};
-    return Reply{200, kText, ""};
+    return Reply{422, kText, reason()};
 }
 
 // A request body kept within its route's cap: the bytes past it are counted and
@@ -1107,7 +1107,7 @@ void HttpServer::Impl::addRoutes()
     };
     auto pipeField = [](const PipeCall& call, const std::atomic<bool>& cancel) {
         const tolvane1::Outcome o = runPipe(call, stoppable(cancel));
-        return fieldText(o, call.field, o.fault ? std::optional(faultLine(*o.fault)) : std::nullopt);
+        return fieldText(o, call.field, [&] { return unwrittenReason(o, call.kind, call.field); });
     };
     getText(
         "/api/tolvane1/equal.txt",
@@ -1118,7 +1118,8 @@ void HttpServer::Impl::addRoutes()
     getText("/api/second/click.txt", decodeExchangerQuery,
             [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
                 const second::Outcome o = runClick(call, cancel);
-                return fieldText(o, std::stoi(call.field), std::nullopt);
+                const int field = std::stoi(call.field);
+                return fieldText(o, field, [&] { return unwrittenReason(o, field); });
             });
 }
 

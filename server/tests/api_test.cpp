@@ -310,12 +310,13 @@ TEST_F(Api, ExchangerClicksEqualTheBatchToolsLines)
         const char* mode;
         const char* arrangement;
         int width;
+        const char* unwritten;  // the reason's kind when the click writes no area
     } cases[] = {
-        {"design", kDesignCase, "设计", "1016", 726},
-        {"design staggered, narrow", kDesignCase, "设计", "1017", 300},
-        {"rating", kRatingCase, "校核", "1016", 726},
-        {"no mode item", kDesignCase, "none", "none", 726},
-        {"no solution", {{"1001", "80"}, {"1002", "79.99"}}, "设计", "1016", 726},
+        {"design", kDesignCase, "设计", "1016", 726, nullptr},
+        {"design staggered, narrow", kDesignCase, "设计", "1017", 300, nullptr},
+        {"rating", kRatingCase, "校核", "1016", 726, nullptr},
+        {"no mode item", kDesignCase, "none", "none", 726, "no-mode: "},
+        {"no solution", {{"1001", "80"}, {"1002", "79.99"}}, "设计", "1016", 726, "no-solution: "},
     };
     httpc::Client c = server_->client();
     for (const auto& k : cases) {
@@ -337,8 +338,58 @@ TEST_F(Api, ExchangerClicksEqualTheBatchToolsLines)
         params.emplace("field", "1024");
         const auto res = c.Get("/api/second/click.txt", params, {});
         ASSERT_TRUE(res);
-        EXPECT_EQ(res->status, 200);
-        EXPECT_EQ(res->body, lineValue(batch.out, "1024").value_or(""));
+        if (!k.unwritten) {
+            EXPECT_EQ(res->status, 200);
+            EXPECT_EQ(res->body, lineValue(batch.out, "1024"));
+        } else {
+            // The click wrote no area (or cleared it): 422 and why, never an empty 200.
+            EXPECT_EQ(lineValue(batch.out, "1024").value_or(""), "");
+            EXPECT_EQ(res->status, 422);
+            EXPECT_EQ(res->body.rfind(k.unwritten, 0), 0u) << res->body;
+        }
+    }
+}
+
+// A text route answers 200 only with a result's text. The exchanger's inputs are the
+// fields its mode reads: a field read in one mode is written in the other.
+TEST_F(Api, TextRoutesAnswerOnlyResults)
+{
+    const struct {
+        const char* path;
+        Inputs inputs;
+        const char* mode;  // the exchanger's
+        const char* field;
+        int status;
+        const char* start;  // of the body (of the error code for a 400)
+    } cases[] = {
+        {"/api/second/click.txt", kDesignCase, "设计", "1020", 200, "31"},
+        {"/api/second/click.txt", kDesignCase, "设计", "1001", 400, "not-a-result"},
+        {"/api/second/click.txt", kDesignCase, "设计", "1002", 400, "not-a-result"},
+        {"/api/second/click.txt", kRatingCase, "校核", "1002", 200, "45"},
+        {"/api/second/click.txt", kRatingCase, "校核", "1020", 400, "not-a-result"},
+        {"/api/second/click.txt", kRatingCase, "校核", "1087", 422, "not-written: "},
+        // The equal-temperature calculation clears the outlet's results.
+        {"/api/tolvane1/equal.txt", kEverydayPipe, nullptr, "txtt1", 422, "not-written: "},
+        {"/api/tolvane1/cooling.txt", kEverydayPipe, nullptr, "txtt1", 200, ""},
+    };
+    httpc::Client c = server_->client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.path) + " " + k.field);
+        httpc::Params params(k.inputs.begin(), k.inputs.end());
+        params.emplace("field", k.field);
+        if (k.mode)
+            params.emplace("mode", k.mode);
+        const auto res = c.Get(k.path, params, {});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, k.status) << res->body;
+        if (k.status == 400) {
+            EXPECT_EQ(Json::parse(res->body, nullptr, false)["error"]["code"], k.start) << res->body;
+        } else if (k.status == 200 && *k.start) {
+            EXPECT_EQ(res->body, k.start);
+        } else {
+            EXPECT_EQ(res->body.rfind(k.start, 0), 0u) << res->body;
+        }
+        EXPECT_FALSE(res->body.empty());  // never an empty text, whatever the answer
     }
 }
 
@@ -637,7 +688,9 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
         const char* code;
     } gets[] = {
         {"no field", "/api/tolvane1/equal.txt?txtL1=1", "missing"},
-        {"field not a result", "/api/tolvane1/cooling.txt?field=txtL1", "bad-value"},
+        // An input asked as a result is not-a-result (it was bad-value before the text routes told it apart).
+        {"field an input", "/api/tolvane1/cooling.txt?field=txtL1", "not-a-result"},
+        {"field no field", "/api/tolvane1/cooling.txt?field=txtX", "bad-value"},
         {"unknown parameter", "/api/second/click.txt?field=1024&1027=1", "unknown-name"},
         {"width not a number", "/api/second/click.txt?field=1024&width=7x", "bad-value"},
     };
