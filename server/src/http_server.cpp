@@ -13,10 +13,12 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
 #include "api.h"
 #include "common/record_html.h"
@@ -35,6 +37,7 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
@@ -410,6 +413,7 @@ struct HttpServer::Impl {
         std::optional<std::string> gzip;
     };
     std::map<const WebAsset*, PageForms> pageForms;
+    std::optional<ssl::context> tls;  // set: every connection is HTTPS
 
     // Before io: a connection that io's end destroys still leaves the registry.
     std::mutex mutex;  // guards what follows
@@ -437,18 +441,68 @@ struct HttpServer::Impl {
     void addRoutes();
 };
 
+// A connection's byte stream: plain TCP, or TLS over it. Beast reads and writes it as
+// any stream; the deadlines and the socket are the TCP stream's either way.
+class ByteStream {
+public:
+    using executor_type = beast::tcp_stream::executor_type;
+
+    ByteStream(tcp::socket socket, ssl::context* tls)
+    {
+        if (tls)
+            tls_.emplace(std::move(socket), *tls);
+        else
+            plain_.emplace(std::move(socket));
+    }
+
+    beast::tcp_stream& transport() { return tls_ ? tls_->next_layer() : *plain_; }
+    bool isTls() const { return tls_.has_value(); }
+    executor_type get_executor() { return transport().get_executor(); }
+
+    template <class Buffers, class Handler>
+    auto async_read_some(const Buffers& buffers, Handler&& handler)
+    {
+        if (tls_)
+            return tls_->async_read_some(buffers, std::forward<Handler>(handler));
+        return plain_->async_read_some(buffers, std::forward<Handler>(handler));
+    }
+    template <class Buffers, class Handler>
+    auto async_write_some(const Buffers& buffers, Handler&& handler)
+    {
+        if (tls_)
+            return tls_->async_write_some(buffers, std::forward<Handler>(handler));
+        return plain_->async_write_some(buffers, std::forward<Handler>(handler));
+    }
+    template <class Handler>
+    void async_handshake(Handler&& handler)
+    {
+        tls_->async_handshake(ssl::stream_base::server, std::forward<Handler>(handler));
+    }
+    template <class Handler>
+    void async_shutdown(Handler&& handler)
+    {
+        tls_->async_shutdown(std::forward<Handler>(handler));
+    }
+
+private:
+    std::optional<beast::tcp_stream> plain_;
+    std::optional<beast::ssl_stream<beast::tcp_stream>> tls_;
+};
+
 // One client connection: requests read one after the other (pipelined ones wait in
 // the buffer), each answered before the next is read. The calculation runs on the
 // worker pool; the connection holds no thread while it waits, reads or writes.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(HttpServer::Impl& server, tcp::socket socket)
-        : server_(server), stream_(std::move(socket)), deadline_(stream_.get_executor())
+        : server_(server),
+          stream_(std::move(socket), server.tls ? &*server.tls : nullptr),
+          deadline_(stream_.get_executor())
     {
         beast::error_code ec;
-        const tcp::endpoint peer = stream_.socket().remote_endpoint(ec);
+        const tcp::endpoint peer = socket_().remote_endpoint(ec);
         client_ = ec ? std::string("?") : peer.address().to_string();
-        stream_.socket().set_option(tcp::no_delay(true), ec);
+        socket_().set_option(tcp::no_delay(true), ec);
     }
     ~Connection()
     {
@@ -463,9 +517,23 @@ public:
             // One connection too many: answered at once, not read.
             start_ = Clock::now();
             closing_ = true;
-            return send(busy(), {{"Retry-After", std::to_string(kRetryAfterSeconds)}});
+            if (!stream_.isTls())
+                return send(busy(), {{"Retry-After", std::to_string(kRetryAfterSeconds)}});
         }
-        awaitRequest(seconds(server_.options.headSeconds));
+        if (!stream_.isTls())
+            return awaitRequest(seconds(server_.options.headSeconds));
+        // The handshake within the head's deadline; a client that does not speak TLS
+        // (plain HTTP to this port) fails it and is closed unanswered.
+        stream_.transport().expires_after(seconds(server_.options.headSeconds));
+        stream_.async_handshake([self = shared_from_this()](beast::error_code ec) {
+            if (ec)
+                return self->close();
+            if (!self->entered_) {
+                self->start_ = Clock::now();
+                return self->send(self->busy(), {{"Retry-After", std::to_string(kRetryAfterSeconds)}});
+            }
+            self->awaitRequest(seconds(self->server_.options.headSeconds));
+        });
     }
 
     auto executor() { return stream_.get_executor(); }
@@ -474,11 +542,13 @@ public:
     void drain()
     {
         if (idle_)
-            stream_.socket().cancel();
+            socket_().cancel();
     }
 
 private:
     using Headers = std::vector<std::pair<std::string, std::string>>;
+
+    tcp::socket& socket_() { return stream_.transport().socket(); }
 
     // Waits up to `idle` for the next request's first byte, unless it is here already.
     void awaitRequest(Clock::duration idle)
@@ -488,7 +558,7 @@ private:
         if (server_.isDraining())
             return close();
         idle_ = true;
-        stream_.expires_after(idle);
+        stream_.transport().expires_after(idle);
         stream_.async_read_some(buffer_.prepare(4096),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                     self->idle_ = false;
@@ -504,7 +574,7 @@ private:
         parser_.emplace();
         parser_->header_limit(kRequestHeadCap);
         parser_->body_limit(kSweepBodyCap);
-        stream_.expires_after(seconds(server_.options.headSeconds));
+        stream_.transport().expires_after(seconds(server_.options.headSeconds));
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHead(ec); });
     }
@@ -616,13 +686,13 @@ private:
         parser_->get().body().cap = cap;
         auto read = [self = shared_from_this(), then = std::move(then)] {
             self->bodyStart_ = Clock::now();
-            self->stream_.expires_after(seconds(self->server_.options.bodySeconds));
+            self->stream_.transport().expires_after(seconds(self->server_.options.bodySeconds));
             self->readBodyPart(then);
         };
         if (!sayContinue)
             return read();
         auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
-        stream_.expires_after(seconds(server_.options.bodySeconds));
+        stream_.transport().expires_after(seconds(server_.options.bodySeconds));
         http::async_write(stream_, *proceed,
                           [self = shared_from_this(), proceed, read](beast::error_code ec, std::size_t) {
                               if (ec)
@@ -757,7 +827,7 @@ private:
         head->chunked(true);
         auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
         logLine(method_, path_, 200, start_);
-        stream_.expires_after(seconds(server_.options.bodySeconds));
+        stream_.transport().expires_after(seconds(server_.options.bodySeconds));
         http::async_write_header(stream_, *serializer,
                                  [self = shared_from_this(), head, serializer](beast::error_code ec, std::size_t) {
                                      if (ec)
@@ -771,7 +841,7 @@ private:
     {
         if (text->empty())
             return nextWindow();
-        stream_.expires_after(seconds(server_.options.bodySeconds));
+        stream_.transport().expires_after(seconds(server_.options.bodySeconds));
         asio::async_write(stream_, http::make_chunk(asio::buffer(*text)),
                           [self = shared_from_this(), text](beast::error_code ec, std::size_t) {
                               if (ec)
@@ -783,7 +853,7 @@ private:
     void nextWindow()
     {
         if (sweep_->done()) {
-            stream_.expires_after(seconds(server_.options.bodySeconds));
+            stream_.transport().expires_after(seconds(server_.options.bodySeconds));
             return asio::async_write(stream_, http::make_chunk_last(),
                                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                          self->sweep_.reset();
@@ -849,11 +919,12 @@ private:
             return false;
         if (!server_.isDraining())
             return true;
-        // What the client sent already is answered; it is looked for now.
+        // What the client sent already is answered; it is looked for now (over TLS,
+        // what was read and deciphered already).
         beast::error_code ec;
-        const std::size_t ready = stream_.socket().available(ec);
+        const std::size_t ready = stream_.isTls() ? 0 : socket_().available(ec);
         if (!ec && ready > 0) {
-            const std::size_t n = stream_.socket().read_some(buffer_.prepare(std::min<std::size_t>(ready, 65536)), ec);
+            const std::size_t n = socket_().read_some(buffer_.prepare(std::min<std::size_t>(ready, 65536)), ec);
             if (!ec)
                 buffer_.commit(n);
         }
@@ -890,7 +961,7 @@ private:
                 res->body() = body;
         }
         logLine(method_, path_, reply.status, start_);
-        stream_.expires_after(seconds(server_.options.bodySeconds));
+        stream_.transport().expires_after(seconds(server_.options.bodySeconds));
         http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
             if (ec)
                 return self->close();
@@ -909,9 +980,12 @@ private:
     // is read and dropped for a moment, so that the answer is not lost to a reset.
     void lingerAndClose()
     {
+        stream_.transport().expires_after(std::chrono::seconds(kLingerSeconds));
+        // Over TLS the close is said in TLS first, and the client's answer to it waited for.
+        if (stream_.isTls())
+            return stream_.async_shutdown([self = shared_from_this()](beast::error_code) { self->close(); });
         beast::error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-        stream_.expires_after(std::chrono::seconds(kLingerSeconds));
+        socket_().shutdown(tcp::socket::shutdown_send, ec);
         linger();
     }
 
@@ -933,11 +1007,11 @@ private:
     {
         beast::error_code ec;
         deadline_.cancel();
-        stream_.socket().close(ec);
+        socket_().close(ec);
     }
 
     HttpServer::Impl& server_;
-    beast::tcp_stream stream_;
+    ByteStream stream_;
     asio::steady_timer deadline_;
     beast::flat_buffer buffer_;
     std::optional<RequestParser> parser_;
@@ -1129,6 +1203,27 @@ HttpServer::HttpServer(const Options& options, std::optional<std::string> token)
 }
 
 HttpServer::~HttpServer() = default;
+
+common::Result<void> HttpServer::useTls(std::string_view certificateChain, std::string_view privateKey)
+{
+    ssl::context context(ssl::context::tls_server);
+    context.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                        ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+    SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
+    beast::error_code ec;
+    context.use_certificate_chain(asio::buffer(certificateChain.data(), certificateChain.size()), ec);
+    if (ec)
+        return common::Error{"the certificate is no PEM certificate chain (" + ec.message() + ")"};
+    context.use_private_key(asio::buffer(privateKey.data(), privateKey.size()), ssl::context::pem, ec);
+    if (ec)
+        return common::Error{"the key is no PEM private key of the certificate (" + ec.message() + ")"};
+    if (SSL_CTX_check_private_key(context.native_handle()) != 1)
+        return common::Error{"the key is not the certificate's"};
+    impl_->tls.emplace(std::move(context));
+    return {};
+}
+
+bool HttpServer::tls() const { return impl_->tls.has_value(); }
 
 int HttpServer::bind()
 {

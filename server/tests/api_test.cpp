@@ -1181,6 +1181,8 @@ TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
         {"--max-connections-per-client", "x"},
         {"--head-seconds", "-1"},
         {"--min-body-rate", "1e3"},
+        {"--tls-cert", "/nonexistent/cert.pem"},
+        {"--tls-cert", "/nonexistent/cert.pem", "--tls-key", "/nonexistent/key.pem"},
     };
     for (const auto& args : refused) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
@@ -1190,6 +1192,65 @@ TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
     }
     std::string err;
     EXPECT_EQ(runServerToEnd({"--help"}, err), 0);
+}
+
+// Every route over HTTPS with a certificate for 127.0.0.1 made now by openssl (the
+// test fails without it); plain HTTP to that port gets no answer.
+TEST(Tls, EveryRouteOverHttpsAndNoPlainHttp)
+{
+    ScratchDir dir;
+    auto openssl = [&](std::vector<std::string> args) {
+        const ToolRun run = runTool("/usr/bin/openssl", args);
+        EXPECT_EQ(run.exitCode, 0) << "openssl makes the test's certificate: " << run.err;
+        return run.exitCode == 0;
+    };
+    for (const std::string name : {"", "other-"})
+        ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                             "-keyout", dir.path(name + "key.pem"), "-out", dir.path(name + "cert.pem"), "-days", "2",
+                             "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}));
+
+    // A key that is not the certificate's, and a certificate that is no certificate.
+    for (const char* wrong : {"other-key.pem", "cert.pem"}) {
+        SCOPED_TRACE(wrong);
+        std::string err;
+        const bool keyWrong = std::string(wrong) == "other-key.pem";
+        EXPECT_EQ(runServerToEnd({"--listen", "127.0.0.1:0", "--tls-cert", dir.path(keyWrong ? "cert.pem" : "key.pem"),
+                                  "--tls-key", dir.path(wrong)},
+                                 err),
+                  2);
+        EXPECT_TRUE(err.starts_with("process-heat-server: ")) << err;
+    }
+
+    ServerProcess server({"--tls-cert", dir.path("cert.pem"), "--tls-key", dir.path("key.pem")});
+    httpc::Client c = server.client();
+    ASSERT_TRUE(c.set_tls(dir.path("cert.pem")));
+    c.set_keep_alive(true);  // several requests on one TLS connection
+    const auto page = c.Get("/", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(page) << c.error();
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Encoding"), "gzip");
+    const Json j = post(c, "/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}});
+    EXPECT_TRUE(j["error"].is_null());
+    httpc::Params params(kDesignCase.begin(), kDesignCase.end());
+    params.emplace("field", "1024");
+    const auto text = c.Get("/api/second/click.txt", params, {});
+    ASSERT_TRUE(text) << c.error();
+    EXPECT_EQ(text->status, 200);
+    const auto sweep = c.Post("/api/second/sweep", "1001,1002\n80,50\n80,79.99\n", "text/csv");
+    ASSERT_TRUE(sweep) << c.error();
+    EXPECT_EQ(sweep->status, 200);
+    EXPECT_EQ(std::count(sweep->body.begin(), sweep->body.end(), '\n'), 3);
+    EXPECT_EQ(c.Get("/api/nothing")->status, 404);
+
+    // Plain HTTP to the TLS port: the handshake fails and nothing is served.
+    const std::string plain = rawConversation(server.port(), "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(plain.find("HTTP/1."), std::string::npos) << plain;
+    // A client that trusts another certificate does not go on.
+    httpc::Client stranger = server.client();
+    ASSERT_TRUE(stranger.set_tls(dir.path("other-cert.pem")));
+    EXPECT_FALSE(stranger.Get("/api/health"));
+    EXPECT_EQ(server.terminate(), 0);
+    EXPECT_NE(server.log().find("listening on https://"), std::string::npos);
 }
 
 TEST(Cors, OnlyWithAllowOrigin)
