@@ -290,7 +290,6 @@ Handler pageHandler(const WebAsset& asset)
 // compression never costs more time than the bytes it saves.
 constexpr std::size_t kCompressAbove = 1024;
 constexpr int kDynamicGzipLevel = 1;
-constexpr int kPageGzipLevel = 9;
 
 // `text` as a gzip stream; nothing when zlib fails.
 std::optional<std::string> gzipped(std::string_view text, int level)
@@ -311,20 +310,22 @@ std::optional<std::string> gzipped(std::string_view text, int level)
     return out;
 }
 
-// Whether an Accept-Encoding value takes gzip (a deflate-only client gets none).
-bool acceptsGzip(std::string_view value)
+// Whether an Accept-Encoding value takes `coding` (gzip: also x-gzip and *; a
+// deflate-only client gets none).
+bool acceptsCoding(std::string_view value, std::string_view coding)
 {
+    const bool gzip = coding == "gzip";
     while (!value.empty()) {
         const std::size_t comma = value.find(',');
         std::string_view item = value.substr(0, comma);
         value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
         const std::size_t semicolon = item.find(';');
-        std::string_view coding = item.substr(0, semicolon);
-        while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
-            coding.remove_prefix(1);
-        while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t'))
-            coding.remove_suffix(1);
-        if (!beast::iequals(coding, "gzip") && !beast::iequals(coding, "x-gzip") && coding != "*")
+        std::string_view named = item.substr(0, semicolon);
+        while (!named.empty() && (named.front() == ' ' || named.front() == '\t'))
+            named.remove_prefix(1);
+        while (!named.empty() && (named.back() == ' ' || named.back() == '\t'))
+            named.remove_suffix(1);
+        if (!beast::iequals(named, coding) && !(gzip && (beast::iequals(named, "x-gzip") || named == "*")))
             continue;
         // "q=0" (in any spelling of zero) refuses it.
         if (semicolon != std::string_view::npos) {
@@ -407,10 +408,10 @@ struct HttpServer::Impl {
     Options options;
     std::optional<std::string> token;
     std::map<std::string, Handler, std::less<>> routes;
-    // The page's files: their entity tags and gzip forms, made once.
+    // The page's files: their entity tags, made once (their compressed forms were
+    // made when the program was built).
     struct PageForms {
         std::string tag;
-        std::optional<std::string> gzip;
     };
     std::map<const WebAsset*, PageForms> pageForms;
     std::optional<ssl::context> tls;  // set: every connection is HTTPS
@@ -586,6 +587,7 @@ private:
         path_.clear();
         closing_ = false;
         acceptsGzip_ = false;
+        acceptsBrotli_ = false;
         version_ = 11;
         if (ec == http::error::header_limit)
             return refuse(ApiError{431, code::kBadRequest, "请求头过长"});
@@ -630,7 +632,8 @@ private:
         if (req.method() == http::verb::unknown)
             return refuse(ApiError{400, code::kBadRequest, "请求无法处理"});
         keepAlive_ = req.keep_alive();
-        acceptsGzip_ = acceptsGzip(req[http::field::accept_encoding]);
+        acceptsGzip_ = acceptsCoding(req[http::field::accept_encoding], "gzip");
+        acceptsBrotli_ = acceptsCoding(req[http::field::accept_encoding], "br");
         const auto found = server_.routes.find(path_);
         route_ = found == server_.routes.end() ? nullptr : &found->second;
         const auto verb = req.method();
@@ -743,8 +746,7 @@ private:
             const std::string_view asked = parser_->get()[http::field::if_none_match];
             if (asked == "*" || asked.find(forms.tag) != std::string_view::npos)
                 return send(Reply{304, "", ""}, headers);
-            return send(Reply{200, std::string(r.asset->contentType), std::string(r.asset->body)}, headers,
-                        forms.gzip ? &*forms.gzip : nullptr);
+            return send(Reply{200, std::string(r.asset->contentType), std::string(r.asset->body)}, headers, r.asset);
         }
         case Kind::Health: {
             const WorkerPool::Load load = server_.pool->load();
@@ -931,9 +933,9 @@ private:
         return buffer_.size() > 0;
     }
 
-    // The answer, gzip-compressed when the client takes it and it is long enough (with
-    // `gzip` already made, for the page's files).
-    void send(const Reply& reply, const Headers& extra = {}, const std::string* gzip = nullptr)
+    // The answer, gzip-compressed when the client takes it and it is long enough; a
+    // page's file in the form made when the program was built, brotli before gzip.
+    void send(const Reply& reply, const Headers& extra = {}, const WebAsset* page = nullptr)
     {
         auto res =
             std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status), version_);
@@ -950,11 +952,15 @@ private:
             if (reply.body.size() > kCompressAbove) {
                 res->set(http::field::vary,
                          server_.options.allowOrigin.empty() ? "Accept-Encoding" : "Origin, Accept-Encoding");
-                if (acceptsGzip_)
-                    compressed = gzip ? std::optional(*gzip) : gzipped(reply.body, kDynamicGzipLevel);
+                if (page && acceptsBrotli_ && !page->brotli.empty()) {
+                    compressed = std::string(page->brotli);
+                    res->set(http::field::content_encoding, "br");
+                } else if (acceptsGzip_) {
+                    compressed = page ? std::optional(std::string(page->gzip)) : gzipped(reply.body, kDynamicGzipLevel);
+                    if (compressed)
+                        res->set(http::field::content_encoding, "gzip");
+                }
             }
-            if (compressed)
-                res->set(http::field::content_encoding, "gzip");
             const std::string& body = compressed ? *compressed : reply.body;
             res->content_length(body.size());
             if (!head)
@@ -1020,6 +1026,7 @@ private:
     bool idle_ = false;
     bool keepAlive_ = true;
     bool acceptsGzip_ = false;
+    bool acceptsBrotli_ = false;
     bool closing_ = false;
     unsigned version_ = 11;
     std::size_t lingered_ = 0;
@@ -1114,7 +1121,7 @@ void HttpServer::Impl::addRoutes()
     using Work = std::function<Reply(const std::atomic<bool>&)>;
     // The web page, built in: GET / is its index.html.
     for (const WebAsset& asset : webAssets()) {
-        pageForms[&asset] = PageForms{entityTag(asset.body), gzipped(asset.body, kPageGzipLevel)};
+        pageForms[&asset] = PageForms{entityTag(asset.body)};
         routes.emplace(std::string(asset.path), pageHandler(asset));
         if (asset.path == "/index.html")
             routes.emplace("/", pageHandler(asset));

@@ -856,6 +856,17 @@ TEST_F(Api, LongAnswersAreCompressedForWhoTakesGzipAndPageFilesRevalidate)
     ASSERT_TRUE(zipped);
     EXPECT_EQ(zipped->get_header_value("ETag"), tag);
     EXPECT_EQ(gunzipped(zipped->body), page->body);
+    // Made at gzip's best when the program was built (the stream's header says so).
+    ASSERT_GT(zipped->body.size(), 8u);
+    EXPECT_EQ(zipped->body[8], '\x02');
+    // A browser gets the brotli form where brotli was installed for the build.
+    const auto browser = c.Get("/app.js", {{"Accept-Encoding", "gzip, deflate, br, zstd"}});
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->get_header_value("Content-Encoding"), SERVER_HAS_BROTLI ? "br" : "gzip");
+    EXPECT_EQ(browser->get_header_value("Cache-Control"), "no-cache");
+    if (!SERVER_HAS_BROTLI) {
+        EXPECT_EQ(gunzipped(browser->body), page->body);
+    }
     const auto again = c.Get("/app.js", {{"If-None-Match", tag}});
     ASSERT_TRUE(again);
     EXPECT_EQ(again->status, 304);
