@@ -825,8 +825,12 @@ private:
         auto head = std::make_shared<http::response<http::empty_body>>(http::status::ok, version_);
         commonHeaders(*head);
         head->set(http::field::content_type, kCsv);
-        head->keep_alive(keepAlive_ && !server_.isDraining());
-        head->chunked(true);
+        // HTTP/1.0 knows no chunks: its answer ends where the connection does.
+        chunked_ = version_ >= 11;
+        head->keep_alive(chunked_ && keepAlive_ && !server_.isDraining());
+        head->chunked(chunked_);
+        if (!chunked_)
+            closing_ = true;
         auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
         logLine(method_, path_, 200, start_);
         stream_.transport().expires_after(seconds(server_.options.bodySeconds));
@@ -844,16 +848,22 @@ private:
         if (text->empty())
             return nextWindow();
         stream_.transport().expires_after(seconds(server_.options.bodySeconds));
-        asio::async_write(stream_, http::make_chunk(asio::buffer(*text)),
-                          [self = shared_from_this(), text](beast::error_code ec, std::size_t) {
-                              if (ec)
-                                  return self->close();
-                              self->nextWindow();
-                          });
+        auto written = [self = shared_from_this(), text](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->close();
+            self->nextWindow();
+        };
+        if (!chunked_)
+            return asio::async_write(stream_, asio::buffer(*text), std::move(written));
+        asio::async_write(stream_, http::make_chunk(asio::buffer(*text)), std::move(written));
     }
 
     void nextWindow()
     {
+        if (sweep_->done() && !chunked_) {
+            sweep_.reset();
+            return answered();
+        }
         if (sweep_->done()) {
             stream_.transport().expires_after(seconds(server_.options.bodySeconds));
             return asio::async_write(stream_, http::make_chunk_last(),
@@ -1027,6 +1037,7 @@ private:
     bool keepAlive_ = true;
     bool acceptsGzip_ = false;
     bool acceptsBrotli_ = false;
+    bool chunked_ = true;  // the sweep's answer
     bool closing_ = false;
     unsigned version_ = 11;
     std::size_t lingered_ = 0;

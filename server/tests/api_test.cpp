@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -791,6 +792,19 @@ TEST_F(Api, MalformedRequestsAreRefusedAndTheirConnectionClosed)
             EXPECT_EQ(answer.find(k.notHeader), std::string::npos) << answer;
         }
     }
+
+    // A sweep asked in HTTP/1.0 comes without chunks, whole, and its end is the connection's.
+    const std::string csv = "1001,1002\n80,50\n80,79.99\n";
+    httpc::Client c = server_->client();
+    const auto chunked = c.Post("/api/second/sweep", csv, "text/csv");
+    ASSERT_TRUE(chunked);
+    const std::string old = rawConversation(
+        server_->port(),
+        "POST /api/second/sweep HTTP/1.0\r\nContent-Length: " + std::to_string(csv.size()) + "\r\n\r\n" + csv + behind);
+    EXPECT_TRUE(old.starts_with("HTTP/1.0 200")) << old;
+    EXPECT_EQ(answers(old), 1u) << old;
+    EXPECT_EQ(old.find("hunked"), std::string::npos) << old;
+    EXPECT_EQ(old.substr(old.find("\r\n\r\n") + 4), chunked->body);
 }
 
 // A gzip stream's text; "not gzip" when it is none.
@@ -1175,6 +1189,60 @@ TEST(Connections, TwoThousandIdleBesideANormalClient)
         close(fd);
     }
     EXPECT_EQ(answered, 0u);
+    EXPECT_EQ(server.terminate(), 0);
+}
+
+// Slow clients send part of a head and never the rest; each is cut at the head's
+// deadline and comes straight back. A normal client beside them is answered every
+// time, and no slow one ever is.
+TEST(Connections, SlowClientsReopenedAsTheyAreCutBesideANormalClient)
+{
+    constexpr int kSlow = 100;
+    ServerProcess server({"--head-seconds", "1"});
+    std::atomic<bool> stop{false};
+    std::atomic<int> cuts{0}, slowAnswered{0};
+    std::vector<std::thread> slow;
+    for (int i = 0; i < kSlow; ++i)
+        slow.emplace_back([&] {
+            while (!stop) {
+                const int fd = socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                timeval timeout{20, 0};
+                setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+                if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    const std::string part = "GET /api/health HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+                    (void)!send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+                    char buffer[256];
+                    if (read(fd, buffer, sizeof buffer) > 0)
+                        ++slowAnswered;
+                    else
+                        ++cuts;  // closed (or reset) unanswered: the cut
+                }
+                close(fd);
+            }
+        });
+    // Normal requests until every slow client has been cut twice on the whole.
+    httpc::Client c = server.client();
+    int asked = 0, answered = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (cuts < 2 * kSlow && std::chrono::steady_clock::now() < giveUp) {
+        ++asked;
+        const auto res = asked % 2 ? c.Get("/api/health")
+                                   : c.Post("/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}}.dump(),
+                                            "application/json");
+        if (res && res->status == 200 && !res->body.empty())
+            ++answered;
+    }
+    stop = true;
+    for (std::thread& t : slow)
+        t.join();
+    EXPECT_GE(cuts, 2 * kSlow);
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(answered, asked);
+    EXPECT_EQ(slowAnswered, 0);
     EXPECT_EQ(server.terminate(), 0);
 }
 
