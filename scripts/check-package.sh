@@ -6,7 +6,7 @@
 # it), the installed server's page and health on a free loopback port, the manual
 # pages against the programs' options, the icon sizes, the menu
 # entries (desktop-file-validate) and the case-file types they open (shared-mime-info), the server's systemd unit (systemd-analyze
-# verify, and an exposure below 3 by systemd-analyze security), and lintian, which
+# verify, and an exposure of at most 1.5 by systemd-analyze security), and lintian, which
 # must report no error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -163,8 +163,8 @@ fi
 exposure=$(systemd-analyze security --offline=yes --root="$root" "$unit" 2>/dev/null |
   sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
 echo "process-heat-server.service exposure: ${exposure:-unknown}"
-awk -v e="${exposure:-99}" 'BEGIN { exit !(e < 3) }' ||
-  fail "process-heat-server.service exposure ${exposure:-unknown} is not below 3"
+awk -v e="${exposure:-99}" 'BEGIN { exit !(e <= 1.5) }' ||
+  fail "process-heat-server.service exposure ${exposure:-unknown} is above 1.5"
 [ ! -e "$root/etc/systemd/system/multi-user.target.wants/process-heat-server.service" ] ||
   fail "the package enables process-heat-server.service"
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "second/calculation.h"
 #include "second/field_text.h"
 #include "second/fields.h"
 #include "tolvane1/fields.h"
@@ -348,6 +349,8 @@ common::Result<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane
     bool fieldGiven = false;
     for (const auto& [name, value] : params) {
         if (name == "field") {
+            if (pipeInputName(value))
+                return badRequest(code::kNotAResult, value + " 是输入字段，不是结果；field 应为结果字段名，如 txtQ1");
             if (!tolvane1::findResultField(value))
                 return badRequest(code::kBadValue, "field 应为结果字段名，而不是 " + value);
             call.field = value;
@@ -550,6 +553,14 @@ std::optional<std::string> writtenText(const tolvane1::Outcome& outcome, std::st
     return text;
 }
 
+std::string unwrittenReason(const tolvane1::Outcome& outcome, tolvane1::CalculationKind kind, std::string_view field)
+{
+    if (outcome.fault)
+        return faultLine(*outcome.fault);
+    const char* calculation = kind == tolvane1::CalculationKind::EqualTemperature ? "等温计算" : "降温计算";
+    return std::string("not-written: ") + calculation + "不给出结果 " + std::string(field);
+}
+
 namespace {
 
 // mode, arrangement and width, from JSON members or query parameters alike.
@@ -660,6 +671,12 @@ common::Result<ExchangerCall, ApiError> decodeExchangerQuery(const Params& param
     }
     if (!fieldGiven)
         return badRequest(code::kMissing, "缺少参数：field（编辑框编号，如 1024）");
+    // The inputs are the fields the mode reads; every other field is one the click may write.
+    const int asked = *second::editFieldNumber(call.field);
+    for (const int read : second::fieldsRead(call.request.mode))
+        if (read == asked)
+            return badRequest(code::kNotAResult, "编辑框 " + call.field + " 是" + second::modeWord(call.request.mode) +
+                                                     "模式的输入，不是结果");
     return call;
 }
 
@@ -709,6 +726,20 @@ std::optional<std::string> writtenText(const second::Outcome& outcome, int field
         if (w.id == field)
             text = w.text;
     return text;
+}
+
+std::string unwrittenReason(const second::Outcome& outcome, int field)
+{
+    if (outcome.mode == second::Mode::None)
+        return "no-mode: 未选择计算模式，计算不进行";
+    if (outcome.noSolution) {
+        std::string reason = std::string("no-solution: ") + second::noSolutionMessage();
+        if (const std::string cause = second::noSolutionCause(outcome.fields, outcome.mode); !cause.empty())
+            reason += "可能的原因：" + cause;
+        return reason;
+    }
+    return "not-written: " + std::string(second::modeWord(outcome.mode)) + "模式不给出编辑框 " + std::to_string(field) +
+           " 的结果";
 }
 
 std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }

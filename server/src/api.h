@@ -38,6 +38,7 @@ inline constexpr const char* kBadValue = "bad-value";        // a word or number
 inline constexpr const char* kMissing = "missing";           // a member that must be given
 inline constexpr const char* kBadSizing = "bad-sizing";      // a sizing that cannot run
 inline constexpr const char* kBadCsv = "bad-csv";            // a sweep body the header rules refuse
+inline constexpr const char* kNotAResult = "not-a-result";   // a text route asked for an input field
 inline constexpr const char* kUnauthorized = "unauthorized";
 inline constexpr const char* kTooLarge = "too-large";
 inline constexpr const char* kNotFound = "not-found";
@@ -106,6 +107,9 @@ std::string pipeOutcomeText(const tolvane1::Outcome& outcome);
 std::optional<std::vector<tolvane1::FieldSetting>> everydayPipeInputs(std::string_view body);
 // The text of `field` as last written; nothing when the calculation wrote none.
 std::optional<std::string> writtenText(const tolvane1::Outcome& outcome, std::string_view field);
+// Why a calculation that ran left `field` without a text (unwritten or empty): the
+// fault's line, or "not-written: …" for a result this calculation does not give.
+std::string unwrittenReason(const tolvane1::Outcome& outcome, tolvane1::CalculationKind kind, std::string_view field);
 // "KIND: MESSAGE" on one line, as the batch tool prints it after "error=".
 std::string faultLine(const tolvane1::Fault& fault);
 // The message part of faultLine.
@@ -123,7 +127,8 @@ struct ExchangerCall {
 common::Result<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body);
 // The click's members and "record": {"project", "designer", "checker"}, the title block.
 common::Result<ExchangerCall, ApiError> decodeExchangerRecord(std::string_view body);
-// 1001=80&…&mode=设计&arrangement=1016&width=726&field=1024
+// 1001=80&…&mode=设计&arrangement=1016&width=726&field=1024. A field the mode reads
+// (second::fieldsRead) is an input, refused with not-a-result.
 common::Result<ExchangerCall, ApiError> decodeExchangerQuery(const Params& params);
 
 // {"writes", "warning", "drawing", "runners_up"}
@@ -131,6 +136,10 @@ Json exchangerOutcomeJson(const second::Outcome& outcome);
 // "draw rect 476 0 726 250", as the batch tool prints a drawing call.
 std::string primitiveLine(const second::DrawPrimitive& p);
 std::optional<std::string> writtenText(const second::Outcome& outcome, int field);
+// Why a click left `field` without a text (unwritten or cleared), on one line: "no-mode: …" when no mode item
+// was selected, "no-solution: MESSAGE" with the cause the inputs show, or
+// "not-written: …" for a field the mode does not give.
+std::string unwrittenReason(const second::Outcome& outcome, int field);
 
 // A JSON text of the API: UTF-8 as it is, invalid bytes replaced.
 std::string dump(const Json& json);

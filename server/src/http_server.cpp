@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -12,10 +13,12 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
 #include "api.h"
 #include "common/record_html.h"
@@ -34,6 +37,7 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
@@ -182,15 +186,14 @@ Reply pipeRecord(const PipeCall& call, const std::atomic<bool>& cancel)
     return Reply{200, kHtml, tolvane1::buildRecord(record)};
 }
 
-// The one field's text; 422 with the fault when the calculation stopped before it.
+// The one field's text; 422 with the reason when the calculation ended without writing
+// it, or left it empty (as a click without a solution clears its results).
 template <class Outcome, class Field>
-Reply fieldText(const Outcome& outcome, const Field& field, std::optional<std::string> fault)
+Reply fieldText(const Outcome& outcome, const Field& field, const std::function<std::string()>& reason)
 {
-    if (const auto text = writtenText(outcome, field))
+    if (const auto text = writtenText(outcome, field); text && !text->empty())
         return Reply{200, kText, *text};
-    if (fault)
-        return Reply{422, kText, *fault};
-    return Reply{200, kText, ""};
+    return Reply{422, kText, reason()};
 }
 
 // A request body kept within its route's cap: the bytes past it are counted and
@@ -287,7 +290,6 @@ Handler pageHandler(const WebAsset& asset)
 // compression never costs more time than the bytes it saves.
 constexpr std::size_t kCompressAbove = 1024;
 constexpr int kDynamicGzipLevel = 1;
-constexpr int kPageGzipLevel = 9;
 
 // `text` as a gzip stream; nothing when zlib fails.
 std::optional<std::string> gzipped(std::string_view text, int level)
@@ -308,20 +310,22 @@ std::optional<std::string> gzipped(std::string_view text, int level)
     return out;
 }
 
-// Whether an Accept-Encoding value takes gzip (a deflate-only client gets none).
-bool acceptsGzip(std::string_view value)
+// Whether an Accept-Encoding value takes `coding` (gzip: also x-gzip and *; a
+// deflate-only client gets none).
+bool acceptsCoding(std::string_view value, std::string_view coding)
 {
+    const bool gzip = coding == "gzip";
     while (!value.empty()) {
         const std::size_t comma = value.find(',');
         std::string_view item = value.substr(0, comma);
         value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
         const std::size_t semicolon = item.find(';');
-        std::string_view coding = item.substr(0, semicolon);
-        while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
-            coding.remove_prefix(1);
-        while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t'))
-            coding.remove_suffix(1);
-        if (!beast::iequals(coding, "gzip") && !beast::iequals(coding, "x-gzip") && coding != "*")
+        std::string_view named = item.substr(0, semicolon);
+        while (!named.empty() && (named.front() == ' ' || named.front() == '\t'))
+            named.remove_prefix(1);
+        while (!named.empty() && (named.back() == ' ' || named.back() == '\t'))
+            named.remove_suffix(1);
+        if (!beast::iequals(named, coding) && !(gzip && (beast::iequals(named, "x-gzip") || named == "*")))
             continue;
         // "q=0" (in any spelling of zero) refuses it.
         if (semicolon != std::string_view::npos) {
@@ -404,12 +408,13 @@ struct HttpServer::Impl {
     Options options;
     std::optional<std::string> token;
     std::map<std::string, Handler, std::less<>> routes;
-    // The page's files: their entity tags and gzip forms, made once.
+    // The page's files: their entity tags, made once (their compressed forms were
+    // made when the program was built).
     struct PageForms {
         std::string tag;
-        std::optional<std::string> gzip;
     };
     std::map<const WebAsset*, PageForms> pageForms;
+    std::optional<ssl::context> tls;  // set: every connection is HTTPS
 
     // Before io: a connection that io's end destroys still leaves the registry.
     std::mutex mutex;  // guards what follows
@@ -437,18 +442,68 @@ struct HttpServer::Impl {
     void addRoutes();
 };
 
+// A connection's byte stream: plain TCP, or TLS over it. Beast reads and writes it as
+// any stream; the deadlines and the socket are the TCP stream's either way.
+class ByteStream {
+public:
+    using executor_type = beast::tcp_stream::executor_type;
+
+    ByteStream(tcp::socket socket, ssl::context* tls)
+    {
+        if (tls)
+            tls_.emplace(std::move(socket), *tls);
+        else
+            plain_.emplace(std::move(socket));
+    }
+
+    beast::tcp_stream& transport() { return tls_ ? tls_->next_layer() : *plain_; }
+    bool isTls() const { return tls_.has_value(); }
+    executor_type get_executor() { return transport().get_executor(); }
+
+    template <class Buffers, class Handler>
+    auto async_read_some(const Buffers& buffers, Handler&& handler)
+    {
+        if (tls_)
+            return tls_->async_read_some(buffers, std::forward<Handler>(handler));
+        return plain_->async_read_some(buffers, std::forward<Handler>(handler));
+    }
+    template <class Buffers, class Handler>
+    auto async_write_some(const Buffers& buffers, Handler&& handler)
+    {
+        if (tls_)
+            return tls_->async_write_some(buffers, std::forward<Handler>(handler));
+        return plain_->async_write_some(buffers, std::forward<Handler>(handler));
+    }
+    template <class Handler>
+    void async_handshake(Handler&& handler)
+    {
+        tls_->async_handshake(ssl::stream_base::server, std::forward<Handler>(handler));
+    }
+    template <class Handler>
+    void async_shutdown(Handler&& handler)
+    {
+        tls_->async_shutdown(std::forward<Handler>(handler));
+    }
+
+private:
+    std::optional<beast::tcp_stream> plain_;
+    std::optional<beast::ssl_stream<beast::tcp_stream>> tls_;
+};
+
 // One client connection: requests read one after the other (pipelined ones wait in
 // the buffer), each answered before the next is read. The calculation runs on the
 // worker pool; the connection holds no thread while it waits, reads or writes.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(HttpServer::Impl& server, tcp::socket socket)
-        : server_(server), stream_(std::move(socket)), deadline_(stream_.get_executor())
+        : server_(server),
+          stream_(std::move(socket), server.tls ? &*server.tls : nullptr),
+          deadline_(stream_.get_executor())
     {
         beast::error_code ec;
-        const tcp::endpoint peer = stream_.socket().remote_endpoint(ec);
+        const tcp::endpoint peer = socket_().remote_endpoint(ec);
         client_ = ec ? std::string("?") : peer.address().to_string();
-        stream_.socket().set_option(tcp::no_delay(true), ec);
+        socket_().set_option(tcp::no_delay(true), ec);
     }
     ~Connection()
     {
@@ -463,9 +518,23 @@ public:
             // One connection too many: answered at once, not read.
             start_ = Clock::now();
             closing_ = true;
-            return send(busy(), {{"Retry-After", std::to_string(kRetryAfterSeconds)}});
+            if (!stream_.isTls())
+                return send(busy(), {{"Retry-After", std::to_string(kRetryAfterSeconds)}});
         }
-        awaitRequest(seconds(server_.options.headSeconds));
+        if (!stream_.isTls())
+            return awaitRequest(seconds(server_.options.headSeconds));
+        // The handshake within the head's deadline; a client that does not speak TLS
+        // (plain HTTP to this port) fails it and is closed unanswered.
+        stream_.transport().expires_after(seconds(server_.options.headSeconds));
+        stream_.async_handshake([self = shared_from_this()](beast::error_code ec) {
+            if (ec)
+                return self->close();
+            if (!self->entered_) {
+                self->start_ = Clock::now();
+                return self->send(self->busy(), {{"Retry-After", std::to_string(kRetryAfterSeconds)}});
+            }
+            self->awaitRequest(seconds(self->server_.options.headSeconds));
+        });
     }
 
     auto executor() { return stream_.get_executor(); }
@@ -474,11 +543,13 @@ public:
     void drain()
     {
         if (idle_)
-            stream_.socket().cancel();
+            socket_().cancel();
     }
 
 private:
     using Headers = std::vector<std::pair<std::string, std::string>>;
+
+    tcp::socket& socket_() { return stream_.transport().socket(); }
 
     // Waits up to `idle` for the next request's first byte, unless it is here already.
     void awaitRequest(Clock::duration idle)
@@ -488,7 +559,7 @@ private:
         if (server_.isDraining())
             return close();
         idle_ = true;
-        stream_.expires_after(idle);
+        stream_.transport().expires_after(idle);
         stream_.async_read_some(buffer_.prepare(4096),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                     self->idle_ = false;
@@ -504,7 +575,7 @@ private:
         parser_.emplace();
         parser_->header_limit(kRequestHeadCap);
         parser_->body_limit(kSweepBodyCap);
-        stream_.expires_after(seconds(server_.options.headSeconds));
+        stream_.transport().expires_after(seconds(server_.options.headSeconds));
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHead(ec); });
     }
@@ -516,6 +587,7 @@ private:
         path_.clear();
         closing_ = false;
         acceptsGzip_ = false;
+        acceptsBrotli_ = false;
         version_ = 11;
         if (ec == http::error::header_limit)
             return refuse(ApiError{431, code::kBadRequest, "请求头过长"});
@@ -560,7 +632,8 @@ private:
         if (req.method() == http::verb::unknown)
             return refuse(ApiError{400, code::kBadRequest, "请求无法处理"});
         keepAlive_ = req.keep_alive();
-        acceptsGzip_ = acceptsGzip(req[http::field::accept_encoding]);
+        acceptsGzip_ = acceptsCoding(req[http::field::accept_encoding], "gzip");
+        acceptsBrotli_ = acceptsCoding(req[http::field::accept_encoding], "br");
         const auto found = server_.routes.find(path_);
         route_ = found == server_.routes.end() ? nullptr : &found->second;
         const auto verb = req.method();
@@ -616,13 +689,13 @@ private:
         parser_->get().body().cap = cap;
         auto read = [self = shared_from_this(), then = std::move(then)] {
             self->bodyStart_ = Clock::now();
-            self->stream_.expires_after(seconds(self->server_.options.bodySeconds));
+            self->stream_.transport().expires_after(seconds(self->server_.options.bodySeconds));
             self->readBodyPart(then);
         };
         if (!sayContinue)
             return read();
         auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
-        stream_.expires_after(seconds(server_.options.bodySeconds));
+        stream_.transport().expires_after(seconds(server_.options.bodySeconds));
         http::async_write(stream_, *proceed,
                           [self = shared_from_this(), proceed, read](beast::error_code ec, std::size_t) {
                               if (ec)
@@ -673,8 +746,7 @@ private:
             const std::string_view asked = parser_->get()[http::field::if_none_match];
             if (asked == "*" || asked.find(forms.tag) != std::string_view::npos)
                 return send(Reply{304, "", ""}, headers);
-            return send(Reply{200, std::string(r.asset->contentType), std::string(r.asset->body)}, headers,
-                        forms.gzip ? &*forms.gzip : nullptr);
+            return send(Reply{200, std::string(r.asset->contentType), std::string(r.asset->body)}, headers, r.asset);
         }
         case Kind::Health: {
             const WorkerPool::Load load = server_.pool->load();
@@ -753,11 +825,15 @@ private:
         auto head = std::make_shared<http::response<http::empty_body>>(http::status::ok, version_);
         commonHeaders(*head);
         head->set(http::field::content_type, kCsv);
-        head->keep_alive(keepAlive_ && !server_.isDraining());
-        head->chunked(true);
+        // HTTP/1.0 knows no chunks: its answer ends where the connection does.
+        chunked_ = version_ >= 11;
+        head->keep_alive(chunked_ && keepAlive_ && !server_.isDraining());
+        head->chunked(chunked_);
+        if (!chunked_)
+            closing_ = true;
         auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
         logLine(method_, path_, 200, start_);
-        stream_.expires_after(seconds(server_.options.bodySeconds));
+        stream_.transport().expires_after(seconds(server_.options.bodySeconds));
         http::async_write_header(stream_, *serializer,
                                  [self = shared_from_this(), head, serializer](beast::error_code ec, std::size_t) {
                                      if (ec)
@@ -771,19 +847,25 @@ private:
     {
         if (text->empty())
             return nextWindow();
-        stream_.expires_after(seconds(server_.options.bodySeconds));
-        asio::async_write(stream_, http::make_chunk(asio::buffer(*text)),
-                          [self = shared_from_this(), text](beast::error_code ec, std::size_t) {
-                              if (ec)
-                                  return self->close();
-                              self->nextWindow();
-                          });
+        stream_.transport().expires_after(seconds(server_.options.bodySeconds));
+        auto written = [self = shared_from_this(), text](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->close();
+            self->nextWindow();
+        };
+        if (!chunked_)
+            return asio::async_write(stream_, asio::buffer(*text), std::move(written));
+        asio::async_write(stream_, http::make_chunk(asio::buffer(*text)), std::move(written));
     }
 
     void nextWindow()
     {
+        if (sweep_->done() && !chunked_) {
+            sweep_.reset();
+            return answered();
+        }
         if (sweep_->done()) {
-            stream_.expires_after(seconds(server_.options.bodySeconds));
+            stream_.transport().expires_after(seconds(server_.options.bodySeconds));
             return asio::async_write(stream_, http::make_chunk_last(),
                                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                          self->sweep_.reset();
@@ -849,20 +931,21 @@ private:
             return false;
         if (!server_.isDraining())
             return true;
-        // What the client sent already is answered; it is looked for now.
+        // What the client sent already is answered; it is looked for now (over TLS,
+        // what was read and deciphered already).
         beast::error_code ec;
-        const std::size_t ready = stream_.socket().available(ec);
+        const std::size_t ready = stream_.isTls() ? 0 : socket_().available(ec);
         if (!ec && ready > 0) {
-            const std::size_t n = stream_.socket().read_some(buffer_.prepare(std::min<std::size_t>(ready, 65536)), ec);
+            const std::size_t n = socket_().read_some(buffer_.prepare(std::min<std::size_t>(ready, 65536)), ec);
             if (!ec)
                 buffer_.commit(n);
         }
         return buffer_.size() > 0;
     }
 
-    // The answer, gzip-compressed when the client takes it and it is long enough (with
-    // `gzip` already made, for the page's files).
-    void send(const Reply& reply, const Headers& extra = {}, const std::string* gzip = nullptr)
+    // The answer, gzip-compressed when the client takes it and it is long enough; a
+    // page's file in the form made when the program was built, brotli before gzip.
+    void send(const Reply& reply, const Headers& extra = {}, const WebAsset* page = nullptr)
     {
         auto res =
             std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status), version_);
@@ -879,18 +962,22 @@ private:
             if (reply.body.size() > kCompressAbove) {
                 res->set(http::field::vary,
                          server_.options.allowOrigin.empty() ? "Accept-Encoding" : "Origin, Accept-Encoding");
-                if (acceptsGzip_)
-                    compressed = gzip ? std::optional(*gzip) : gzipped(reply.body, kDynamicGzipLevel);
+                if (page && acceptsBrotli_ && !page->brotli.empty()) {
+                    compressed = std::string(page->brotli);
+                    res->set(http::field::content_encoding, "br");
+                } else if (acceptsGzip_) {
+                    compressed = page ? std::optional(std::string(page->gzip)) : gzipped(reply.body, kDynamicGzipLevel);
+                    if (compressed)
+                        res->set(http::field::content_encoding, "gzip");
+                }
             }
-            if (compressed)
-                res->set(http::field::content_encoding, "gzip");
             const std::string& body = compressed ? *compressed : reply.body;
             res->content_length(body.size());
             if (!head)
                 res->body() = body;
         }
         logLine(method_, path_, reply.status, start_);
-        stream_.expires_after(seconds(server_.options.bodySeconds));
+        stream_.transport().expires_after(seconds(server_.options.bodySeconds));
         http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
             if (ec)
                 return self->close();
@@ -909,9 +996,12 @@ private:
     // is read and dropped for a moment, so that the answer is not lost to a reset.
     void lingerAndClose()
     {
+        stream_.transport().expires_after(std::chrono::seconds(kLingerSeconds));
+        // Over TLS the close is said in TLS first, and the client's answer to it waited for.
+        if (stream_.isTls())
+            return stream_.async_shutdown([self = shared_from_this()](beast::error_code) { self->close(); });
         beast::error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-        stream_.expires_after(std::chrono::seconds(kLingerSeconds));
+        socket_().shutdown(tcp::socket::shutdown_send, ec);
         linger();
     }
 
@@ -933,11 +1023,11 @@ private:
     {
         beast::error_code ec;
         deadline_.cancel();
-        stream_.socket().close(ec);
+        socket_().close(ec);
     }
 
     HttpServer::Impl& server_;
-    beast::tcp_stream stream_;
+    ByteStream stream_;
     asio::steady_timer deadline_;
     beast::flat_buffer buffer_;
     std::optional<RequestParser> parser_;
@@ -946,6 +1036,8 @@ private:
     bool idle_ = false;
     bool keepAlive_ = true;
     bool acceptsGzip_ = false;
+    bool acceptsBrotli_ = false;
+    bool chunked_ = true;  // the sweep's answer
     bool closing_ = false;
     unsigned version_ = 11;
     std::size_t lingered_ = 0;
@@ -1040,7 +1132,7 @@ void HttpServer::Impl::addRoutes()
     using Work = std::function<Reply(const std::atomic<bool>&)>;
     // The web page, built in: GET / is its index.html.
     for (const WebAsset& asset : webAssets()) {
-        pageForms[&asset] = PageForms{entityTag(asset.body), gzipped(asset.body, kPageGzipLevel)};
+        pageForms[&asset] = PageForms{entityTag(asset.body)};
         routes.emplace(std::string(asset.path), pageHandler(asset));
         if (asset.path == "/index.html")
             routes.emplace("/", pageHandler(asset));
@@ -1107,7 +1199,7 @@ void HttpServer::Impl::addRoutes()
     };
     auto pipeField = [](const PipeCall& call, const std::atomic<bool>& cancel) {
         const tolvane1::Outcome o = runPipe(call, stoppable(cancel));
-        return fieldText(o, call.field, o.fault ? std::optional(faultLine(*o.fault)) : std::nullopt);
+        return fieldText(o, call.field, [&] { return unwrittenReason(o, call.kind, call.field); });
     };
     getText(
         "/api/tolvane1/equal.txt",
@@ -1118,7 +1210,8 @@ void HttpServer::Impl::addRoutes()
     getText("/api/second/click.txt", decodeExchangerQuery,
             [](const ExchangerCall& call, const std::atomic<bool>& cancel) {
                 const second::Outcome o = runClick(call, cancel);
-                return fieldText(o, std::stoi(call.field), std::nullopt);
+                const int field = std::stoi(call.field);
+                return fieldText(o, field, [&] { return unwrittenReason(o, field); });
             });
 }
 
@@ -1128,6 +1221,27 @@ HttpServer::HttpServer(const Options& options, std::optional<std::string> token)
 }
 
 HttpServer::~HttpServer() = default;
+
+common::Result<void> HttpServer::useTls(std::string_view certificateChain, std::string_view privateKey)
+{
+    ssl::context context(ssl::context::tls_server);
+    context.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                        ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+    SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
+    beast::error_code ec;
+    context.use_certificate_chain(asio::buffer(certificateChain.data(), certificateChain.size()), ec);
+    if (ec)
+        return common::Error{"the certificate is no PEM certificate chain (" + ec.message() + ")"};
+    context.use_private_key(asio::buffer(privateKey.data(), privateKey.size()), ssl::context::pem, ec);
+    if (ec)
+        return common::Error{"the key is no PEM private key of the certificate (" + ec.message() + ")"};
+    if (SSL_CTX_check_private_key(context.native_handle()) != 1)
+        return common::Error{"the key is not the certificate's"};
+    impl_->tls.emplace(std::move(context));
+    return {};
+}
+
+bool HttpServer::tls() const { return impl_->tls.has_value(); }
 
 int HttpServer::bind()
 {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
 #include "options.h"
 #include "worker_pool.h"
 
@@ -26,6 +27,12 @@ class HttpServer {
 public:
     HttpServer(const Options& options, std::optional<std::string> token);
     ~HttpServer();
+
+    // Serve HTTPS, TLS 1.2 and 1.3 only, with this certificate chain and its private
+    // key (PEM texts); before bind(). Refused when either does not read or the key is
+    // not the certificate's.
+    common::Result<void> useTls(std::string_view certificateChain, std::string_view privateKey);
+    bool tls() const;
 
     // The port bound (the one picked for port 0); -1 when the address cannot be bound.
     int bind();

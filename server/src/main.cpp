@@ -11,6 +11,7 @@
 
 #include "common/parallel.h"
 #include "common/version.h"
+#include "common/whole_file.h"
 #include "http_server.h"
 #include "options.h"
 
@@ -80,6 +81,17 @@ int main(int argc, char** argv)
         return usage(options.host +
                      " is no loopback address: give --token-file FILE, or --no-token "
                      "to serve it without a token on purpose");
+    std::string certificate, key;
+    for (auto [path, text] : {std::pair{&options.tlsCert, &certificate}, std::pair{&options.tlsKey, &key}}) {
+        if (path->empty())
+            continue;
+        auto read = common::readFileBounded(*path, server::kTlsFileCap);
+        if (!read) {
+            std::cerr << "process-heat-server: cannot read " << *path << ": " << read.error().message << "\n";
+            return 2;
+        }
+        *text = std::move(read).value();
+    }
 
     // The signals go to one thread, which stops the server; every other thread
     // (made below) inherits the mask.
@@ -91,15 +103,29 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     server::HttpServer http(options, token);
+    if (!options.tlsCert.empty()) {
+        const auto tls = http.useTls(certificate, key);
+        if (!tls) {
+            std::cerr << "process-heat-server: " << options.tlsCert << ", " << options.tlsKey << ": "
+                      << tls.error().message << "\n";
+            return 2;
+        }
+    }
     const int port = http.bind();
     if (port < 0) {
         std::cerr << "process-heat-server: cannot listen on " << options.host << ":" << options.port << "\n";
         return 2;
     }
     const std::string host = options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
-    std::cerr << "process-heat-server " << common::kVersion << ": listening on http://" << host << ":" << port << " ("
-              << options.workers << " workers, queue " << options.queue.value_or(4 * options.workers) << ", "
-              << options.maxSeconds << " s per calculation; "
+    if (!loopback && token && !http.tls())
+        std::cerr << "process-heat-server: warning: " << options.host
+                  << " is no loopback address and the token crosses the network in clear text; "
+                     "give --tls-cert FILE --tls-key FILE to serve HTTPS"
+                  << std::endl;
+    std::cerr << "process-heat-server " << common::kVersion << ": listening on "
+              << (http.tls() ? "https://" : "http://") << host << ":" << port << " (" << options.workers
+              << " workers, queue " << options.queue.value_or(4 * options.workers) << ", " << options.maxSeconds
+              << " s per calculation; "
               << (token      ? "token required"
                   : loopback ? "loopback, no token"
                              : "NO TOKEN (--no-token)")

@@ -15,6 +15,7 @@ const char* const kUsage =
     "                           [--max-connections-per-client N] [--head-seconds S]\n"
     "                           [--body-seconds S] [--min-body-rate BYTES]\n"
     "                           [--keep-alive-seconds S]\n"
+    "                           [--tls-cert FILE --tls-key FILE]\n"
     "       process-heat-server --help|--version\n"
     "\n"
     "Serves the pipe insulation calculator and the exchanger designer over HTTP with\n"
@@ -51,6 +52,12 @@ const char* const kUsage =
     "                       under way (default 1024; 0: no minimum)\n"
     "  --keep-alive-seconds S  how long an idle connection waits for its next\n"
     "                       request (default 5)\n"
+    "  --tls-cert FILE      serve HTTPS (TLS 1.2 and 1.3) with the certificate chain\n"
+    "                       in FILE (PEM, the server's certificate first)\n"
+    "  --tls-key FILE       the certificate's private key (PEM); both files are read\n"
+    "                       once, at start. A non-loopback address with a token and\n"
+    "                       without TLS starts with a warning: the token would cross\n"
+    "                       the network in clear text\n"
     "  --help               this text\n"
     "  --version            the program's version\n"
     "\n"
@@ -60,8 +67,9 @@ const char* const kUsage =
     "and its connection closed. One line per request goes to standard error.\n"
     "SIGTERM or SIGINT finishes the requests in flight and exits with status 0.\n"
     "\n"
-    "Exit status: 0 stopped by a signal; 2 usage error, a token file that cannot be\n"
-    "read, or an address that cannot be listened on.\n";
+    "Exit status: 0 stopped by a signal; 2 usage error, a token file, certificate or\n"
+    "key that cannot be read (or a key that is not the certificate's), or an address\n"
+    "that cannot be listened on.\n";
 
 std::optional<std::pair<std::string, int>> splitListen(const std::string& text)
 {
@@ -182,6 +190,11 @@ common::Result<Options, OptionsError> parseOptions(const std::vector<std::string
             if (!v || v->empty())
                 return needs("a file name");
             o.tokenFile = *v;
+        } else if (arg == "--tls-cert" || arg == "--tls-key") {
+            const auto v = value();
+            if (!v || v->empty())
+                return needs("a file name");
+            (arg == "--tls-cert" ? o.tlsCert : o.tlsKey) = *v;
         } else if (arg == "--allow-origin") {
             const auto v = value();
             if (!v || v->empty())
@@ -195,6 +208,8 @@ common::Result<Options, OptionsError> parseOptions(const std::vector<std::string
     }
     if (o.noToken && !o.tokenFile.empty())
         return OptionsError{"--token-file and --no-token exclude each other"};
+    if (o.tlsCert.empty() != o.tlsKey.empty())
+        return OptionsError{"--tls-cert and --tls-key go together"};
     return o;
 }
 

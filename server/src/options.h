@@ -33,7 +33,8 @@ inline constexpr int kListenBacklog = 1024;
 inline constexpr unsigned kIoThreads = 2;
 inline constexpr std::size_t kDefaultMaxConnections = 10000;
 inline constexpr std::size_t kDefaultMaxConnectionsPerClient = 256;
-inline constexpr std::size_t kTokenFileCap = 4096;  // bytes
+inline constexpr std::size_t kTokenFileCap = 4096;                // bytes
+inline constexpr std::size_t kTlsFileCap = std::size_t(1) << 20;  // a certificate chain or key, bytes
 inline constexpr unsigned kMaxWorkers = 1024;
 inline constexpr unsigned kMaxQueue = 1000000;
 inline constexpr double kMaxSecondsLimit = 86400;
@@ -54,6 +55,7 @@ struct Options {
     double bodySeconds = kDefaultBodySeconds;
     unsigned minBodyRate = kDefaultMinBodyRate;
     double keepAliveSeconds = kDefaultKeepAliveSeconds;
+    std::string tlsCert, tlsKey;  // PEM files; empty: plain HTTP
     bool help = false;
     bool version = false;
 };

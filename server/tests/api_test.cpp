@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -310,12 +311,13 @@ TEST_F(Api, ExchangerClicksEqualTheBatchToolsLines)
         const char* mode;
         const char* arrangement;
         int width;
+        const char* unwritten;  // the reason's kind when the click writes no area
     } cases[] = {
-        {"design", kDesignCase, "设计", "1016", 726},
-        {"design staggered, narrow", kDesignCase, "设计", "1017", 300},
-        {"rating", kRatingCase, "校核", "1016", 726},
-        {"no mode item", kDesignCase, "none", "none", 726},
-        {"no solution", {{"1001", "80"}, {"1002", "79.99"}}, "设计", "1016", 726},
+        {"design", kDesignCase, "设计", "1016", 726, nullptr},
+        {"design staggered, narrow", kDesignCase, "设计", "1017", 300, nullptr},
+        {"rating", kRatingCase, "校核", "1016", 726, nullptr},
+        {"no mode item", kDesignCase, "none", "none", 726, "no-mode: "},
+        {"no solution", {{"1001", "80"}, {"1002", "79.99"}}, "设计", "1016", 726, "no-solution: "},
     };
     httpc::Client c = server_->client();
     for (const auto& k : cases) {
@@ -337,8 +339,58 @@ TEST_F(Api, ExchangerClicksEqualTheBatchToolsLines)
         params.emplace("field", "1024");
         const auto res = c.Get("/api/second/click.txt", params, {});
         ASSERT_TRUE(res);
-        EXPECT_EQ(res->status, 200);
-        EXPECT_EQ(res->body, lineValue(batch.out, "1024").value_or(""));
+        if (!k.unwritten) {
+            EXPECT_EQ(res->status, 200);
+            EXPECT_EQ(res->body, lineValue(batch.out, "1024"));
+        } else {
+            // The click wrote no area (or cleared it): 422 and why, never an empty 200.
+            EXPECT_EQ(lineValue(batch.out, "1024").value_or(""), "");
+            EXPECT_EQ(res->status, 422);
+            EXPECT_EQ(res->body.rfind(k.unwritten, 0), 0u) << res->body;
+        }
+    }
+}
+
+// A text route answers 200 only with a result's text. The exchanger's inputs are the
+// fields its mode reads: a field read in one mode is written in the other.
+TEST_F(Api, TextRoutesAnswerOnlyResults)
+{
+    const struct {
+        const char* path;
+        Inputs inputs;
+        const char* mode;  // the exchanger's
+        const char* field;
+        int status;
+        const char* start;  // of the body (of the error code for a 400)
+    } cases[] = {
+        {"/api/second/click.txt", kDesignCase, "设计", "1020", 200, "31"},
+        {"/api/second/click.txt", kDesignCase, "设计", "1001", 400, "not-a-result"},
+        {"/api/second/click.txt", kDesignCase, "设计", "1002", 400, "not-a-result"},
+        {"/api/second/click.txt", kRatingCase, "校核", "1002", 200, "45"},
+        {"/api/second/click.txt", kRatingCase, "校核", "1020", 400, "not-a-result"},
+        {"/api/second/click.txt", kRatingCase, "校核", "1087", 422, "not-written: "},
+        // The equal-temperature calculation clears the outlet's results.
+        {"/api/tolvane1/equal.txt", kEverydayPipe, nullptr, "txtt1", 422, "not-written: "},
+        {"/api/tolvane1/cooling.txt", kEverydayPipe, nullptr, "txtt1", 200, ""},
+    };
+    httpc::Client c = server_->client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.path) + " " + k.field);
+        httpc::Params params(k.inputs.begin(), k.inputs.end());
+        params.emplace("field", k.field);
+        if (k.mode)
+            params.emplace("mode", k.mode);
+        const auto res = c.Get(k.path, params, {});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, k.status) << res->body;
+        if (k.status == 400) {
+            EXPECT_EQ(Json::parse(res->body, nullptr, false)["error"]["code"], k.start) << res->body;
+        } else if (k.status == 200 && *k.start) {
+            EXPECT_EQ(res->body, k.start);
+        } else {
+            EXPECT_EQ(res->body.rfind(k.start, 0), 0u) << res->body;
+        }
+        EXPECT_FALSE(res->body.empty());  // never an empty text, whatever the answer
     }
 }
 
@@ -644,7 +696,9 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
         const char* code;
     } gets[] = {
         {"no field", "/api/tolvane1/equal.txt?txtL1=1", "missing"},
-        {"field not a result", "/api/tolvane1/cooling.txt?field=txtL1", "bad-value"},
+        // An input asked as a result is not-a-result (it was bad-value before the text routes told it apart).
+        {"field an input", "/api/tolvane1/cooling.txt?field=txtL1", "not-a-result"},
+        {"field no field", "/api/tolvane1/cooling.txt?field=txtX", "bad-value"},
         {"unknown parameter", "/api/second/click.txt?field=1024&1027=1", "unknown-name"},
         {"width not a number", "/api/second/click.txt?field=1024&width=7x", "bad-value"},
     };
@@ -745,6 +799,19 @@ TEST_F(Api, MalformedRequestsAreRefusedAndTheirConnectionClosed)
             EXPECT_EQ(answer.find(k.notHeader), std::string::npos) << answer;
         }
     }
+
+    // A sweep asked in HTTP/1.0 comes without chunks, whole, and its end is the connection's.
+    const std::string csv = "1001,1002\n80,50\n80,79.99\n";
+    httpc::Client c = server_->client();
+    const auto chunked = c.Post("/api/second/sweep", csv, "text/csv");
+    ASSERT_TRUE(chunked);
+    const std::string old = rawConversation(
+        server_->port(),
+        "POST /api/second/sweep HTTP/1.0\r\nContent-Length: " + std::to_string(csv.size()) + "\r\n\r\n" + csv + behind);
+    EXPECT_TRUE(old.starts_with("HTTP/1.0 200")) << old;
+    EXPECT_EQ(answers(old), 1u) << old;
+    EXPECT_EQ(old.find("hunked"), std::string::npos) << old;
+    EXPECT_EQ(old.substr(old.find("\r\n\r\n") + 4), chunked->body);
 }
 
 // A gzip stream's text; "not gzip" when it is none.
@@ -810,6 +877,17 @@ TEST_F(Api, LongAnswersAreCompressedForWhoTakesGzipAndPageFilesRevalidate)
     ASSERT_TRUE(zipped);
     EXPECT_EQ(zipped->get_header_value("ETag"), tag);
     EXPECT_EQ(gunzipped(zipped->body), page->body);
+    // Made at gzip's best when the program was built (the stream's header says so).
+    ASSERT_GT(zipped->body.size(), 8u);
+    EXPECT_EQ(zipped->body[8], '\x02');
+    // A browser gets the brotli form where brotli was installed for the build.
+    const auto browser = c.Get("/app.js", {{"Accept-Encoding", "gzip, deflate, br, zstd"}});
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->get_header_value("Content-Encoding"), SERVER_HAS_BROTLI ? "br" : "gzip");
+    EXPECT_EQ(browser->get_header_value("Cache-Control"), "no-cache");
+    if (!SERVER_HAS_BROTLI) {
+        EXPECT_EQ(gunzipped(browser->body), page->body);
+    }
     const auto again = c.Get("/app.js", {{"If-None-Match", tag}});
     ASSERT_TRUE(again);
     EXPECT_EQ(again->status, 304);
@@ -1121,6 +1199,60 @@ TEST(Connections, TwoThousandIdleBesideANormalClient)
     EXPECT_EQ(server.terminate(), 0);
 }
 
+// Slow clients send part of a head and never the rest; each is cut at the head's
+// deadline and comes straight back. A normal client beside them is answered every
+// time, and no slow one ever is.
+TEST(Connections, SlowClientsReopenedAsTheyAreCutBesideANormalClient)
+{
+    constexpr int kSlow = 100;
+    ServerProcess server({"--head-seconds", "1"});
+    std::atomic<bool> stop{false};
+    std::atomic<int> cuts{0}, slowAnswered{0};
+    std::vector<std::thread> slow;
+    for (int i = 0; i < kSlow; ++i)
+        slow.emplace_back([&] {
+            while (!stop) {
+                const int fd = socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                timeval timeout{20, 0};
+                setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+                if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    const std::string part = "GET /api/health HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+                    (void)!send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+                    char buffer[256];
+                    if (read(fd, buffer, sizeof buffer) > 0)
+                        ++slowAnswered;
+                    else
+                        ++cuts;  // closed (or reset) unanswered: the cut
+                }
+                close(fd);
+            }
+        });
+    // Normal requests until every slow client has been cut twice on the whole.
+    httpc::Client c = server.client();
+    int asked = 0, answered = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (cuts < 2 * kSlow && std::chrono::steady_clock::now() < giveUp) {
+        ++asked;
+        const auto res = asked % 2 ? c.Get("/api/health")
+                                   : c.Post("/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}}.dump(),
+                                            "application/json");
+        if (res && res->status == 200 && !res->body.empty())
+            ++answered;
+    }
+    stop = true;
+    for (std::thread& t : slow)
+        t.join();
+    EXPECT_GE(cuts, 2 * kSlow);
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(answered, asked);
+    EXPECT_EQ(slowAnswered, 0);
+    EXPECT_EQ(server.terminate(), 0);
+}
+
 TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
 {
     const std::vector<std::vector<std::string>> refused = {
@@ -1135,6 +1267,8 @@ TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
         {"--max-connections-per-client", "x"},
         {"--head-seconds", "-1"},
         {"--min-body-rate", "1e3"},
+        {"--tls-cert", "/nonexistent/cert.pem"},
+        {"--tls-cert", "/nonexistent/cert.pem", "--tls-key", "/nonexistent/key.pem"},
     };
     for (const auto& args : refused) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
@@ -1144,6 +1278,65 @@ TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
     }
     std::string err;
     EXPECT_EQ(runServerToEnd({"--help"}, err), 0);
+}
+
+// Every route over HTTPS with a certificate for 127.0.0.1 made now by openssl (the
+// test fails without it); plain HTTP to that port gets no answer.
+TEST(Tls, EveryRouteOverHttpsAndNoPlainHttp)
+{
+    ScratchDir dir;
+    auto openssl = [&](std::vector<std::string> args) {
+        const ToolRun run = runTool("/usr/bin/openssl", args);
+        EXPECT_EQ(run.exitCode, 0) << "openssl makes the test's certificate: " << run.err;
+        return run.exitCode == 0;
+    };
+    for (const std::string name : {"", "other-"})
+        ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                             "-keyout", dir.path(name + "key.pem"), "-out", dir.path(name + "cert.pem"), "-days", "2",
+                             "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}));
+
+    // A key that is not the certificate's, and a certificate that is no certificate.
+    for (const char* wrong : {"other-key.pem", "cert.pem"}) {
+        SCOPED_TRACE(wrong);
+        std::string err;
+        const bool keyWrong = std::string(wrong) == "other-key.pem";
+        EXPECT_EQ(runServerToEnd({"--listen", "127.0.0.1:0", "--tls-cert", dir.path(keyWrong ? "cert.pem" : "key.pem"),
+                                  "--tls-key", dir.path(wrong)},
+                                 err),
+                  2);
+        EXPECT_TRUE(err.starts_with("process-heat-server: ")) << err;
+    }
+
+    ServerProcess server({"--tls-cert", dir.path("cert.pem"), "--tls-key", dir.path("key.pem")});
+    httpc::Client c = server.client();
+    ASSERT_TRUE(c.set_tls(dir.path("cert.pem")));
+    c.set_keep_alive(true);  // several requests on one TLS connection
+    const auto page = c.Get("/", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(page) << c.error();
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Encoding"), "gzip");
+    const Json j = post(c, "/api/tolvane1/equal", Json{{"inputs", inputsJson(kEverydayPipe)}});
+    EXPECT_TRUE(j["error"].is_null());
+    httpc::Params params(kDesignCase.begin(), kDesignCase.end());
+    params.emplace("field", "1024");
+    const auto text = c.Get("/api/second/click.txt", params, {});
+    ASSERT_TRUE(text) << c.error();
+    EXPECT_EQ(text->status, 200);
+    const auto sweep = c.Post("/api/second/sweep", "1001,1002\n80,50\n80,79.99\n", "text/csv");
+    ASSERT_TRUE(sweep) << c.error();
+    EXPECT_EQ(sweep->status, 200);
+    EXPECT_EQ(std::count(sweep->body.begin(), sweep->body.end(), '\n'), 3);
+    EXPECT_EQ(c.Get("/api/nothing")->status, 404);
+
+    // Plain HTTP to the TLS port: the handshake fails and nothing is served.
+    const std::string plain = rawConversation(server.port(), "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(plain.find("HTTP/1."), std::string::npos) << plain;
+    // A client that trusts another certificate does not go on.
+    httpc::Client stranger = server.client();
+    ASSERT_TRUE(stranger.set_tls(dir.path("other-cert.pem")));
+    EXPECT_FALSE(stranger.Get("/api/health"));
+    EXPECT_EQ(server.terminate(), 0);
+    EXPECT_NE(server.log().find("listening on https://"), std::string::npos);
 }
 
 TEST(Cors, OnlyWithAllowOrigin)

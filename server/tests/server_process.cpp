@@ -50,8 +50,8 @@ ServerProcess::ServerProcess(const std::vector<std::string>& args)
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
         const std::string text = slurp(logPath_);
-        constexpr std::string_view kListening = "listening on http://127.0.0.1:";
-        if (const std::size_t at = text.find(kListening); at != std::string::npos) {
+        constexpr std::string_view kListening = "://127.0.0.1:";  // after "listening on http" or "https"
+        if (const std::size_t at = text.find(kListening); at != std::string::npos && text.find("listening on") < at) {
             port_ = std::atoi(text.c_str() + at + kListening.size());
             return;
         }

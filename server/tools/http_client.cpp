@@ -5,9 +5,11 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
 namespace httpc {
 namespace {
@@ -15,6 +17,7 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
 }  // namespace
@@ -38,8 +41,29 @@ bool Response::has_header(const std::string& name) const
 struct Client::State {
     asio::io_context io;
     std::optional<tcp::socket> socket;
+    std::optional<ssl::context> tls;
+    std::optional<ssl::stream<tcp::socket&>> secure;  // over `socket`, with tls
     beast::flat_buffer buffer;
+
+    void reset()
+    {
+        secure.reset();
+        socket.reset();
+    }
 };
+
+bool Client::set_tls(const std::string& trusted)
+{
+    ssl::context context(ssl::context::tls_client);
+    beast::error_code ec;
+    context.load_verify_file(trusted, ec);
+    if (ec)
+        return false;
+    context.set_verify_mode(ssl::verify_peer);
+    state_->reset();
+    state_->tls.emplace(std::move(context));
+    return true;
+}
 
 Client::Client(std::string host, int port) : state_(std::make_unique<State>()), host_(std::move(host)), port_(port) {}
 Client::~Client() = default;
@@ -86,18 +110,40 @@ Result Client::send(const std::string& method, const std::string& target, const 
     beast::error_code ec;
     error_.clear();
     if (!s.socket || !keepAlive_) {
+        s.reset();
         s.socket.emplace(s.io);
         s.buffer.clear();
         s.socket->connect(tcp::endpoint(asio::ip::make_address(host_), static_cast<unsigned short>(port_)), ec);
         if (ec) {
-            s.socket.reset();
+            s.reset();
             error_ = "connect: " + ec.message();
             return std::nullopt;
         }
         s.socket->set_option(tcp::no_delay(true), ec);
         timeval timeout{readTimeoutSeconds_, 0};
         setsockopt(s.socket->native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        if (s.tls) {
+            s.secure.emplace(*s.socket, *s.tls);
+            s.secure->set_verify_callback(ssl::host_name_verification(host_));
+            s.secure->handshake(ssl::stream_base::client, ec);
+            if (ec) {
+                s.reset();
+                error_ = "handshake: " + ec.message();
+                return std::nullopt;
+            }
+        }
     }
+    if (s.secure)
+        return exchange(*s.secure, method, target, headers, body, contentType, chunk);
+    return exchange(*s.socket, method, target, headers, body, contentType, chunk);
+}
+
+template <class Stream>
+Result Client::exchange(Stream& stream, const std::string& method, const std::string& target, const Headers& headers,
+                        const std::string& body, const std::string& contentType, std::size_t chunk)
+{
+    State& s = *state_;
+    beast::error_code ec;
     http::request<http::string_body> req(http::string_to_verb(method), target, 11);
     req.set(http::field::host, host_ + ":" + std::to_string(port_));
     for (const auto& [name, value] : headers)
@@ -110,16 +156,16 @@ Result Client::send(const std::string& method, const std::string& target, const 
             req.body() = body;
             req.prepare_payload();
         }
-        http::write(*s.socket, req, ec);
+        http::write(stream, req, ec);
     } else {
         req.chunked(true);
         http::request_serializer<http::string_body> head(req);
-        http::write_header(*s.socket, head, ec);
+        http::write_header(stream, head, ec);
         for (std::size_t at = 0; !ec && at < body.size(); at += chunk)
-            asio::write(*s.socket, http::make_chunk(asio::buffer(body.data() + at, std::min(chunk, body.size() - at))),
+            asio::write(stream, http::make_chunk(asio::buffer(body.data() + at, std::min(chunk, body.size() - at))),
                         ec);
         if (!ec)
-            asio::write(*s.socket, http::make_chunk_last(), ec);
+            asio::write(stream, http::make_chunk_last(), ec);
     }
     // A server that refuses a request may answer before all of it is sent: the answer
     // is read whatever the writing did.
@@ -128,9 +174,9 @@ Result Client::send(const std::string& method, const std::string& target, const 
     parser.body_limit(boost::none);
     if (method == "HEAD")
         parser.skip(true);
-    http::read(*s.socket, s.buffer, parser, ec);
+    http::read(stream, s.buffer, parser, ec);
     if (ec) {
-        s.socket.reset();
+        s.reset();
         error_ = "read: " + ec.message() + (written.empty() ? "" : " (write: " + written + ")");
         return std::nullopt;
     }
@@ -140,7 +186,7 @@ Result Client::send(const std::string& method, const std::string& target, const 
         r.headers.emplace(std::string(field.name_string()), std::string(field.value()));
     r.body = std::move(parser.get().body());
     if (!keepAlive_ || !parser.get().keep_alive())
-        s.socket.reset();
+        s.reset();
     return r;
 }
 

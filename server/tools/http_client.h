@@ -37,6 +37,10 @@ public:
     // Off (the default): every request on a new connection, which it asks to close.
     void set_keep_alive(bool on) { keepAlive_ = on; }
     void set_read_timeout(int seconds, int) { readTimeoutSeconds_ = seconds; }
+    // HTTPS from now on, trusting the certificates in the PEM file `trusted` and
+    // checking that the server's names the host asked for; false when the file does
+    // not read as certificates.
+    bool set_tls(const std::string& trusted);
 
     Result Get(const std::string& target, const Headers& headers = {});
     Result Get(const std::string& path, const Params& params, const Headers& headers);
@@ -55,6 +59,10 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    template <class Stream>
+    Result exchange(Stream& stream, const std::string& method, const std::string& target, const Headers& headers,
+                    const std::string& body, const std::string& contentType, std::size_t chunk);
+
     struct State;
     std::unique_ptr<State> state_;
     std::string host_;

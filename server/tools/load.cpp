@@ -16,12 +16,18 @@
 //                                                  without compression, in alternating
 //                                                  one-second rounds over about
 //                                                  SECONDS each
+//   process-heat-load idle  SERVER N SECONDS       the resident memory of SERVER
+//                                                  (started here) before and with N
+//                                                  idle connections held SECONDS,
+//                                                  and whether a normal request is
+//                                                  answered meanwhile
 //
 // Exit status 1 when an answer other than 200 (or 503 under load) came back, or a
 // request got no answer at all.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -306,22 +312,22 @@ bool writeWrkScript(const std::string& path, const std::string& body, bool brows
     return static_cast<bool>(out);
 }
 
-int bench(const std::string& server, int threads, int seconds)
+// The server started on a free loopback port with `args`, its standard error in `log`:
+// its process and port (0 when it did not start within 5 s).
+std::pair<pid_t, int> startServer(const std::string& server, const std::vector<std::string>& args,
+                                  const std::string& log)
 {
-    // The server's log and wrk's script in a scratch folder of our own.
-    char scratch[] = "/tmp/process-heat-load-XXXXXX";
-    if (!mkdtemp(scratch)) {
-        std::perror("process-heat-load: scratch folder");
-        return 1;
-    }
-    const std::string log = std::string(scratch) + "/server.log";
     const pid_t pid = fork();
     if (pid == 0) {
-        const std::string workers = std::to_string(threads);
         if (!std::freopen(log.c_str(), "w", stderr))
             _exit(126);
-        execl(server.c_str(), server.c_str(), "--listen", "127.0.0.1:0", "--workers", workers.c_str(), "--queue",
-              "10000", static_cast<char*>(nullptr));
+        std::vector<std::string> all = {server, "--listen", "127.0.0.1:0"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(server.c_str(), argv.data());
         _exit(127);
     }
     int port = 0;
@@ -335,6 +341,99 @@ int bench(const std::string& server, int threads, int seconds)
         if (const std::size_t at = text.find(kListening); at != std::string::npos)
             port = std::atoi(text.c_str() + at + kListening.size());
     }
+    return {pid, port};
+}
+
+// The resident memory of a process, KiB (VmRSS); -1 when it cannot be read.
+long residentKiB(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with("VmRSS:"))
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// The server's memory before and with `n` idle connections (opened, nothing sent),
+// held `seconds` before the second look.
+int idle(const std::string& server, int n, int seconds)
+{
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < rlim_t(n) + 64) {
+        std::fprintf(stderr, "process-heat-load: %d connections need more open files than the limit %llu\n", n,
+                     static_cast<unsigned long long>(files.rlim_cur));
+        return 1;
+    }
+    char scratch[] = "/tmp/process-heat-load-XXXXXX";
+    if (!mkdtemp(scratch)) {
+        std::perror("process-heat-load: scratch folder");
+        return 1;
+    }
+    const std::string log = std::string(scratch) + "/server.log";
+    const std::string cap = std::to_string(n + 10);
+    const std::string wait = std::to_string(seconds + 60);
+    const auto [pid, port] = startServer(server,
+                                         {"--max-connections", cap, "--max-connections-per-client", cap,
+                                          "--head-seconds", wait, "--keep-alive-seconds", wait},
+                                         log);
+    int status = port ? 0 : 1;
+    if (status == 0) {
+        httpc::Client c("127.0.0.1", port);
+        const bool first = c.Get("/api/health").has_value();  // the server as it serves
+        const long before = residentKiB(pid);
+        std::vector<int> open;
+        for (int i = 0; i < n; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                std::fprintf(stderr, "process-heat-load: connection %d: %s\n", i, std::strerror(errno));
+                if (fd >= 0)
+                    close(fd);
+                status = 1;
+                break;
+            }
+            open.push_back(fd);
+        }
+        // Answered after the connections before it were taken in.
+        const auto health = c.Get("/api/health");
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const long with = residentKiB(pid);
+        const auto again = c.Get("/api/health");
+        const bool ok = first && health && health->status == 200 && again && again->status == 200 && status == 0;
+        std::printf(
+            "idle %d connections: server RSS %ld KiB before, %ld KiB with them (%.1f KiB each), a normal "
+            "request answered %s\n",
+            static_cast<int>(open.size()), before, with,
+            open.empty() ? 0.0 : double(with - before) / double(open.size()), ok ? "yes" : "NO");
+        if (!ok)
+            status = 1;
+        for (const int fd : open)
+            close(fd);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    std::remove(log.c_str());
+    rmdir(scratch);
+    return status;
+}
+
+int bench(const std::string& server, int threads, int seconds)
+{
+    // The server's log and wrk's script in a scratch folder of our own.
+    char scratch[] = "/tmp/process-heat-load-XXXXXX";
+    if (!mkdtemp(scratch)) {
+        std::perror("process-heat-load: scratch folder");
+        return 1;
+    }
+    const std::string log = std::string(scratch) + "/server.log";
+    const auto [pid, port] = startServer(server, {"--workers", std::to_string(threads), "--queue", "10000"}, log);
     const std::string script = std::string(scratch) + "/post.lua";
     const std::string plainProfile = std::string(scratch) + "/profile-plain.lua";
     const std::string browserProfile = std::string(scratch) + "/profile-browser.lua";
@@ -407,7 +506,9 @@ int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc != 5) {
-        std::fprintf(stderr, "usage: process-heat-load load|slow PORT N SECONDS | bench SERVER THREADS SECONDS\n");
+        std::fprintf(stderr,
+                     "usage: process-heat-load load|slow PORT N SECONDS | bench SERVER THREADS SECONDS\n"
+                     "       process-heat-load idle SERVER N SECONDS\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -417,6 +518,8 @@ int main(int argc, char** argv)
         return 2;
     if (mode == "bench")
         return bench(argv[2], n, seconds);
+    if (mode == "idle")
+        return idle(argv[2], n, seconds);
     const int port = std::atoi(argv[2]);
     if (mode == "load")
         return load(port, n, seconds);
