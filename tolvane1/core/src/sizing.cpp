@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kMaxGridPoints = 100000;
 // At most this many points draw the curve beyond a limit search's answer.
-constexpr std::size_t kThinnedPoints = 50;
+constexpr std::size_t kThinnedPoints = 25;
 constexpr std::size_t kMaxDigits = 15;
 
 // A plain decimal text "12.345" as 12345 with 3 decimals; nothing for anything else.
