@@ -14,7 +14,7 @@ packages=(
   dpkg-dev help2man lintian desktop-file-utils shared-mime-info file
   clang libclang-rt-14-dev llvm-14 clang-format-14
   locales
-  libboost1.81-dev libssl-dev openssl zlib1g-dev nlohmann-json3-dev wrk nginx curl
+  libboost1.81-dev libssl-dev openssl zlib1g-dev nlohmann-json3-dev wrk nginx curl brotli libbrotli-dev pkg-config
   chromium
 )
 

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -814,6 +815,25 @@ TEST_F(Api, MalformedRequestsAreRefusedAndTheirConnectionClosed)
     EXPECT_EQ(old.substr(old.find("\r\n\r\n") + 4), chunked->body);
 }
 
+// A brotli stream's text; "not brotli" when it is none.
+std::string unbrotlied(const std::string& data)
+{
+    BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+    std::string out;
+    const auto* in = reinterpret_cast<const std::uint8_t*>(data.data());
+    std::size_t left = data.size();
+    BrotliDecoderResult r = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
+    while (r == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+        std::uint8_t buffer[65536];
+        std::uint8_t* next = buffer;
+        std::size_t room = sizeof buffer;
+        r = BrotliDecoderDecompressStream(state, &left, &in, &room, &next, nullptr);
+        out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - room);
+    }
+    BrotliDecoderDestroyInstance(state);
+    return r == BROTLI_DECODER_RESULT_SUCCESS ? out : "not brotli";
+}
+
 // A gzip stream's text; "not gzip" when it is none.
 std::string gunzipped(const std::string& data)
 {
@@ -880,14 +900,16 @@ TEST_F(Api, LongAnswersAreCompressedForWhoTakesGzipAndPageFilesRevalidate)
     // Made at gzip's best when the program was built (the stream's header says so).
     ASSERT_GT(zipped->body.size(), 8u);
     EXPECT_EQ(zipped->body[8], '\x02');
-    // A browser gets the brotli form where brotli was installed for the build.
+    // A browser gets the brotli form, made when the program was built.
+    ASSERT_TRUE(SERVER_HAS_BROTLI)
+        << "the server was built without Debian's brotli: its page files have no brotli form";
     const auto browser = c.Get("/app.js", {{"Accept-Encoding", "gzip, deflate, br, zstd"}});
     ASSERT_TRUE(browser);
-    EXPECT_EQ(browser->get_header_value("Content-Encoding"), SERVER_HAS_BROTLI ? "br" : "gzip");
+    EXPECT_EQ(browser->get_header_value("Content-Encoding"), "br");
+    EXPECT_EQ(browser->get_header_value("ETag"), tag);
     EXPECT_EQ(browser->get_header_value("Cache-Control"), "no-cache");
-    if (!SERVER_HAS_BROTLI) {
-        EXPECT_EQ(gunzipped(browser->body), page->body);
-    }
+    EXPECT_EQ(unbrotlied(browser->body), page->body);
+    EXPECT_LT(browser->body.size(), zipped->body.size());
     const auto again = c.Get("/app.js", {{"If-None-Match", tag}});
     ASSERT_TRUE(again);
     EXPECT_EQ(again->status, 304);
@@ -1278,6 +1300,34 @@ TEST(StartUp, NonLoopbackNeedsATokenOrNoTokenAndBadOptionsAreRefused)
     }
     std::string err;
     EXPECT_EQ(runServerToEnd({"--help"}, err), 0);
+}
+
+// Off loopback a token would cross the network in clear text: the server still starts
+// and answers, and says so in a warning line before its start line; on loopback it
+// says nothing.
+TEST(StartUp, ATokenInClearTextOffLoopbackIsWarnedOf)
+{
+    ScratchDir dir;
+    {
+        std::ofstream(dir.path("token")) << "s3cret-token-for-the-test\n";
+    }
+    for (const bool offLoopback : {false, true}) {
+        SCOPED_TRACE(offLoopback ? "0.0.0.0" : "127.0.0.1");
+        ServerProcess server(
+            {"--listen", offLoopback ? "0.0.0.0:0" : "127.0.0.1:0", "--token-file", dir.path("token")});
+        const auto health = server.client().Get("/api/health", {{"Authorization", "Bearer s3cret-token-for-the-test"}});
+        ASSERT_TRUE(health);
+        EXPECT_EQ(health->status, 200);
+        const std::string log = server.log();
+        const std::size_t warning = log.find("process-heat-server: warning: 0.0.0.0 is no loopback address");
+        if (offLoopback) {
+            ASSERT_NE(warning, std::string::npos) << log;
+            EXPECT_LT(warning, log.find("listening on http://0.0.0.0:")) << log;
+            EXPECT_NE(log.find("--tls-cert FILE --tls-key FILE"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find("warning"), std::string::npos) << log;
+        }
+    }
 }
 
 // Every route over HTTPS with a certificate for 127.0.0.1 made now by openssl (the

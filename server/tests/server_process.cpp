@@ -50,10 +50,14 @@ ServerProcess::ServerProcess(const std::vector<std::string>& args)
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
         const std::string text = slurp(logPath_);
-        constexpr std::string_view kListening = "://127.0.0.1:";  // after "listening on http" or "https"
-        if (const std::size_t at = text.find(kListening); at != std::string::npos && text.find("listening on") < at) {
-            port_ = std::atoi(text.c_str() + at + kListening.size());
-            return;
+        // "listening on http://HOST:PORT" or "https://…", HOST an IPv4 address.
+        if (const std::size_t on = text.find("listening on "); on != std::string::npos) {
+            const std::size_t scheme = text.find("://", on);
+            const std::size_t colon = scheme == std::string::npos ? scheme : text.find(':', scheme + 3);
+            if (colon != std::string::npos) {
+                port_ = std::atoi(text.c_str() + colon + 1);
+                return;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -11,7 +11,8 @@
 
 class ServerProcess {
 public:
-    // Starts the server with `args` (besides --listen 127.0.0.1:0) and waits for its
+    // Starts the server with `args` (after --listen 127.0.0.1:0, which a --listen in
+    // `args` overrides) and waits for its
     // start line; a test failure when it does not come within 60 s.
     explicit ServerProcess(const std::vector<std::string>& args = {});
     ~ServerProcess();  // SIGKILL when still running
