@@ -42,9 +42,16 @@ echo "40 requests: $one on the first instance, $two on the second"
 [ "$one" -gt 0 ] && [ "$two" -gt 0 ] || { echo "FAIL: the requests did not spread over both" >&2; exit 1; }
 
 # One instance stopped (SIGTERM) in the middle of a load: every request answered 200.
+served=$(grep -c ' 200 ' "$run/instance1.log" || true)
 "$load" load "$port" 8 5 >"$scratch/load" 2>&1 &
 loader=$!
-sleep 2
+# The stop comes once the load reaches the first instance, however slow the machine.
+for _ in $(seq 600); do
+  [ "$(grep -c ' 200 ' "$run/instance1.log" || true)" -gt $((served + 8)) ] && break
+  kill -0 "$loader" 2>/dev/null || break
+  sleep 0.1
+done
+[ "$(grep -c ' 200 ' "$run/instance1.log" || true)" -gt "$served" ] || { echo "FAIL: the load never reached the first instance" >&2; exit 1; }
 kill -TERM "$(cat "$run/instance1.pid")"
 wait "$loader" || true
 cat "$scratch/load"
