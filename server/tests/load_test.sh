@@ -22,7 +22,7 @@ start() {  # start LISTEN: starts the server, sets pid and port
   : >"$scratch/log"
   "$server" --listen "$1" --workers 2 --queue 8 2>>"$scratch/log" &
   pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 1200); do  # up to a minute on a busy machine
     port=$(grep -o 'listening on http://127.0.0.1:[0-9]*' "$scratch/log" | grep -o '[0-9]*$' || true)
     [ -n "$port" ] && return 0
     sleep 0.05
@@ -45,9 +45,15 @@ grep -q 'slow: normal client p50 [0-9.]* ms alone, [0-9.]* ms beside' "$scratch/
   { echo "FAIL: the normal client was not answered beside the slow connections" >&2; exit 1; }
 
 echo "== kill -9 under load, restart"
+served=$(grep -c ' 200 ' "$scratch/log" || true)
 "$load" load "$port" 16 4 >"$scratch/killed" 2>&1 &
 loader=$!
-sleep 2
+# The kill comes once the load is being served, however slow the machine.
+for _ in $(seq 600); do
+  [ "$(grep -c ' 200 ' "$scratch/log" || true)" -gt $((served + 16)) ] && break
+  kill -0 "$loader" 2>/dev/null || break
+  sleep 0.1
+done
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 wait "$loader" || true  # its requests in flight failed with the server

@@ -106,6 +106,7 @@ private:
     QStringList titles;
     QStringList unexpectedDialogs;
     QList<QProgressDialog*> progressSeen;
+    std::atomic<bool> progressShown{false};  // for a calculation thread waiting to be seen
     QTimer watchdog;
 
     template <class W = QWidget>
@@ -154,6 +155,7 @@ private slots:
         titles.clear();
         unexpectedDialogs.clear();
         progressSeen.clear();
+        progressShown = false;
         boxesExpected = false;
         form = std::make_unique<PipeWindow>();
         boxSink = PipeWindow::defaultMessageSink(form.get());
@@ -174,6 +176,7 @@ private slots:
                 if (auto* progress = qobject_cast<QProgressDialog*>(w)) {
                     if (!progressSeen.contains(progress))
                         progressSeen << progress;
+                    progressShown = true;
                 } else if (qobject_cast<tolvane1::app::SizingDialog*>(w)) {
                     continue;  // opened on purpose from the menu
                 } else if (boxesExpected && qobject_cast<QMessageBox*>(w)) {
@@ -605,9 +608,10 @@ private slots:
         form->setCoolingPipeCalculation([&](const FieldTexts&, const tolvane1::RequestOptions& hooks) {
             otherThread = QThread::currentThread() != uiThread;
             hooks.progress(1, 4);
-            QThread::msleep(400);
+            // Runs on until the dialog is up, however late a busy machine shows it.
+            for (int i = 0; i < 6000 && !progressShown; ++i)
+                QThread::msleep(10);
             hooks.progress(2, 4);
-            QThread::msleep(200);
             hooks.progress(4, 4);
             return Outcome{{{"txtt_out", "20.5"}}, std::nullopt};
         });
