@@ -54,15 +54,21 @@ for row in "${cases[@]}"; do
 
   while IFS='=' read -r name value; do
     [[ -z $value || $name == warning || $name == draw* ]] && continue
+    # The economic figures are derived: money to the fen, the rate at seven digits.
+    case $name in
+      economic.rate) shown=$(derived "$value") ;;
+      economic.*) shown=$(derived "$value" 2) ;;
+      *) shown=$(engineer "$value") ;;
+    esac
     for f in "${forms[@]}"; do
-      grep -qF -- "$(engineer "$value")" "$f" || fail "$kind: $name=$value not whole in ${f##*/}"
+      grep -qF -- "$shown" "$f" || fail "$kind: $name=$value not as $shown in ${f##*/}"
     done
   done <"$work/$kind.out"
 
   # No float noise: a number of more than seven significant digits is a field's
   # text as the tool printed it (second writes ten), never a derived quantity.
   printed=$(while IFS='=' read -r name value; do
-    [[ -z $value || $name == warning || $name == draw* ]] || engineer "$value"
+    [[ -z $value || $name == warning || $name == draw* || $name == economic.* ]] || engineer "$value"
   done <"$work/$kind.out" | sed 's/×.*//')
   for f in "${forms[@]}"; do
     while read -r number; do

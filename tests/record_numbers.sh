@@ -20,3 +20,17 @@ engineer() {
     echo "$v"
   fi
 }
+
+# A derived quantity as the record writes it: seven significant digits, or, with
+# DECIMALS, at most that many places within the seven (money to the fen).
+derived() {
+  local v=$1 decimals=${2:-} whole
+  if [[ -z $decimals ]]; then
+    printf '%.7g\n' "$v"
+  else
+    whole=$(printf '%.0f' "${v#-}")
+    whole=${#whole}
+    ((whole > 7)) && whole=7
+    printf "%.$((7 - whole < decimals ? 7 - whole : decimals))f\n" "$v"
+  fi
+}

@@ -227,7 +227,7 @@ std::string tickText(double v)
     if (std::fabs(v) < 1e-12)
         v = 0;
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 4);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
     return std::string(buf, r.ptr);
 }
 

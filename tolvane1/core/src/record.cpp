@@ -271,7 +271,7 @@ void economicSection(record::Document& doc, const SizingRequest& req, const Sizi
         inputs.push_back({costCaption("cost.interest"), texts.interest});
         inputs.push_back({costCaption("cost.years"), texts.years});
         if (res.costs)
-            inputs.push_back({"年分摊率 S = i(1+i)ⁿ / ((1+i)ⁿ − 1)", roundTripText(res.costs->rate)});
+            inputs.push_back({"年分摊率 S = i(1+i)ⁿ / ((1+i)ⁿ − 1)", record::derivedNumber(res.costs->rate)});
     }
     doc.keyValues(std::move(inputs), "economic-inputs");
 
@@ -291,10 +291,11 @@ void economicSection(record::Document& doc, const SizingRequest& req, const Sizi
     for (const FieldWrite& w : outcome.writes)
         if (w.field == field::txtQ1)
             rows.push_back({"管道的总热损失量 Q（W）", w.text});
-    rows.push_back({"热损失费用（元/a）", roundTripText(c.heat)});
-    rows.push_back({"投资（元）", roundTripText(c.investment)});
-    rows.push_back({"投资年分摊 S × 投资（元/a）", record::derivedNumber(rate * c.investment)});
-    rows.push_back({"年费用（元/a）", roundTripText(c.annual)});
+    // Money to the fen, seven figures at most.
+    rows.push_back({"热损失费用（元/a）", record::derivedNumber(c.heat, 2)});
+    rows.push_back({"投资（元）", record::derivedNumber(c.investment, 2)});
+    rows.push_back({"投资年分摊 S × 投资（元/a）", record::derivedNumber(rate * c.investment, 2)});
+    rows.push_back({"年费用（元/a）", record::derivedNumber(c.annual, 2)});
     doc.keyValues(std::move(rows), "economic");
 
     record::Chart chart;

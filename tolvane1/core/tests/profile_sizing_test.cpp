@@ -727,9 +727,9 @@ TEST(Record, EconomicRecordHasTheCostsAndTheMarkedOptimum)
             return std::string("(none)");
         };
         EXPECT_EQ(row("sizing", "判据"), c.rule);
-        EXPECT_EQ(row("economic", "年费用（元/a）"), common::roundTripText(best.costs->annual));
-        EXPECT_EQ(row("economic", "热损失费用（元/a）"), common::roundTripText(best.costs->heat));
-        EXPECT_EQ(row("economic", "投资（元）"), common::roundTripText(best.costs->investment));
+        EXPECT_EQ(row("economic", "年费用（元/a）"), common::record::derivedNumber(best.costs->annual, 2));
+        EXPECT_EQ(row("economic", "热损失费用（元/a）"), common::record::derivedNumber(best.costs->heat, 2));
+        EXPECT_EQ(row("economic", "投资（元）"), common::record::derivedNumber(best.costs->investment, 2));
         EXPECT_EQ(row("economic-inputs", "年分摊率 S"), "0.2");
         // The mark: up from the axis to the optimum, round it and back.
         const common::record::Block* costChart = nullptr;
