@@ -91,6 +91,11 @@ Result<std::vector<Entry>, ReadError> parse(std::string_view content, std::strin
             return ReadError{lineNo, "名称“" + std::string(name) + "”重复出现"};
         if (text.find('\r') != std::string_view::npos)
             return ReadError{lineNo, "“" + std::string(name) + "”的文本中含有换行符"};
+        if (std::find(std::begin(kRecordFieldNames), std::end(kRecordFieldNames), name) != std::end(kRecordFieldNames))
+            if (const std::size_t n = characterCount(text); n > kRecordFieldMaxCharacters)
+                return ReadError{lineNo, "“" + std::string(name) + "”最多 " +
+                                             std::to_string(kRecordFieldMaxCharacters) + " 个字符，这里有 " +
+                                             std::to_string(n) + " 个"};
         entries.push_back({std::string(name), std::string(text), lineNo});
     }
     return entries;

@@ -10,7 +10,7 @@ namespace {
 using common::casefile::Entry;
 using common::casefile::ReadError;
 
-const std::vector<std::string_view> kNames = {"a", "b", "c"};
+const std::vector<std::string_view> kNames = {"a", "b", "c", "record.project"};
 constexpr std::string_view kMarker = "# demo case 1";
 
 TEST(CaseFile, TextsSurviveAWriteAndReadByteForByte)
@@ -40,6 +40,10 @@ TEST(CaseFile, ToleratesCrlfABomBlankLinesAndNoFinalLineBreak)
 
 TEST(CaseFile, BadFilesNameTheirLine)
 {
+    std::string title200;
+    for (int i = 0; i < 200; ++i)
+        title200 += "工";
+    EXPECT_TRUE(common::casefile::parse("# demo case 1\nrecord.project=" + title200 + "\n", kMarker, kNames));
     struct Case {
         const char* what;
         std::string file;
@@ -56,6 +60,8 @@ TEST(CaseFile, BadFilesNameTheirLine)
         {"overlong UTF-8", "# demo case 1\na=\xC0\xAF\n", 2, "UTF-8"},
         {"surrogate", "# demo case 1\na=\xED\xA0\x80\n", 2, "UTF-8"},
         {"lone carriage return", "# demo case 1\na=1\r2\n", 2, "换行"},
+        {"title text over 200 characters", "# demo case 1\na=1\nrecord.project=" + title200 + "X\n", 3,
+         "“record.project”最多 200 个字符，这里有 201 个"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
