@@ -31,28 +31,54 @@ try {
 
   for (const [name, text] of Object.entries(kPipe)) await page.fill(`#tolvane1 [data-field="${name}"]`, text);
 
-  // Click to result: from the click to the frame after the panel's run ended.
-  const clickToResult = (selector) => page.evaluate((selector) => new Promise((resolve) => {
-    const button = document.querySelector(selector);
-    const panel = button.closest('.panel');
-    const observer = new MutationObserver(() => {
-      if (panel.dataset.running) return;
-      observer.disconnect();
-      requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - start)));
-    });
-    observer.observe(panel, { attributes: true, attributeFilter: ['data-running'] });
-    const start = performance.now();
-    button.click();
-  }), selector);
-  const measure = async (what, selector, n) => {
-    const times = [];
-    for (let i = 0; i < n; ++i) times.push(await clickToResult(selector));
-    times.sort((a, b) => a - b);
-    const ms = (t) => t.toFixed(1);
-    console.log(`${what}: median ${ms(times[Math.floor(n / 2)])} ms, min ${ms(times[0])} ms, max ${ms(times[n - 1])} ms (${n} runs)`);
+  // Click to result, as a person meets it: a real click (the browser's own input
+  // event; the clock starts at its time stamp), to the frame after the one that shows
+  // the run's end (data-running gone: the results written, the chart drawn). A second
+  // figure waits also for everything the run started to be drawn (aria-busy gone on
+  // every element: the profile table filled after the results).
+  const clickToResult = async (selector) => {
+    const times = page.evaluate((selector) => new Promise((resolve) => {
+      const button = document.querySelector(selector);
+      const panel = button.closest('.panel');
+      const framed = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now()))));
+      let start = null;
+      let shown = null;
+      const finish = () => {
+        if (start === null || shown === null || document.querySelector('[aria-busy="true"]')) return;
+        observer.disconnect();
+        framed().then((all) => resolve([shown - start, all - start]));
+      };
+      const observer = new MutationObserver(() => {
+        if (shown === null && !panel.dataset.running) framed().then((t) => { shown = t; finish(); });
+        else finish();
+      });
+      observer.observe(document.body, { attributes: true, subtree: true, attributeFilter: ['data-running', 'aria-busy'] });
+      button.addEventListener('click', (event) => { start = event.timeStamp; }, { capture: true, once: true });
+    }), selector);
+    await page.click(selector);
+    return times;
   };
+  // Each run changes an input first (`vary(i)`), so that every figure and table cell
+  // is new, as when a person changes a value and calculates.
+  const measure = async (what, selector, n, vary = async () => {}) => {
+    const shown = [], all = [];
+    for (let i = 0; i < n; ++i) {
+      await vary(i);
+      const [s, a] = await clickToResult(selector);
+      shown.push(s);
+      all.push(a);
+    }
+    const ms = (t) => t.toFixed(1);
+    const line = (times) => {
+      times.sort((a, b) => a - b);
+      return `median ${ms(times[Math.floor(n / 2)])} ms, min ${ms(times[0])} ms, max ${ms(times[n - 1])} ms`;
+    };
+    console.log(`${what}: ${line(shown)} (${n} runs)`);
+    if (all.some((a, i) => a !== shown[i])) console.log(`  … and all it draws (the table too): ${line(all)}`);
+  };
+  const inlet = (i) => page.fill('#tolvane1 [data-field="Txttin"]', i % 2 ? '301' : '300');
 
-  await measure('everyday cooling click to result', '#tolvane1 [data-action="cooling"]', rounds);
+  await measure('everyday cooling click to result', '#tolvane1 [data-action="cooling"]', rounds, inlet);
 
   // A reload with the inputs and the run kept: the time from navigation to the result on show.
   await page.reload();
@@ -68,7 +94,7 @@ try {
   await measure('everyday cooling after the reload, click to result', '#tolvane1 [data-action="cooling"]', 1);
 
   await page.fill('#tolvane1 [data-field="txtL1"]', '5000');
-  await measure('5 000 m profile click to chart', '#tolvane1 [data-action="cooling"]', Math.max(3, Math.ceil(rounds / 4)));
+  await measure('5 000 m profile click to chart', '#tolvane1 [data-action="cooling"]', Math.max(3, Math.ceil(rounds / 4)), inlet);
   await page.fill('#tolvane1 [data-field="txtL1"]', '100');
   await measure('sizing click to answer (txtt03<=50, step 0.001, max 0.5, cooling)', '#tolvane1 [data-action="size"]', 3);
   await context.close();

@@ -169,6 +169,45 @@ test('a cooling run draws the profile chart and fills its table', async () => {
   await context.close();
 });
 
+// A chart follows its box: a long profile drawn at 1366 px is drawn anew when the
+// window narrows to a phone's 360 px, its text still at least 11 CSS px and no label
+// past the drawing's edge; the table below it is filled once the run has ended.
+test('a chart drawn on a desktop is drawn anew for its box when the window narrows to a phone', async () => {
+  const { context, page, problems } = await openPage({ viewport: { width: 1366, height: 768 } });
+  await typePipe(page, { ...kPipe, txtL1: '5000' });
+  await answered(page, '/api/tolvane1/profile', () => page.click('#tolvane1 [data-action="cooling"]'));
+  assert.equal(await page.locator('#tolvane1 [data-role="profile-table"] tbody tr').count(), 2001, 'every fifth of 10 000 segments and the last');
+  const chart = page.locator('#tolvane1 [data-role="profile-chart"]');
+  const drawing = () => chart.evaluate((svg) => ({
+    box: Math.round(svg.getBoundingClientRect().width),
+    drawn: svg.viewBox.baseVal.width,
+    lines: svg.querySelectorAll('path[stroke]').length,
+    texts: [...svg.querySelectorAll('text')].map((t) => {
+      const r = t.getBoundingClientRect(), frame = svg.getBoundingClientRect();
+      return { text: t.textContent, size: parseFloat(getComputedStyle(t).fontSize) * frame.width / svg.viewBox.baseVal.width,
+        inside: r.left >= frame.left - 0.5 && r.right <= frame.right + 0.5 };
+    }),
+  }));
+  const wide = await drawing();
+  assert.deepEqual([wide.drawn, wide.box, wide.lines], [900, 900, 4]);
+  await page.setViewportSize({ width: 360, height: 740 });
+  await chart.evaluate((svg) => new Promise((resolve) => {
+    const drawnForBox = () => svg.viewBox.baseVal.width === Math.round(svg.getBoundingClientRect().width);
+    if (drawnForBox()) return resolve();
+    new MutationObserver((_, observer) => { if (drawnForBox()) { observer.disconnect(); resolve(); } })
+      .observe(svg, { attributes: true, attributeFilter: ['viewBox'] });
+  }));
+  const narrow = await drawing();
+  assert.equal(narrow.box < 360 && narrow.drawn === narrow.box, true, `drawn ${narrow.drawn} wide in a box of ${narrow.box}`);
+  assert.equal(narrow.lines, 4);
+  for (const t of narrow.texts) {
+    assert.equal(t.size >= 11, true, `"${t.text}" at ${t.size} px`);
+    assert.equal(t.inside, true, `"${t.text}" clipped`);
+  }
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('sizing finds the thinnest layer and 应用 types it in and calculates', async () => {
   const { context, page } = await openPage();
   await typePipe(page, kPipe);

@@ -1,5 +1,7 @@
 // A small line chart drawn as SVG: lines of points over a shared x axis, axis
-// titles, ticks and a legend. Gaps (null) break a line.
+// titles, ticks and a legend. Gaps (null) break a line. A chart follows its box:
+// when the box's width changes (a window resized, a phone turned) it is drawn anew
+// for the new width, at most once a frame.
 
 const NS = 'http://www.w3.org/2000/svg';
 
@@ -21,11 +23,59 @@ function ticks(lo, hi, count) {
   return out;
 }
 
+// The drawing's width for a box `width` CSS px wide (0: not laid out).
+const drawingWidth = (width) => Math.round(Math.min(Math.max(width || 640, 300), 900));
+
+// What each chart on the page was last asked to draw, and the width it was drawn at.
+const drawn = new WeakMap();
+const pending = new Set();
+let frameAsked = false;
+const resized = typeof ResizeObserver === 'function' ? new ResizeObserver((entries) => {
+  for (const { target, contentRect } of entries) {
+    const last = drawn.get(target);
+    // A hidden chart has no width; it is drawn anew when it shows again at another one.
+    if (last && contentRect.width > 0 && drawingWidth(contentRect.width) !== last.width) pending.add(target);
+  }
+  if (!pending.size || frameAsked) return;
+  frameAsked = true;
+  requestAnimationFrame(() => {
+    frameAsked = false;
+    const charts = [...pending];
+    pending.clear();
+    for (const svg of charts) if (drawn.has(svg) && svg.isConnected) lineChart(svg, drawn.get(svg).chart);
+  });
+}) : null;
+
+// A line of points [[px, py], …] in drawing units: where several points fall in one
+// pixel column, the first, the lowest, the highest and the last of them, in their
+// order, draw the same picture.
+function thinned(points) {
+  if (points.length <= 4) return points;
+  const out = [];
+  let i = 0;
+  while (i < points.length) {
+    const column = Math.floor(points[i][0]);
+    let j = i;
+    let lo = i, hi = i;
+    while (j < points.length && Math.floor(points[j][0]) === column) {
+      if (points[j][1] < points[lo][1]) lo = j;
+      if (points[j][1] > points[hi][1]) hi = j;
+      ++j;
+    }
+    for (const k of [...new Set([i, lo, hi, j - 1])].sort((a, b) => a - b)) out.push(points[k]);
+    i = j;
+  }
+  return out;
+}
+
 // series: [{ name, colour, points: [[x, y|null], …] }]; marks: [{ x, label }] vertical,
 // limits: [{ y, label }] horizontal. The drawing is as wide as the chart on screen, so
 // that its 12 px text stays 12 CSS px on a phone; the legend wraps to more lines there.
-export function lineChart(svg, { title, xTitle, yTitle, series, marks = [], limits = [] }) {
-  const W = Math.round(Math.min(Math.max(svg.clientWidth || 640, 300), 900));
+export function lineChart(svg, chart) {
+  const { title, xTitle, yTitle, series, marks = [], limits = [] } = chart;
+  const W = drawingWidth(svg.clientWidth);
+  drawn.set(svg, { chart, width: W });
+  resized?.observe(svg);
   const textWidth = (text) => [...text].reduce((w, c) => w + (c.charCodeAt(0) > 0x2e80 ? 12 : 7.2), 0);
   // The legend's lines, each entry 28 px of key and gap besides its text.
   const legend = [];
@@ -88,12 +138,18 @@ export function lineChart(svg, { title, xTitle, yTitle, series, marks = [], limi
       ...(end ? { 'text-anchor': 'end' } : {}) }, m.label));
   }
   series.forEach((s) => {
-    let d = '', pen = 'M';
+    // Each unbroken run of points, thinned to the drawing's pixel columns.
+    let d = '';
+    let run = [];
+    const flush = () => {
+      thinned(run).forEach(([x, y], k) => { d += `${k ? 'L' : 'M'}${x.toFixed(1)} ${y.toFixed(1)} `; });
+      run = [];
+    };
     for (const [x, y] of s.points) {
-      if (y === null || !Number.isFinite(y)) { pen = 'M'; continue; }
-      d += `${pen}${px(x).toFixed(1)} ${py(y).toFixed(1)} `;
-      pen = 'L';
+      if (y === null || !Number.isFinite(y)) flush();
+      else run.push([px(x), py(y)]);
     }
+    flush();
     svg.append(el('path', { d, fill: 'none', stroke: s.colour, 'stroke-width': 2 }));
     if (s.dots) for (const [x, y] of s.points)
       if (y !== null && Number.isFinite(y)) svg.append(el('circle', { cx: px(x), cy: py(y), r: 2.5, fill: s.colour }));

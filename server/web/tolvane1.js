@@ -170,7 +170,13 @@ export function setUp(panel) {
   const profileChart = $('[data-role="profile-chart"]');
   const profileTable = $('[data-role="profile-table"]');
   const profileCsv = $('[data-action="profile-csv"]');
+  // The table is filled after the frame that shows the results: it lies below them,
+  // and laying out its thousands of cells would hold that frame back. The panel stays
+  // aria-busy until it is filled; a later run's table or none replaces a fill not yet done.
+  let tableFill = 0;
   function hideProfile(note) {
+    ++tableFill;
+    profileTable.parentElement.removeAttribute('aria-busy');
     profileRows = null;
     profileKey = null;
     profileNote.textContent = note;
@@ -182,7 +188,7 @@ export function setUp(panel) {
   function showProfile(body, key) {
     if (body.error) return hideProfile('计算中途停止，没有完整的沿程分布。');
     if (!Array.isArray(body.rows)) return hideProfile('服务器没有给出沿程分布。');
-    const rows = body.rows.map((r) => r.map(String));
+    const rows = body.rows.map((r) => (r.every((c) => typeof c === 'string') ? r : r.map(String)));
     if (!rows.length) return hideProfile('管道短于一个分段（0.5 m），没有分段。');
     profileRows = rows;
     profileKey = key;
@@ -201,12 +207,41 @@ export function setUp(panel) {
         name, colour, points: shown.map((r) => [Number(r[1]), Number(r[column])]),
       })),
     });
-    const head = `<thead><tr>${T.profileColumns.map(([c, s, u]) =>
-      `<th scope="col">${c} ${s}${u ? `（${u}）` : ''}</th>`).join('')}</tr></thead>`;
-    const cells = shown.map((r) => `<tr>${r.map((c) => `<td>${escapeHtml(c)}</td>`).join('')}</tr>`).join('');
-    profileTable.innerHTML = `${head}<tbody>${cells}</tbody>`;
-    profileTable.parentElement.hidden = false;
-    profileCsv.hidden = false;
+    const fill = ++tableFill;
+    const wrap = profileTable.parentElement;
+    wrap.setAttribute('aria-busy', 'true');  // greyed until filled
+    ui.busyWhile(panel, async () => {
+      await ui.afterNextFrame();
+      if (fill !== tableFill) return;
+      fillTable(profileTable, shown);
+      wrap.removeAttribute('aria-busy');
+      wrap.hidden = false;
+      profileCsv.hidden = false;
+    })();
+  }
+
+  // The rows into the table's body, reusing the rows it has: only a cell whose text
+  // changed is written, so that the browser lays out again only what changed.
+  function fillTable(table, rows) {
+    if (!table.tHead) {
+      const head = table.createTHead().insertRow();
+      for (const [c, s, u] of T.profileColumns) {
+        const th = document.createElement('th');
+        th.scope = 'col';
+        th.textContent = `${c} ${s}${u ? `（${u}）` : ''}`;
+        head.append(th);
+      }
+    }
+    const body = table.tBodies[0] || table.createTBody();
+    while (body.rows.length > rows.length) body.lastElementChild.remove();
+    rows.forEach((cells, i) => {
+      const tr = body.rows[i] || body.insertRow();
+      cells.forEach((text, k) => {
+        const td = tr.cells[k] || tr.insertCell();
+        if (td.textContent !== text) td.textContent = text;
+      });
+      while (tr.cells.length > cells.length) tr.lastElementChild.remove();
+    });
   }
 
   profileCsv.addEventListener('click', () => {
@@ -431,10 +466,6 @@ export function setUp(panel) {
     applyWrites(lastRun.writes);
   }
   refreshStale();
-}
-
-function escapeHtml(s) {
-  return s.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 }
 
 function csvField(s) {

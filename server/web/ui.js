@@ -223,6 +223,12 @@ export function busyWhile(panel, work) {
   };
 }
 
+// Resolves once the next frame is on screen (the frame after it has begun): work
+// queued so waits for what that frame shows.
+export function afterNextFrame() {
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))));
+}
+
 // 计算书: the record of `request()` from the server's `path`, opened in a new tab;
 // asked as one of the panel's `runs`.
 export function setUpRecord(panel, error, path, request, runs) {
