@@ -49,7 +49,9 @@ start)
   }
   up test -s "$run/nginx.pid" || { echo "two-instances.sh: nginx did not start (see $run/nginx-error.log)" >&2; exit 1; }
   for i in 1 2; do
-    up grep -q 'listening on' "$run/instance$i.log" ||
+    # An instance that ended (its port taken, say) will not start: no need to wait.
+    up_or_gone() { grep -q 'listening on' "$run/instance$i.log" || ! kill -0 "$(cat "$run/instance$i.pid")" 2>/dev/null; }
+    up up_or_gone && grep -q 'listening on' "$run/instance$i.log" ||
       { echo "two-instances.sh: instance $i did not start (see $run/instance$i.log)" >&2; exit 1; }
   done
   echo "http://127.0.0.1:$port (instances on $((port + 1)) and $((port + 2)); logs in $run)"

@@ -22,10 +22,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Three free loopback ports in a row.
+# Three free loopback ports in a row, below the range the system hands out to
+# clients (32768 up): the tests beside this one open thousands of connections.
 port=
 for _ in $(seq 50); do
-  p=$((20000 + RANDOM % 30000))
+  p=$((20000 + RANDOM % 12000))
   if ! ss -ltnH | awk '{print $4}' | grep -qE ":($p|$((p + 1))|$((p + 2)))\$"; then port=$p; break; fi
 done
 [ -n "$port" ] || { echo "FAIL: no free ports" >&2; exit 1; }
