@@ -268,7 +268,7 @@ function askStaleRecord(panel, at) {
     const text = document.createElement('p');
     text.id = `stale-record-${++uid}`;
     const today = localMoment().slice(0, 10);
-    const when = !at ? '上一次' : at.startsWith(today) ? `${at.slice(11)} 的` : `${at} 的`;
+    const when = !at ? '上一次' : ` ${at.startsWith(today) ? at.slice(11) : at} 的`;
     text.textContent = `输入在${when}计算之后已更改，页面中的结果不是当前输入的结果。` +
       '可以按当前输入重新计算后导出，或导出上一次的计算（计算书中注明输入已更改）。';
     dialog.setAttribute('aria-labelledby', text.id);
