@@ -34,6 +34,13 @@ void checkRefusal(const ApiError& e)
     fuzz::check(!dump(errorJson(e)).empty(), "the refusal encodes");
 }
 
+// A record's earlier calculation time is taken only as a record writes its date.
+void checkComputedAt(const std::optional<std::string>& at)
+{
+    fuzz::check(!at || at->empty() || (at->size() == 16 && (*at)[10] == ' '),
+                "an accepted computed_at is empty or YYYY-MM-DD HH:MM");
+}
+
 void checkPipe(const common::Result<PipeCall, ApiError>& decoded)
 {
     if (!decoded)
@@ -42,6 +49,7 @@ void checkPipe(const common::Result<PipeCall, ApiError>& decoded)
     fuzz::check(tolvane1::readFields(call.inputs).ok(), "accepted inputs are known names");
     if (call.sizing)
         fuzz::check(tolvane1::sizingGrid(pipeSizingRequest(call)).ok(), "an accepted sizing has its grid");
+    checkComputedAt(call.computedAt);
 }
 
 void checkExchanger(const common::Result<ExchangerCall, ApiError>& decoded)
@@ -51,6 +59,7 @@ void checkExchanger(const common::Result<ExchangerCall, ApiError>& decoded)
     const second::Request& r = decoded->request;
     fuzz::check(second::readFields(r.fields).ok(), "accepted fields are edit fields");
     fuzz::check(r.clientWidth >= 1 && r.clientWidth <= second::kMaxClientWidth, "a width in range");
+    checkComputedAt(decoded->computedAt);
 }
 
 // The inputs of a body of the everyday shape, by the JSON library's own tree.

@@ -19,6 +19,7 @@
 
 #include "about_box.h"
 #include "common/message_box.h"
+#include "common/record_html.h"
 #include "common/window_placement.h"
 #include "dialog_layout.h"
 #include "program_icon.h"
@@ -303,6 +304,7 @@ void ExchangerDialog::calculate()
     }
     applying_ = false;
     lastClick_ = clickInputs(mode);
+    lastClickAt_ = common::record::localDateText();
 
     // What this click wrote is current; a result it did not write (a rating leaves
     // the design's losses, volume and compactness) shows an earlier click's text.
@@ -338,6 +340,11 @@ ExchangerDialog::ClickInputs ExchangerDialog::clickInputs(second::Mode mode) con
     return in;
 }
 
+bool ExchangerDialog::inputsChangedSinceClick() const
+{
+    return lastClick_ && !(clickInputs(lastClick_->mode) == *lastClick_);
+}
+
 void ExchangerDialog::inputsChanged()
 {
     if (applying_)
@@ -345,7 +352,7 @@ void ExchangerDialog::inputsChanged()
     updateCaption();
     if (!lastClick_)
         return;
-    const bool same = clickInputs(lastClick_->mode) == *lastClick_;
+    const bool same = !inputsChangedSinceClick();
     const auto read = second::fieldsRead(selectedMode());
     for (int id : lastWritten_) {
         if (std::find(read.begin(), read.end(), id) != read.end() || field(id)->text().isEmpty())

@@ -109,7 +109,8 @@ public:
     bool saveCaseFile(const QString& path);
     // Starts writing the record (.pdf: PDF, anything else HTML) on a worker thread;
     // false after a message when there is nothing to write. A failed write is told
-    // through the message sink when it ends.
+    // through the message sink when it ends. Once the inputs shown differ from the
+    // last click's, the record says so under its title block.
     bool exportRecordFile(const QString& path);
     // Waits for a record being written and delivers its outcome (for tests).
     void waitForRecordExport();
@@ -178,6 +179,9 @@ private:
         bool operator==(const ClickInputs&) const = default;
     };
     ClickInputs clickInputs(second::Mode mode) const;
+    // The texts the last click read, its mode or its arrangement differ from those
+    // shown now (a text typed and typed back is no change).
+    bool inputsChangedSinceClick() const;
 
     QIcon icon_;  // program icon, loaded at construction
     std::map<int, QWidget*> controls_;
@@ -202,6 +206,7 @@ private:
     second::Case cleanCase_;  // as last opened or saved, with the clicks' writes since
     bool applying_ = false;   // a click's writes or a case are being typed in
     std::optional<ClickInputs> lastClick_;
+    std::string lastClickAt_;    // local time of the last click, "2026-12-16 14:05"
     std::set<int> lastWritten_;  // fields the latest click wrote
     std::map<int, QString> resultNotes_;
 };

@@ -293,9 +293,11 @@ bool ExchangerDialog::exportRecordFile(const QString& path)
     for (const int id : second::fieldsWritten())
         if (std::find(read.begin(), read.end(), id) == read.end())
             context.earlierResults.emplace_back(id, field(id)->text().toStdString());
+    common::record::Document document = second::recordDocument(*lastOutcome_, common::record::localDateText(), context);
+    if (inputsChangedSinceClick())
+        document.markEarlierCalculation(lastClickAt_);
     recordExport_ = common::exportRecordInBackground(
-        this, second::recordDocument(*lastOutcome_, common::record::localDateText(), context), path,
-        [this, path](const common::Result<void>& written) {
+        this, std::move(document), path, [this, path](const common::Result<void>& written) {
             if (!written)
                 messageSink_(QStringLiteral("无法导出计算书“%1”：%2")
                                  .arg(QDir::toNativeSeparators(path), common::fileReason(written.error().message)));
@@ -322,6 +324,20 @@ void ExchangerDialog::editRecordFields()
 
 void ExchangerDialog::exportRecord()
 {
+    if (lastOutcome_ && inputsChangedSinceClick()) {
+        // The record would tell another calculation than the inputs shown: ask.
+        const QString at =
+            QString::fromStdString(common::record::momentText(lastClickAt_, common::record::localDateText()));
+        switch (common::askStaleExport(this, QString::fromUtf8(kDialogCaption), at)) {
+        case common::StaleExportChoice::Cancel: return;
+        case common::StaleExportChoice::Earlier: break;
+        case common::StaleExportChoice::Recalculate:
+            // As a click of 计算 on the inputs shown; a run without solution is told
+            // as after a click and its record exported.
+            calculate();
+            break;
+        }
+    }
     const QString base = casePath_.isEmpty() ? QStringLiteral("计算书")
                                              : QFileInfo(casePath_).completeBaseName() + QStringLiteral("-计算书");
     const QString path = fileChooser_(FileKind::ExportRecord, userFolder_.file(base + QStringLiteral(".html")));

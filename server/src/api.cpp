@@ -169,6 +169,23 @@ common::Result<common::casefile::RecordFields, ApiError> recordFieldsOf(Members&
     return fields;
 }
 
+// "computed_at": the local time of the earlier calculation a record is of, as a
+// record writes its date ("2026-12-16 14:05"), or "" when it is not known.
+common::Result<std::optional<std::string>, ApiError> computedAtOf(Members& members)
+{
+    std::optional<std::string> text;
+    TRY_ASSIGN(text, members.text("computed_at"));
+    if (!text || text->empty())
+        return text;
+    static constexpr std::string_view kShape = "0000-00-00 00:00";
+    bool shaped = text->size() == kShape.size();
+    for (std::size_t i = 0; shaped && i < kShape.size(); ++i)
+        shaped = kShape[i] == '0' ? (*text)[i] >= '0' && (*text)[i] <= '9' : (*text)[i] == kShape[i];
+    if (!shaped)
+        return badRequest(code::kBadValue, "成员 computed_at 应为“YYYY-MM-DD HH:MM”形式的时间或空文本");
+    return text;
+}
+
 // The sizing members; nothing when none of them is given and `required` is false.
 common::Result<std::optional<PipeSizing>, ApiError> sizingOf(Members& members, bool required)
 {
@@ -326,8 +343,10 @@ common::Result<PipeCall, ApiError> decodePipeWithSizing(std::string_view body, b
     TRY_ASSIGN(calculation, members.text("calculation"));
     TRY_ASSIGN(call.kind, calculationOf(calculation));
     TRY_ASSIGN(call.sizing, sizingOf(members, sizingRequired));
-    if (!sizingRequired)  // a record
+    if (!sizingRequired) {  // a record
         TRY_ASSIGN(call.recordFields, recordFieldsOf(members));
+        TRY_ASSIGN(call.computedAt, computedAtOf(members));
+    }
     if (auto e = members.unknown())
         return *e;
     if (call.sizing)
@@ -601,8 +620,10 @@ common::Result<ExchangerCall, ApiError> decodeExchangerCall(std::string_view bod
     TRY_ASSIGN(json, parseObject(body));
     Members members(json);
     ExchangerCall call;
-    if (record)
+    if (record) {
         TRY_ASSIGN(call.recordFields, recordFieldsOf(members));
+        TRY_ASSIGN(call.computedAt, computedAtOf(members));
+    }
     TRY_ASSIGN(call.request.fields, inputsOf(members, exchangerInputName));
     std::optional<std::string> mode, arrangement;
     TRY_ASSIGN(mode, members.text("mode"));

@@ -70,6 +70,9 @@ struct PipeCall {
     std::optional<PipeSizing> sizing;             // a sizing, or a record of one
     std::string field;                            // the one field asked for (text endpoints)
     common::casefile::RecordFields recordFields;  // a record's title block
+    // A record of an earlier calculation: the local time it was made, "2026-12-16
+    // 14:05" (empty when not known); the record then says the inputs changed since.
+    std::optional<std::string> computedAt;
 };
 
 // {"inputs": {...}} for equal, cooling and profile (the kind is the route's).
@@ -78,7 +81,8 @@ common::Result<PipeCall, ApiError> decodePipeCalculation(std::string_view body, 
 // "economic" also {"cost": {"heat": TEXT, …}, "limit": "FIELD<=LIMIT"} (limit optional).
 common::Result<PipeCall, ApiError> decodePipeSizing(std::string_view body);
 // {"calculation", "inputs"} and, for the record of a sizing, the sizing's members;
-// "record": {"project", "designer", "checker"}, the title block, each optional.
+// "record": {"project", "designer", "checker"}, the title block, each optional;
+// "computed_at": "YYYY-MM-DD HH:MM" or "" (optional), the record of an earlier calculation.
 common::Result<PipeCall, ApiError> decodePipeRecord(std::string_view body);
 // NAME=TEXT inputs and field=RESULT.
 common::Result<PipeCall, ApiError> decodePipeQuery(const Params& params, tolvane1::CalculationKind kind);
@@ -121,11 +125,13 @@ struct ExchangerCall {
     second::Request request;
     std::string field;                            // text endpoint: the edit field asked for
     common::casefile::RecordFields recordFields;  // a record's title block
+    std::optional<std::string> computedAt;        // as PipeCall's
 };
 
 // {"inputs": {"1001": "80", …}, "mode", "arrangement", "width"}
 common::Result<ExchangerCall, ApiError> decodeExchangerClick(std::string_view body);
-// The click's members and "record": {"project", "designer", "checker"}, the title block.
+// The click's members, "record": {"project", "designer", "checker"}, the title block,
+// and "computed_at" as for decodePipeRecord.
 common::Result<ExchangerCall, ApiError> decodeExchangerRecord(std::string_view body);
 // 1001=80&…&mode=设计&arrangement=1016&width=726&field=1024. A field the mode reads
 // (second::fieldsRead) is an input, refused with not-a-result.

@@ -21,6 +21,7 @@
 #include <boost/beast/ssl.hpp>
 
 #include "api.h"
+#include "common/record_document.h"
 #include "common/record_html.h"
 #include "common/version.h"
 #include "routes.h"
@@ -183,7 +184,10 @@ Reply pipeRecord(const PipeCall& call, const std::atomic<bool>& cancel)
         record.outcome = runPipe(call, options);
         record.profile = call.kind == tolvane1::CalculationKind::CoolingPipe ? &profile : nullptr;
     }
-    return Reply{200, kHtml, tolvane1::buildRecord(record)};
+    common::record::Document document = tolvane1::recordDocument(record);
+    if (call.computedAt)
+        document.markEarlierCalculation(*call.computedAt);
+    return Reply{200, kHtml, common::record::renderHtml(document)};
 }
 
 // The one field's text; 422 with the reason when the calculation ended without writing
@@ -1174,7 +1178,10 @@ void HttpServer::Impl::addRoutes()
         const second::Outcome outcome = runClick(call, cancel);
         second::RecordContext context;
         context.fields = call.recordFields;
-        return Reply{200, kHtml, second::recordHtml(outcome, common::record::localDateText(), context)};
+        common::record::Document document = second::recordDocument(outcome, common::record::localDateText(), context);
+        if (call.computedAt)
+            document.markEarlierCalculation(*call.computedAt);
+        return Reply{200, kHtml, common::record::renderHtml(document)};
     });
 
     Handler pipeSweep = handlerOf(Kind::Sweep);

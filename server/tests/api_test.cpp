@@ -632,6 +632,31 @@ TEST_F(Api, RecordsAreTheBatchToolsRecordsButForTheDate)
     const auto res = c.Post("/api/second/record", Json{{"inputs", inputsJson(kDesignCase)}}.dump(), "application/json");
     ASSERT_TRUE(res);
     expectSameRecord(res->body, readFile(dir.path("s.html")));
+
+    // The record of an earlier calculation (the page's inputs changed since) says so
+    // under its title block, with the calculation's time as the page gives it.
+    const struct {
+        const char* path;
+        Json body;
+        const char* computedAt;
+        const char* note;
+    } earlier[] = {
+        {"/api/tolvane1/record", Json{{"calculation", "equal"}, {"inputs", inputsJson(kEverydayPipe)}},
+         "2000-01-02 08:05", "注意：本计算书为 2000-01-02 08:05 的计算结果，此后输入已更改，与当前显示的输入不同。"},
+        {"/api/second/record", Json{{"inputs", inputsJson(kDesignCase)}}, "",
+         "注意：本计算书为此前一次的计算结果，此后输入已更改，与当前显示的输入不同。"},
+    };
+    for (const auto& k : earlier) {
+        SCOPED_TRACE(k.path);
+        Json body = k.body;
+        body["computed_at"] = k.computedAt;
+        const auto marked = c.Post(k.path, body.dump(), "application/json");
+        ASSERT_TRUE(marked);
+        EXPECT_EQ(marked->status, 200);
+        const std::size_t titleBlockEnd = marked->body.find("</table>");
+        EXPECT_EQ(marked->body.find(std::string("<p class=\"warning\">") + k.note + "</p>"), titleBlockEnd + 9)
+            << marked->body.substr(0, 4000);
+    }
 }
 
 TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
@@ -661,6 +686,10 @@ TEST_F(Api, RefusedRequestsCarryTheirStatusAndCode)
          R"({"calculation":"cooling","record":{"project":")" + std::string(201, 'P') + "\"}}", 400, "bad-value"},
         {"checker over 200 characters", "/api/second/record", R"({"record":{"checker":")" + longChecker + "\"}}", 400,
          "bad-value"},
+        {"computed_at not a time", "/api/tolvane1/record", R"({"calculation":"equal","computed_at":"08:05"})", 400,
+         "bad-value"},
+        {"computed_at as a number", "/api/second/record", R"({"computed_at":20001010})", 400, "wrong-type"},
+        {"computed_at beside a click", "/api/second/click", R"({"computed_at":""})", 400, "unknown-name"},
         {"width 0", "/api/second/click", R"({"width":0})", 400, "bad-value"},
         {"size without layer", "/api/tolvane1/size", R"({"calculation":"equal","criterion":"txtt03<=1"})", 400,
          "missing"},

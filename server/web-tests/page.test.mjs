@@ -460,6 +460,62 @@ test('the record of the last calculation opens in a new tab with its own rules',
   await context.close();
 });
 
+// 计算书 after an input change asks inside the page, by keyboard alone: 取消 (Esc)
+// asks for nothing, 导出上一次的计算 gives the earlier calculation's record with the
+// note, 重新计算后导出 calculates the inputs shown and gives their record without it.
+test('the record of results the inputs no longer give is asked about first', async () => {
+  const { context, page, problems } = await openPage();
+  const note = /注意：本计算书为 \d\d:\d\d 的计算结果，此后输入已更改，与当前显示的输入不同。/;
+  const records = [];
+  page.on('request', (r) => { if (r.url().endsWith('/record')) records.push(r.postDataJSON()); });
+  const question = page.locator('#tolvane1 dialog[data-role="stale-record"]');
+  const recordTab = async (action) => {
+    const [tab] = await Promise.all([context.waitForEvent('page'), action()]);
+    await tab.waitForFunction(() => document.adoptedStyleSheets.length > 0);
+    return tab.textContent('body');
+  };
+  await typePipe(page, kPipe);
+  await answered(page, '/api/tolvane1/equal', () => page.click('#tolvane1 [data-action="equal"]'));
+  await pipeField(page, 'txtL1').fill('200');
+  assert.equal(await pipeField(page, 'txtQ1').getAttribute('data-stale'), 'input');
+
+  await page.click('#tolvane1 [data-action="record"]');
+  await question.waitFor();
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.choice), 'recalculate', 'the default has the focus');
+  await page.keyboard.press('Escape');
+  await question.waitFor({ state: 'detached' });
+  assert.deepEqual(records, [], '取消 asks for no record');
+
+  await page.click('#tolvane1 [data-action="record"]');
+  await question.waitFor();
+  await page.keyboard.press('Tab');
+  const earlier = await recordTab(() => page.keyboard.press('Enter'));
+  assert.match(earlier, note);
+  assert.match(earlier, /25881\.6/);
+  assert.equal(records.at(-1).inputs.txtL1, '100');
+
+  await page.click('#tolvane1 [data-action="record"]');
+  await question.waitFor();
+  const fresh = await recordTab(() => page.keyboard.press('Enter'));
+  assert.doesNotMatch(fresh, /注意：本计算书为/);
+  assert.equal(records.at(-1).inputs.txtL1, '200');
+  assert.equal(records.at(-1).computed_at, undefined);
+  assert.equal(await pipeField(page, 'txtQ1').getAttribute('data-stale'), null, 'the results are the inputs\' own');
+  assert.equal(await question.count(), 0, 'nothing asked with the inputs unchanged');
+
+  // The exchanger: 管长 changed after a design, its earlier click recorded.
+  await typeExchanger(page, kDesign);
+  await answered(page, '/api/second/click', () => page.click('#second [data-action="click"]'));
+  await exField(page, 1022).fill('3500');
+  await page.click('#second [data-action="record"]');
+  await page.locator('#second dialog[data-role="stale-record"]').waitFor();
+  const design = await recordTab(() => page.click('#second dialog [data-choice="earlier"]'));
+  assert.match(design, note);
+  assert.equal(records.at(-1).inputs['1022'], '3000');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 // Both calculators after a calculation, on a desktop and on a phone: nothing scrolls
 // sideways but the tables inside their own frames. The pictures go to the build folder.
 test('both calculators fit a desktop and a 360 px phone without horizontal scrolling', async (t) => {

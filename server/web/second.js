@@ -81,7 +81,7 @@ export function setUp(panel) {
   const save = () => ui.keep(kKeep, {
     fields: texts(), mode: mode(), arrangement: arrangement(), record: titleBlock.texts(),
     run: lastRun && { mode: lastRun.mode, arrangement: lastRun.arrangement, read: lastRun.read,
-      written: [...lastRun.written] },
+      written: [...lastRun.written], at: lastRun.at },
   });
   for (const f of S.fields) {
     const input = field(f.id);
@@ -170,7 +170,7 @@ export function setUp(panel) {
     }
     const read = readTexts(request.mode, request.inputs);
     lastRun = { mode: request.mode, arrangement: request.arrangement, read,
-      key: runKey(request.mode, request.arrangement, read), written };
+      key: runKey(request.mode, request.arrangement, read), written, at: ui.localMoment() };
     // A click that ends without a result leaves none of an earlier one beside it.
     if (body.warning) {
       for (const id of resultIds(request.mode)) if (!written.has(id)) field(id).value = '';
@@ -319,7 +319,15 @@ export function setUp(panel) {
   // ---- record and case files
   ui.setUpRecord(panel, error, 'api/second/record',
     () => ({ ...(lastRequest || { inputs: texts(), mode: mode(), arrangement: arrangement(), width: S.clientWidth }),
-      record: titleBlock.request() }), runs);
+      record: titleBlock.request() }), runs, {
+      // The inputs, the mode or the arrangement changed since the last click: 计算 again.
+      earlier: () => (lastRun && lastRun.key !== runKey(mode(), arrangement(), readTexts(mode(), texts())) ?
+        { at: lastRun.at } : null),
+      recalculate: (origin) => click({}, origin),
+      // A click kept over a reload is asked again from the texts it read.
+      earlierRequest: () => ({ ...(lastRequest || { inputs: lastRun.read, mode: lastRun.mode,
+        arrangement: lastRun.arrangement, width: S.clientWidth }), record: titleBlock.request() }),
+    });
   const caseMode = (entries) => entries.get('mode') ?? '设计';
   const caseArrangement = (entries) => entries.get('arrangement') ?? '1016';
   ui.setUpCaseFiles(panel, error, {
@@ -363,7 +371,7 @@ export function setUp(panel) {
     const read = readTexts(keptRun.mode, keptRun.read);
     const written = new Map(keptRun.written.map(([id, text]) => [Number(id), text]));
     lastRun = { mode: keptRun.mode, arrangement: keptRun.arrangement, read,
-      key: runKey(keptRun.mode, keptRun.arrangement, read), written };
+      key: runKey(keptRun.mode, keptRun.arrangement, read), written, at: ui.isMoment(keptRun.at) ? keptRun.at : '' };
   }
   // What only a click writes comes back only as the kept click wrote it; a field
   // another mode reads keeps its text (marked as an earlier result meanwhile).

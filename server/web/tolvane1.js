@@ -24,8 +24,9 @@ export function setUp(panel) {
   const byName = new Map(T.inputs.map((f) => [f.name, f]));
   const kept = ui.loadKept(kKeep);
   let lastKind = kept.lastKind === 'equal' ? 'equal' : 'cooling';
-  // The last calculation that answered: { kind, inputs, key, writes, written, sizing }
-  // (`key`: its inputs as one text; `written`: the names of its writes).
+  // The last calculation that answered: { kind, inputs, key, writes, written, sizing, at }
+  // (`key`: its inputs as one text; `written`: the names of its writes; `at`: its local
+  // time, '' when not known).
   let lastRun = null;
   let profileRows = null;  // the last cooling run's rows, as texts
   let profileKey = null;   // the inputs the profile on show came from
@@ -62,7 +63,7 @@ export function setUp(panel) {
   // results only beside those inputs, marked when the inputs kept differ.
   const save = () => ui.keep(kKeep, {
     inputs: inputs(), lastKind, sizing: sizingForm(), record: titleBlock.texts(),
-    run: lastRun && { kind: lastRun.kind, inputs: lastRun.inputs, writes: lastRun.writes },
+    run: lastRun && { kind: lastRun.kind, inputs: lastRun.inputs, writes: lastRun.writes, at: lastRun.at },
   });
   const titleBlock = ui.setUpTitleBlock(panel, kept.record, () => save());
   // Fields a fault's message can name, by their captions as the messages word them.
@@ -117,10 +118,10 @@ export function setUp(panel) {
     }
   }
 
-  function setLastRun(kind, runInputs, writes, runSizing) {
+  function setLastRun(kind, runInputs, writes, runSizing, at) {
     const known = writes.filter(([name]) => T.results.some((f) => f.name === name));
     lastRun = { kind, inputs: runInputs, key: ui.inputsKey(runInputs), writes: known,
-      written: new Set(known.map(([name]) => name)), sizing: runSizing };
+      written: new Set(known.map(([name]) => name)), sizing: runSizing, at };
   }
 
   // ---- the two calculations
@@ -140,7 +141,7 @@ export function setUp(panel) {
     }
     const writes = writesOf(answer.body);
     applyWrites(writes);
-    setLastRun(kind, request.inputs, writes, sizing);
+    setLastRun(kind, request.inputs, writes, sizing, ui.localMoment());
     // A run of one kind leaves no view of the other: an equal-temperature run has no profile.
     if (kind === 'cooling') showProfile(answer.body, lastRun.key);
     else hideProfile('最近一次是进出口温度相同的计算，没有沿程分布。请进行进出口温度不同的计算（逐段计算）。');
@@ -432,10 +433,13 @@ export function setUp(panel) {
   });
 
   // ---- record and case files
-  ui.setUpRecord(panel, error, 'api/tolvane1/record', () => {
-    const run = lastRun || { kind: lastKind, inputs: inputs() };
-    return { calculation: run.kind, inputs: run.inputs, ...run.sizing, record: titleBlock.request() };
-  }, runs);
+  const recordOf = (run) => ({ calculation: run.kind, inputs: run.inputs, ...run.sizing, record: titleBlock.request() });
+  ui.setUpRecord(panel, error, 'api/tolvane1/record', () => recordOf(lastRun || { kind: lastKind, inputs: inputs() }), runs, {
+    // The inputs changed since the last calculation: its kind again on the inputs shown.
+    earlier: () => (lastRun && lastRun.key !== ui.inputsKey(inputs()) ? { at: lastRun.at } : null),
+    recalculate: (origin) => calculate(lastRun.kind, null, origin),
+    earlierRequest: () => recordOf(lastRun),
+  });
   ui.setUpCaseFiles(panel, error, {
     marker: T.caseMarker,
     suffix: T.caseSuffix,
@@ -462,7 +466,7 @@ export function setUp(panel) {
       Array.isArray(keptRun.writes) && keptRun.writes.every((w) => Array.isArray(w) && w.length === 2 &&
         typeof w[0] === 'string' && typeof w[1] === 'string')) {
     const runInputs = Object.fromEntries(T.inputs.map((f) => [f.name, String(keptRun.inputs[f.name] ?? '')]));
-    setLastRun(keptRun.kind, runInputs, keptRun.writes, null);
+    setLastRun(keptRun.kind, runInputs, keptRun.writes, null, ui.isMoment(keptRun.at) ? keptRun.at : '');
     applyWrites(lastRun.writes);
   }
   refreshStale();

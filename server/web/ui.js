@@ -230,15 +230,74 @@ export function afterNextFrame() {
 }
 
 // 计算书: the record of `request()` from the server's `path`, opened in a new tab;
-// asked as one of the panel's `runs`.
-export function setUpRecord(panel, error, path, request, runs) {
+// asked as one of the panel's `runs`. When the results shown are no longer the
+// output of the inputs shown (`earlier()` gives { at }, the local time of the
+// calculation shown, '' when not known; null while they hold) the page asks first,
+// as the windows do: 重新计算后导出 runs `recalculate(origin)` (true when it answered)
+// and asks for the new calculation's record; 导出上一次的计算 asks for the earlier
+// calculation's record, `earlierRequest()`, with its time, which the record notes
+// under its title block; 取消 does nothing.
+export function setUpRecord(panel, error, path, request, runs, { earlier = () => null, recalculate, earlierRequest } = {}) {
   const button = panel.querySelector('[data-action="record"]');
-  button.addEventListener('click', () => runs.start(button, async (signal) => {
+  const fetchRecord = (body) => runs.start(button, async (signal) => {
     showError(error, '');
-    const answer = await postJson(path, request(), signal);
+    const answer = await postJson(path, body, signal);
     if (!answer.ok || typeof answer.body !== 'string') return showError(error, serverFault(answer));
     if (!openRecord(answer.body)) showError(error, '浏览器阻止了新标签页，请允许本页打开弹出窗口。');
-  }));
+  });
+  button.addEventListener('click', async () => {
+    if (runs.running) return;
+    const stale = earlier();
+    if (!stale) return fetchRecord(request());
+    const choice = await askStaleRecord(panel, stale.at);
+    if (choice === 'earlier') return fetchRecord({ ...earlierRequest(), computed_at: stale.at });
+    if (choice === 'recalculate' && await recalculate(button)) return fetchRecord(request());
+    button.focus();
+  });
+}
+
+// The local time now as a record writes it: "2026-12-16 14:05".
+export function localMoment(date = new Date()) {
+  const two = (n) => String(n).padStart(2, '0');
+  return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())} ${two(date.getHours())}:${two(date.getMinutes())}`;
+}
+export const isMoment = (text) => typeof text === 'string' && /^\d{4}-\d\d-\d\d \d\d:\d\d$/.test(text);
+
+// The question before the record of results the inputs no longer give: a modal
+// dialog inside the page (focus on the default 重新计算后导出, Tab between the three,
+// Esc = 取消). Resolves to 'recalculate', 'earlier' or 'cancel'.
+function askStaleRecord(panel, at) {
+  return new Promise((resolve) => {
+    const dialog = document.createElement('dialog');
+    dialog.className = 'choice';
+    dialog.dataset.role = 'stale-record';
+    const text = document.createElement('p');
+    text.id = `stale-record-${++uid}`;
+    const today = localMoment().slice(0, 10);
+    const when = !at ? '上一次' : ` ${at.startsWith(today) ? at.slice(11) : at} 的`;
+    text.textContent = `输入在${when}计算之后已更改，页面中的结果不是当前输入的结果。` +
+      '可以按当前输入重新计算后导出，或导出上一次的计算（计算书中注明输入已更改）。';
+    dialog.setAttribute('aria-labelledby', text.id);
+    const row = document.createElement('div');
+    row.className = 'choice-buttons';
+    for (const [value, caption] of [['recalculate', '重新计算后导出'], ['earlier', '导出上一次的计算'], ['cancel', '取消']]) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.dataset.choice = value;
+      b.textContent = caption;
+      if (value === 'recalculate') b.className = 'primary';
+      b.addEventListener('click', () => dialog.close(value));
+      row.append(b);
+    }
+    dialog.append(text, row);
+    dialog.addEventListener('close', () => {
+      dialog.remove();
+      resolve(dialog.returnValue || 'cancel');
+    });
+    panel.append(dialog);
+    dialog.showModal();
+    row.firstElementChild.focus();
+  });
 }
 
 // 保存算例 and 打开算例. `pairs()`: the NAME=TEXT pairs saved; `names`: those a file may

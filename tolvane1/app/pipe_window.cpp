@@ -385,15 +385,23 @@ void PipeWindow::setFieldTexts(const FieldTexts& in)
     outerMaterial_->setEditText(QString::fromStdString(in.Combo2));
 }
 
+bool PipeWindow::inputsChangedSinceClick() const
+{
+    if (!last_)
+        return false;
+    const FieldTexts now = fieldTexts();
+    for (const InputFieldInfo& f : kInputFields)
+        if (now.*(f.text) != last_->inputs.*(f.text))
+            return true;
+    return false;
+}
+
 void PipeWindow::inputEdited()
 {
     updateTitle();
     if (!last_)
         return;
-    const FieldTexts now = fieldTexts();
-    bool same = true;
-    for (const InputFieldInfo& f : kInputFields)
-        same = same && now.*(f.text) == last_->inputs.*(f.text);
+    const bool same = !inputsChangedSinceClick();
     // Typed back to what the click read, its results hold again.
     for (const QString& name : std::as_const(lastWritten_))
         if (QLineEdit* field = fields_.value(name); field && !field->text().isEmpty())
@@ -516,6 +524,7 @@ void PipeWindow::calculateEqualTemperature()
     LastRun run;
     run.calculation = CalculationKind::EqualTemperature;
     run.inputs = fieldTexts();
+    run.computedAt = common::record::localDateText();
     run.outcome = equalTemperature_(run.inputs, &run.details);
     last_ = run;
     applyOutcome(run.outcome);
@@ -528,6 +537,7 @@ void PipeWindow::calculateCoolingPipe()
     LastRun run;
     run.calculation = CalculationKind::CoolingPipe;
     run.inputs = fieldTexts();
+    run.computedAt = common::record::localDateText();
     run.profile = std::make_shared<ProfileStore>();
 
     auto shared = std::make_shared<CoolingShared>();

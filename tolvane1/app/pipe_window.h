@@ -123,7 +123,8 @@ public:
     // The calculation record of the latest click, as HTML or (suffix .pdf) PDF,
     // written on a worker thread (the window stays responsive); false after a
     // message when nothing has been computed. A failed write is told through the
-    // message sink when it ends. The HTML is empty before any click.
+    // message sink when it ends. The HTML is empty before any click. Once the inputs
+    // shown differ from the click's, the record says so under its title block.
     bool exportRecord(const QString& path);
     // Waits for a record being written and delivers its outcome (for tests).
     void waitForRecordExport();
@@ -161,10 +162,14 @@ private:
     void updateTitle();
     void inputEdited();
     void markResult(QLineEdit* field, const QString& note);
+    // The inputs shown differ from those the latest click read (a text typed and
+    // typed back is no change).
+    bool inputsChangedSinceClick() const;
 
     struct LastRun {
         CalculationKind calculation = CalculationKind::CoolingPipe;
         FieldTexts inputs;
+        std::string computedAt;  // local time of the click, "2026-12-16 14:05"
         Outcome outcome;
         CalculationDetails details;
         std::shared_ptr<ProfileStore> profile;

@@ -233,7 +233,10 @@ common::record::Document PipeWindow::recordDocument() const
         data.caseName = utf8(QFileInfo(casePath_).fileName());
     else if (!exampleName_.isEmpty())
         data.caseName = utf8(QStringLiteral("示例：") + exampleName_);
-    return tolvane1::recordDocument(data);
+    common::record::Document document = tolvane1::recordDocument(data);
+    if (inputsChangedSinceClick())
+        document.markEarlierCalculation(last_->computedAt);
+    return document;
 }
 
 bool PipeWindow::exportRecord(const QString& path)
@@ -265,6 +268,26 @@ void PipeWindow::exportRecordFromMenu()
     if (!last_) {
         showMessage(QStringLiteral("还没有计算结果：请先计算，再导出计算书。"));
         return;
+    }
+    if (inputsChangedSinceClick()) {
+        // The record would tell another calculation than the inputs shown: ask.
+        const QString at =
+            QString::fromStdString(common::record::momentText(last_->computedAt, common::record::localDateText()));
+        switch (common::askStaleExport(this, QString::fromUtf8(kCaption), at)) {
+        case common::StaleExportChoice::Cancel: return;
+        case common::StaleExportChoice::Earlier: break;
+        case common::StaleExportChoice::Recalculate:
+            // The click's calculation on the inputs shown, as its button runs it; a
+            // fault or a run without result is shown as after a click and its record
+            // exported, a cancelled run exports nothing.
+            if (last_->calculation == CalculationKind::CoolingPipe)
+                calculateCoolingPipe();
+            else
+                calculateEqualTemperature();
+            if (last_->outcome.fault && last_->outcome.fault->kind == FaultKind::Cancelled)
+                return;
+            break;
+        }
     }
     const QString path = fileChooser_ ? fileChooser_(FileKind::ExportRecord, userFolder_.path()) : QString();
     userFolder_.chose(path);

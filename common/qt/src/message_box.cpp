@@ -57,6 +57,28 @@ UnsavedChoice askUnsavedChanges(QWidget* parent, const QString& title, const QSt
     return UnsavedChoice::Cancel;
 }
 
+StaleExportChoice askStaleExport(QWidget* parent, const QString& title, const QString& computedAt)
+{
+    QMessageBox box(QMessageBox::Question, title,
+                    QStringLiteral("输入在 %1 的计算之后已更改，窗口中的结果不是当前输入的结果。\n"
+                                   "可以按当前输入重新计算后导出，或导出上一次的计算（计算书中注明输入已更改）。")
+                        .arg(computedAt),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("staleExportBox"));
+    QPushButton* recalculate = box.addButton(QStringLiteral("重新计算后导出"), QMessageBox::AcceptRole);
+    QPushButton* earlier = box.addButton(QStringLiteral("导出上一次的计算"), QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(recalculate);
+    box.setEscapeButton(cancel);
+    fitMessageBox(box);
+    box.exec();
+    if (box.clickedButton() == recalculate)
+        return StaleExportChoice::Recalculate;
+    if (box.clickedButton() == earlier)
+        return StaleExportChoice::Earlier;
+    return StaleExportChoice::Cancel;
+}
+
 QString caseWindowTitle(const QString& caption, const QString& casePath, bool unsaved, const QString& example)
 {
     if (casePath.isEmpty() && example.isEmpty() && !unsaved)

@@ -72,6 +72,29 @@ void Document::drawing(Drawing d)
     blocks.push_back(std::move(b));
 }
 
+std::string momentText(std::string_view at, std::string_view today)
+{
+    const std::string_view day = at.substr(0, at.find(' '));
+    const bool sameDay = at.size() > day.size() && day == today.substr(0, today.find(' '));
+    return std::string(sameDay ? at.substr(day.size() + 1) : at);
+}
+
+std::string earlierCalculationNote(std::string_view computedAt, std::string_view recordDate)
+{
+    const std::string when = computedAt.empty() ? "此前一次" : " " + momentText(computedAt, recordDate) + " ";
+    return "注意：本计算书为" + when + "的计算结果，此后输入已更改，与当前显示的输入不同。";
+}
+
+void Document::markEarlierCalculation(std::string_view computedAt)
+{
+    Block b;
+    b.kind = Block::Kind::Paragraph;
+    b.text = earlierCalculationNote(computedAt, date);
+    b.style = "warning";
+    b.mayBreak = false;
+    blocks.insert(blocks.begin(), std::move(b));
+}
+
 std::pair<double, double> arcAngles(const Shape& p)
 {
     const double bx = (double(p.left) + p.right) / 2, by = (double(p.top) + p.bottom) / 2;
@@ -227,7 +250,9 @@ std::string derivedNumber(double value, int decimals)
 
 std::string renderHtml(const Document& d)
 {
-    std::string out = recordBegin(d.title, d.program, d.version, d.date, d.fields, d.caseName);
+    const bool warned =
+        std::any_of(d.blocks.begin(), d.blocks.end(), [](const Block& b) { return b.style == "warning"; });
+    std::string out = recordBegin(d.title, d.program, d.version, d.date, d.fields, d.caseName, warned);
     for (const Block& b : d.blocks) {
         switch (b.kind) {
         case Block::Kind::Heading: out += heading(b.text); break;
@@ -359,7 +384,7 @@ std::string renderText(const Document& d)
     for (const Block& b : d.blocks) {
         switch (b.kind) {
         case Block::Kind::Heading: out += "\n" + b.text + "\n" + std::string(textWidth(b.text), '-') + "\n"; break;
-        case Block::Kind::Paragraph: out += b.text + "\n"; break;
+        case Block::Kind::Paragraph: out += (b.style == "warning" ? "\n" : "") + b.text + "\n"; break;
         case Block::Kind::KeyValues: out += textTable(b.columns, b.rows, false); break;
         case Block::Kind::Table: out += textTable(b.columns, b.rows, true); break;
         case Block::Kind::Chart: {

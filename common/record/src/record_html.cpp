@@ -66,6 +66,11 @@ table.title-block td.sign { border-bottom: 1px solid #000; }
 }
 )";
 
+// A record of an earlier calculation says so in a framed line under the title block.
+constexpr std::string_view kWarningStyle =
+    "p.warning { color: #a00000; font-weight: bold; border: 1px solid #a00000; padding: 3pt 5pt; margin: 0 0 "
+    "8pt 0; }\n";
+
 // A text as a CSS string: quotes, backslashes and line ends escaped, and "<" too,
 // so that no text ends the style element.
 std::string cssString(std::string_view text)
@@ -120,7 +125,8 @@ double niceStep(double span, int count)
 }  // namespace
 
 std::string recordBegin(std::string_view title, std::string_view program, std::string_view version,
-                        std::string_view date, const casefile::RecordFields& fields, std::string_view caseName)
+                        std::string_view date, const casefile::RecordFields& fields, std::string_view caseName,
+                        bool warnings)
 {
     std::string out = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n";
     out += "<meta name=\"program\" content=\"" + escape(program) + "\">\n";
@@ -131,6 +137,8 @@ std::string recordBegin(std::string_view title, std::string_view program, std::s
     out += "</title>\n<style>\n";
     out += pageRule(program, caseName);
     out += kStyle;
+    if (warnings)
+        out += kWarningStyle;
     out += "</style>\n</head>\n<body>\n<h1>";
     out += escape(title);
     out += "</h1>\n<p class=\"meta\">程序：";

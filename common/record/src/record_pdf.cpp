@@ -409,21 +409,35 @@ private:
     QFont paragraphFont(const Block& b) const
     {
         QFont f = font(b.style == u"note" ? Face::Note : Face::Body, b.style == u"note" ? 9 : 10);
-        f.setBold(b.style == u"fault" || b.style == u"answer");
+        f.setBold(b.style == u"fault" || b.style == u"answer" || b.style == u"warning");
         return f;
     }
     void paragraph(const Block& b)
     {
         const QFont f = paragraphFont(b);
-        const QColor colour = b.style == u"fault"  ? QColor(0xa0, 0, 0)
-                              : b.style == u"note" ? QColor(0x33, 0x33, 0x33)
-                                                   : QColor(Qt::black);
+        const bool warning = b.style == u"warning";
+        const QColor colour = b.style == u"fault" || warning ? QColor(0xa0, 0, 0)
+                              : b.style == u"note"           ? QColor(0x33, 0x33, 0x33)
+                                                             : QColor(Qt::black);
+        // A warning stands in a frame, its lines inset from it.
+        const qreal inset = warning ? mm(2) : 0;
         y_ += mm(1.2);
-        for (const QString& l : wrapped(b.text, metrics(f), width())) {
+        const qreal frameTop = y_;
+        y_ += inset / 2;
+        for (const QString& l : wrapped(b.text, metrics(f), width() - 2 * inset)) {
             if (y_ + lineHeight(f) > bottom())
                 newPage();
-            text(f, left(), y_, l, colour);
+            text(f, left() + inset, y_, l, colour);
             y_ += lineHeight(f);
+        }
+        y_ += inset / 2;
+        if (warning) {
+            const QRectF frame(QPointF(left(), frameTop), QPointF(left() + width(), y_));
+            line(frame.topLeft(), frame.topRight(), colour);
+            line(frame.bottomLeft(), frame.bottomRight(), colour);
+            line(frame.topLeft(), frame.bottomLeft(), colour);
+            line(frame.topRight(), frame.bottomRight(), colour);
+            y_ += mm(1);
         }
         y_ += mm(1.2);
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 
 #include <QDir>
@@ -269,6 +270,63 @@ private slots:
         all.remove(QRegularExpression(QStringLiteral("\\s")));
         QCOMPARE(all.count(QString::fromStdString(code)), 2);
         QVERIFY(all.contains(QString::fromStdString(name)));
+    }
+
+    // A record of an earlier calculation says so on page 1 directly under the title
+    // block, in every form, with the calculation's time (its date too on another
+    // day); a record without the mark is the same as before, bytes and all.
+    void earlierCalculationIsNotedUnderTheTitleBlock_data()
+    {
+        QTest::addColumn<QString>("computedAt");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("same day") << "2026-12-17 08:05"
+                                  << "注意：本计算书为 08:05 的计算结果，此后输入已更改，与当前显示的输入不同。";
+        QTest::newRow("day before") << "2026-12-16 23:59"
+                                    << "注意：本计算书为 2026-12-16 23:59 "
+                                       "的计算结果，此后输入已更改，与当前显示的输入不同。";
+        QTest::newRow("time not known") << ""
+                                        << "注意：本计算书为此前一次的计算结果，此后输入已更改，与当前显示的输入不同。";
+    }
+    void earlierCalculationIsNotedUnderTheTitleBlock()
+    {
+        QFETCH(QString, computedAt);
+        QFETCH(QString, note);
+        const std::string noteText = note.toStdString();
+        rec::Document plain = document("计算书", "a.t1case");
+        plain.heading("输入参数");
+        plain.keyValues({{"管长", "100"}});
+        rec::Document marked = plain;
+        marked.markEarlierCalculation(computedAt.toStdString());
+
+        const std::string html = rec::renderHtml(marked);
+        const std::size_t titleBlockEnd = html.find("</table>");
+        const std::string expected = "</table>\n<p class=\"warning\">" + noteText + "</p>\n<h2>";
+        QCOMPARE(html.substr(titleBlockEnd, expected.size()), expected);
+        QVERIFY(html.find("p.warning {") < html.find("</style>"));
+        QVERIFY(rec::renderHtml(plain).find("warning") == std::string::npos);
+        QCOMPARE(rec::renderText(marked), [&] {
+            std::string text = rec::renderText(plain);
+            const std::size_t day = text.find("日期：2026-12-17\n") + std::string("日期：2026-12-17\n").size();
+            return text.insert(day, "\n" + noteText + "\n");
+        }());
+
+        // Page 1: the title block, then the note, then the document's first heading.
+        const auto pages = common::recordPages(marked);
+        QVERIFY(pages.size() == 1 && pages[0].size() >= 3);
+        auto at = [&](int block) {
+            return std::find_if(pages[0].begin(), pages[0].end(),
+                                [&](const common::PagePiece& p) { return p.block == block; }) -
+                   pages[0].begin();
+        };
+        QCOMPARE(at(0), at(-1) + 1);
+        QCOMPARE(at(1), at(0) + 1);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        QVERIFY(common::writeRecordPdf(marked, pdf).ok());
+        QString first = pageText(pdf, 1);
+        first.remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(first.contains(QString(note).remove(QLatin1Char(' '))), qPrintable(first));
+        QVERIFY(first.indexOf(QStringLiteral("日期2026-12-17")) < first.indexOf(QStringLiteral("注意：")));
     }
 
     // The HTML page, the plain text for ".txt", or the PDF for a name ending in

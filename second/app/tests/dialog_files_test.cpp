@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +23,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "exchanger_app.h"
 #include "exchanger_dialog.h"
@@ -287,6 +289,72 @@ private slots:
         QVERIFY2(html.contains(QStringLiteral("<td>体积</td><td>1087</td><td class=\"num\">") + edit(1087)->text() +
                                QStringLiteral("</td><td>m³</td><td>上一次计算的结果</td>")),
                  qPrintable(html.section(QStringLiteral("<table id=\"results\">"), 1).left(3000)));
+    }
+
+    // 导出计算书 after an input change asks first; each answer does what it says: a
+    // fresh click's record, the earlier click's with the note that the inputs
+    // changed, or nothing. Typed back to the click's inputs is no change.
+    void staleExportAsks_data()
+    {
+        QTest::addColumn<QString>("length");    // 管长 (1022) typed after the click
+        QTest::addColumn<QString>("answer");    // the button pressed; empty: no question
+        QTest::addColumn<QString>("recorded");  // 管长 in the record; empty: no record
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("recalculate") << "3500" << QStringLiteral("重新计算后导出") << "3500" << false;
+        QTest::newRow("earlier click") << "3500" << QStringLiteral("导出上一次的计算") << "3000" << true;
+        QTest::newRow("cancel") << "3500" << QStringLiteral("取消") << QString() << false;
+        QTest::newRow("typed back") << "3000" << QString() << "3000" << false;
+    }
+    void staleExportAsks()
+    {
+        QFETCH(QString, length);
+        QFETCH(QString, answer);
+        QFETCH(QString, recorded);
+        QFETCH(bool, noted);
+        fill(kDesignCase);
+        clickCalculate();
+        const std::map<int, QString> clicked = texts();
+        edit(1022)->setText("1");
+        edit(1022)->setText(length);
+        chosen_ = path("stale.html");
+        QFile::remove(chosen_);
+
+        QStringList buttons;
+        QString defaultButton, escapeButton;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QLatin1String("staleExportBox"))
+                return;
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            defaultButton = box->defaultButton()->text();
+            escapeButton = box->escapeButton()->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == answer)
+                    b->click();
+        });
+        action("exportRecord")->trigger();
+        dialog_->waitForRecordExport();
+        if (answer.isEmpty()) {
+            QVERIFY(buttons.isEmpty());
+        } else {
+            buttons.sort();
+            QCOMPARE(buttons, (QStringList{"取消", "导出上一次的计算", "重新计算后导出"}));
+            QCOMPARE(defaultButton, QStringLiteral("重新计算后导出"));
+            QCOMPARE(escapeButton, QStringLiteral("取消"));
+        }
+        QCOMPARE(edit(1022)->text(), length);
+        // The results on show are the recorded click's.
+        std::map<int, QString> now = texts();
+        now[1022] = clicked.at(1022);
+        QCOMPARE(now == clicked, recorded != QLatin1String("3500"));
+        QCOMPARE(QFile::exists(chosen_), !recorded.isEmpty());
+        if (!recorded.isEmpty()) {
+            const QString html = QString::fromUtf8(readAll(chosen_));
+            QVERIFY(html.contains(QStringLiteral("<td>1022</td><td class=\"num\">") + recorded + "</td>"));
+            QCOMPARE(html.contains(QStringLiteral("此后输入已更改")), noted);
+        }
+        QVERIFY(messages_.isEmpty());
     }
 
     void applyingARunnerUpRunsARatingClick()

@@ -828,6 +828,82 @@ private slots:
         QVERIFY2(messages[0].startsWith(QStringLiteral("无法写出计算书")), qPrintable(messages[0]));
     }
 
+    // 导出计算书 after an input change asks first; each answer does what it says: a
+    // fresh calculation's record, the earlier click's with the note that the inputs
+    // changed, or nothing. Typed back to the click's inputs is no change.
+    void staleExportAsks_data()
+    {
+        QTest::addColumn<QString>("length");  // 管长 typed after the click
+        QTest::addColumn<QString>("answer");  // the button pressed; empty: no question
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("noted");
+        QTest::addColumn<bool>("recalculated");
+        QTest::newRow("recalculate") << "200" << QStringLiteral("重新计算后导出") << true << false << true;
+        QTest::newRow("earlier click") << "200" << QStringLiteral("导出上一次的计算") << true << true << false;
+        QTest::newRow("cancel") << "200" << QStringLiteral("取消") << false << false << false;
+        QTest::newRow("typed back") << "100" << QString() << true << false << false;
+    }
+    void staleExportAsks()
+    {
+        QFETCH(QString, length);
+        QFETCH(QString, answer);
+        QFETCH(bool, written);
+        QFETCH(bool, noted);
+        QFETCH(bool, recalculated);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("r.txt");
+        int chosen = 0;
+        form->setFileChooser([&](PipeWindow::FileKind, const QString&) {
+            ++chosen;
+            return path;
+        });
+        enter(kRealisticCase);
+        QTest::mouseClick(child("cmdCommand1"), Qt::LeftButton);
+        const QString earlierLoss = field("txtQ1")->text();
+        field("txtL1")->setText("7");
+        field("txtL1")->setText(length);
+
+        boxesExpected = true;
+        QStringList buttons;
+        QString defaultButton, escapeButton;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QLatin1String("staleExportBox"))
+                return;
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            defaultButton = box->defaultButton()->text();
+            escapeButton = box->escapeButton()->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == answer)
+                    b->click();
+        });
+        form->findChild<QAction*>("actionExportRecord")->trigger();
+        form->waitForRecordExport();
+        if (answer.isEmpty()) {
+            QVERIFY(buttons.isEmpty());
+        } else {
+            buttons.sort();
+            QCOMPARE(buttons, (QStringList{"取消", "导出上一次的计算", "重新计算后导出"}));
+            QCOMPARE(defaultButton, QStringLiteral("重新计算后导出"));
+            QCOMPARE(escapeButton, QStringLiteral("取消"));
+        }
+        QCOMPARE(chosen, written ? 1 : 0);
+        QCOMPARE(QFile::exists(path), written);
+        QCOMPARE(field("txtL1")->text(), length);
+        QCOMPARE(field("txtQ1")->text() != earlierLoss, recalculated);
+        QCOMPARE(field("txtQ1")->toolTip().isEmpty(), !noted && written);
+        if (written) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString record = QString::fromUtf8(file.readAll());
+            QCOMPARE(record.contains(QStringLiteral("此后输入已更改")), noted);
+            const QString loss = QString::fromStdString(common::record::engineerNumber(earlierLoss.toStdString()));
+            QCOMPARE(record.contains(" " + loss + "\n"), !recalculated);
+        }
+        QVERIFY(messages.isEmpty());
+    }
+
     // The record of an equal-temperature click tells what that click's run found; it
     // runs nothing again.
     void equalTemperatureRecordTellsTheClicksRun()

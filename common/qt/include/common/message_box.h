@@ -31,6 +31,15 @@ UnsavedChoice askUnsavedChanges(QWidget* parent, const QString& title, const QSt
 // What a window asks before unsaved changes would be lost; `what` names the case.
 using UnsavedQuestion = std::function<UnsavedChoice(const QString& what)>;
 
+// The answer to "the inputs changed since the calculation shown: recalculate
+// before the record is exported?": 重新计算后导出 (the default), 导出上一次的计算 or
+// 取消 (also Esc and the box's close button).
+enum class StaleExportChoice { Recalculate, Earlier, Cancel };
+
+// Asks it in a modal box titled `title`; `computedAt` is the local time of the
+// calculation shown ("2026-12-16 14:05").
+StaleExportChoice askStaleExport(QWidget* parent, const QString& title, const QString& computedAt);
+
 // The title of a window that holds a case: the program's caption alone for a new,
 // untouched window; otherwise the case's file name ("未命名" before it has one), " *"
 // while changes are unsaved, " - " and the caption.

@@ -58,7 +58,7 @@ struct Block {
     enum class Kind { Heading, Paragraph, KeyValues, Table, Chart, Drawing };
     Kind kind = Kind::Paragraph;
     std::string text;   // heading, paragraph
-    std::string style;  // paragraph: "note", "fault", "answer"
+    std::string style;  // paragraph: "note", "fault", "answer", "warning"
     std::string id;     // key–values, table: the HTML table's id
     std::vector<Column> columns;
     std::vector<std::vector<std::string>> rows;  // key–values: {caption, value}
@@ -82,7 +82,23 @@ struct Document {
     void table(std::vector<Column> columns, std::vector<std::vector<std::string>> rows, std::string id = {});
     void chart(Chart chart);
     void drawing(Drawing drawing);
+
+    // A record of an earlier calculation, exported after the inputs were changed:
+    // page 1 says so under the title block (a warning, the first block), with the
+    // local time the calculation was made, `computedAt` as "2026-12-16 14:05" (the
+    // time alone on the record's own day; empty when it is not known). Set `date`
+    // first.
+    void markEarlierCalculation(std::string_view computedAt);
 };
+
+// A moment ("2026-12-16 14:05") as a record or a question names it on the day
+// `today` ("2026-12-16 …"): the time alone on that day, date and time otherwise.
+std::string momentText(std::string_view at, std::string_view today);
+
+// The warning a record of an earlier calculation carries: "注意：本计算书为 14:05 的
+// 计算结果，此后输入已更改，与当前显示的输入不同。" (the date too when `computedAt` is
+// not on the day of `recordDate`).
+std::string earlierCalculationNote(std::string_view computedAt, std::string_view recordDate);
 
 // A number's text as an engineer writes it in a record: the digits as given with a
 // leading zero (".073" → "0.073", "." → "0"), no trailing point ("20." → "20"),

@@ -18,9 +18,11 @@ std::string escape(std::string_view text);
 // the program, its version and the date, and the title block (工程名称, 设计, 校核,
 // 日期: an empty one is a line to sign on). The case file's name, when there is one,
 // goes into the head for the PDF's running header. All texts are escaped here.
+// `warnings`: the page holds a warning paragraph (class "warning"), whose style rule
+// is written only then.
 std::string recordBegin(std::string_view title, std::string_view program, std::string_view version,
                         std::string_view date, const casefile::RecordFields& fields = {},
-                        std::string_view caseName = {});
+                        std::string_view caseName = {}, bool warnings = false);
 std::string recordEnd();
 
 // The local date and time a record is made, "2026-12-16 14:05".
