@@ -26,6 +26,7 @@
 #include "caption_widgets.h"
 #include "chart_thinning.h"
 #include "common/qt_translations.h"
+#include "common/record_document.h"
 #include "common/record_fields_dialog.h"
 #include "common/round_trip.h"
 #include "pipe_window.h"
@@ -1067,7 +1068,7 @@ private slots:
         const QString record = QString::fromStdString(form->recordHtml());
         QVERIFY(record.contains("<h2>经济厚度</h2>"));
         QVERIFY(record.contains(
-            QString::fromStdString(common::roundTripText(expected.points[*expected.answer].costs->annual))));
+            QString::fromStdString(common::record::derivedNumber(expected.points[*expected.answer].costs->annual, 2))));
 
         // With a limit, only points that meet it count: never thinner.
         d->findChild<QLineEdit*>("sizingLimit")->setText("30");
