@@ -32,6 +32,7 @@
 #include "second/field_text.h"
 #include "second/fields.h"
 #include "second/request.h"
+#include "stale_export_box.h"
 
 using second::app::ExchangerDialog;
 
@@ -319,30 +320,12 @@ private slots:
         chosen_ = path("stale.html");
         QFile::remove(chosen_);
 
-        QStringList buttons;
-        QString defaultButton, escapeButton;
-        QTimer::singleShot(0, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->objectName() != QLatin1String("staleExportBox"))
-                return;
-            for (QAbstractButton* b : box->buttons())
-                buttons << b->text();
-            defaultButton = box->defaultButton()->text();
-            escapeButton = box->escapeButton()->text();
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == answer)
-                    b->click();
-        });
+        testing_support::StaleExportQuestion question;
+        testing_support::answerStaleExportLater(this, answer, question);
         action("exportRecord")->trigger();
         dialog_->waitForRecordExport();
-        if (answer.isEmpty()) {
-            QVERIFY(buttons.isEmpty());
-        } else {
-            buttons.sort();
-            QCOMPARE(buttons, (QStringList{"取消", "导出上一次的计算", "重新计算后导出"}));
-            QCOMPARE(defaultButton, QStringLiteral("重新计算后导出"));
-            QCOMPARE(escapeButton, QStringLiteral("取消"));
-        }
+        const QString questionFault = testing_support::staleExportQuestionFault(question, answer);
+        QVERIFY2(questionFault.isEmpty(), qPrintable(questionFault));
         QCOMPARE(edit(1022)->text(), length);
         // The results on show are the recorded click's.
         std::map<int, QString> now = texts();

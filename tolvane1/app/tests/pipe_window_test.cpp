@@ -33,6 +33,7 @@
 #include "pipe_window_layout.h"
 #include "profile_window.h"
 #include "sizing_dialog.h"
+#include "stale_export_box.h"
 #include "tolvane1/case_file.h"
 #include "tolvane1/fields.h"
 #include "tolvane1/number_text.h"
@@ -865,30 +866,12 @@ private slots:
         field("txtL1")->setText(length);
 
         boxesExpected = true;
-        QStringList buttons;
-        QString defaultButton, escapeButton;
-        QTimer::singleShot(0, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->objectName() != QLatin1String("staleExportBox"))
-                return;
-            for (QAbstractButton* b : box->buttons())
-                buttons << b->text();
-            defaultButton = box->defaultButton()->text();
-            escapeButton = box->escapeButton()->text();
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == answer)
-                    b->click();
-        });
+        testing_support::StaleExportQuestion question;
+        testing_support::answerStaleExportLater(this, answer, question);
         form->findChild<QAction*>("actionExportRecord")->trigger();
         form->waitForRecordExport();
-        if (answer.isEmpty()) {
-            QVERIFY(buttons.isEmpty());
-        } else {
-            buttons.sort();
-            QCOMPARE(buttons, (QStringList{"取消", "导出上一次的计算", "重新计算后导出"}));
-            QCOMPARE(defaultButton, QStringLiteral("重新计算后导出"));
-            QCOMPARE(escapeButton, QStringLiteral("取消"));
-        }
+        const QString questionFault = testing_support::staleExportQuestionFault(question, answer);
+        QVERIFY2(questionFault.isEmpty(), qPrintable(questionFault));
         QCOMPARE(chosen, written ? 1 : 0);
         QCOMPARE(QFile::exists(path), written);
         QCOMPARE(field("txtL1")->text(), length);
