@@ -295,11 +295,12 @@ Handler pageHandler(const WebAsset& asset)
 constexpr std::size_t kCompressAbove = 1024;
 constexpr int kDynamicGzipLevel = 1;
 
-// `text` as a gzip stream; nothing when zlib fails.
-std::optional<std::string> gzipped(std::string_view text, int level)
+// `text` as a gzip stream at the fast level of answers made on demand; nothing when
+// zlib fails.
+std::optional<std::string> compressed(std::string_view text)
 {
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, kDynamicGzipLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return std::nullopt;
     std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
@@ -367,9 +368,7 @@ bool equalNoCase(std::string_view a, std::string_view b)
 
 // The log line of a request: when, method, path (no query: it holds inputs), status
 // and milliseconds; never a header or a body.
-std::mutex logMutex;
-
-void logLine(std::string_view method, std::string_view path, int status, Clock::time_point start)
+std::string logLine(std::string_view method, std::string_view path, int status, Clock::time_point start)
 {
     const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -381,10 +380,8 @@ void logLine(std::string_view method, std::string_view path, int status, Clock::
     for (char& c : p)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
-    const std::string line = std::string(when) + " " + (method.empty() ? "-" : std::string(method)) + " " + p + " " +
-                             std::to_string(status) + " " + std::to_string(ms) + " ms\n";
-    std::lock_guard lock(logMutex);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    return std::string(when) + " " + (method.empty() ? "-" : std::string(method)) + " " + p + " " +
+           std::to_string(status) + " " + std::to_string(ms) + " ms\n";
 }
 
 }  // namespace
@@ -427,8 +424,17 @@ struct HttpServer::Impl {
     std::map<Connection*, std::weak_ptr<Connection>> connections;
     std::map<std::string, std::size_t, std::less<>> perClient;
 
-    asio::io_context io{kIoThreads};
+    const unsigned ioThreads = ioThreadsFor(std::thread::hardware_concurrency());
+    asio::io_context io{static_cast<int>(ioThreads)};
     tcp::acceptor acceptor{io};
+
+    // The log: lines gathered while the I/O thread answers, written together once it
+    // has answered what was ready (one write for many answers under load, at once
+    // when there is one).
+    std::mutex logMutex;
+    std::string logPending;
+    void log(std::string line);
+    void flushLog();
     asio::steady_timer drainTimer{io};
     std::unique_ptr<WorkerPool> pool;  // after io: destroyed first, its jobs may post to io
 
@@ -786,21 +792,26 @@ private:
     void calculate(std::function<Reply(const std::atomic<bool>&)> work)
     {
         auto settled = std::make_shared<std::atomic<bool>>(false);
-        auto job = std::make_shared<Job>(
-            [self = shared_from_this(), settled, work = std::move(work)](const std::atomic<bool>& cancel) {
-                Reply reply;
-                try {
-                    reply = work(cancel);
-                } catch (const std::exception&) {
-                    reply = errorReply(ApiError{500, code::kInternal, "服务器内部错误"});
-                }
-                if (settled->exchange(true))
-                    return;
-                asio::post(self->stream_.get_executor(), [self, reply = std::move(reply)] {
-                    self->deadline_.cancel();
-                    self->send(reply);
-                });
-            });
+        // A long answer is compressed on the worker too: the I/O thread only sends it.
+        auto job = std::make_shared<Job>([self = shared_from_this(), settled, work = std::move(work),
+                                          gzip = acceptsGzip_](const std::atomic<bool>& cancel) {
+            Reply reply;
+            try {
+                reply = work(cancel);
+            } catch (const std::exception&) {
+                reply = errorReply(ApiError{500, code::kInternal, "服务器内部错误"});
+            }
+            std::optional<std::string> gzipped;
+            if (gzip && reply.body.size() > kCompressAbove)
+                gzipped = compressed(reply.body);
+            if (settled->exchange(true))
+                return;
+            asio::post(self->stream_.get_executor(),
+                       [self, reply = std::move(reply), gzipped = std::move(gzipped)]() mutable {
+                           self->deadline_.cancel();
+                           self->send(std::move(reply), {}, nullptr, std::move(gzipped));
+                       });
+        });
         if (!server_.pool->submit(job))
             return send(busy(), {{"Retry-After", std::to_string(kRetryAfterSeconds)}});
         deadline_.expires_after(maxSeconds());
@@ -836,7 +847,7 @@ private:
         if (!chunked_)
             closing_ = true;
         auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
-        logLine(method_, path_, 200, start_);
+        server_.log(logLine(method_, path_, 200, start_));
         stream_.transport().expires_after(seconds(server_.options.bodySeconds));
         http::async_write_header(stream_, *serializer,
                                  [self = shared_from_this(), head, serializer](beast::error_code ec, std::size_t) {
@@ -948,8 +959,10 @@ private:
     }
 
     // The answer, gzip-compressed when the client takes it and it is long enough; a
-    // page's file in the form made when the program was built, brotli before gzip.
-    void send(const Reply& reply, const Headers& extra = {}, const WebAsset* page = nullptr)
+    // page's file in the form made when the program was built, brotli before gzip; a
+    // calculation's answer in the form its worker compressed (`gzipped`).
+    void send(Reply reply, const Headers& extra = {}, const WebAsset* page = nullptr,
+              std::optional<std::string> gzipped = std::nullopt)
     {
         auto res =
             std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status), version_);
@@ -962,25 +975,27 @@ private:
         closing_ = !res->keep_alive();
         const bool head = parser_ && parser_->is_header_done() && parser_->get().method() == http::verb::head;
         if (reply.status != 204 && reply.status != 304) {
-            std::optional<std::string> compressed;
-            if (reply.body.size() > kCompressAbove) {
+            std::string body = std::move(reply.body);
+            if (body.size() > kCompressAbove) {
                 res->set(http::field::vary,
                          server_.options.allowOrigin.empty() ? "Accept-Encoding" : "Origin, Accept-Encoding");
                 if (page && acceptsBrotli_ && !page->brotli.empty()) {
-                    compressed = std::string(page->brotli);
+                    body = std::string(page->brotli);
                     res->set(http::field::content_encoding, "br");
                 } else if (acceptsGzip_) {
-                    compressed = page ? std::optional(std::string(page->gzip)) : gzipped(reply.body, kDynamicGzipLevel);
-                    if (compressed)
+                    if (!gzipped)
+                        gzipped = page ? std::optional(std::string(page->gzip)) : compressed(body);
+                    if (gzipped) {
+                        body = std::move(*gzipped);
                         res->set(http::field::content_encoding, "gzip");
+                    }
                 }
             }
-            const std::string& body = compressed ? *compressed : reply.body;
             res->content_length(body.size());
             if (!head)
-                res->body() = body;
+                res->body() = std::move(body);
         }
-        logLine(method_, path_, reply.status, start_);
+        server_.log(logLine(method_, path_, reply.status, start_));
         stream_.transport().expires_after(seconds(server_.options.bodySeconds));
         http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
             if (ec)
@@ -1071,7 +1086,11 @@ bool HttpServer::Impl::authorised(const Handler& route, const Request& req) cons
 
 void HttpServer::Impl::accept()
 {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    // With one I/O thread a connection's handlers never run at once; with more, each
+    // connection keeps to a strand.
+    const asio::any_io_executor executor =
+        ioThreads > 1 ? asio::any_io_executor(asio::make_strand(io)) : asio::any_io_executor(io.get_executor());
+    acceptor.async_accept(executor, [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open())
             return;
         if (!ec)
@@ -1102,6 +1121,25 @@ void HttpServer::Impl::leave(Connection* c, const std::string& client)
         perClient.erase(it);
     if (draining && connections.empty() && !ended)
         asio::post(io, [this] { drainTimer.cancel(); });
+}
+
+void HttpServer::Impl::log(std::string line)
+{
+    bool first = false;
+    {
+        std::lock_guard lock(logMutex);
+        first = logPending.empty();
+        logPending += line;
+    }
+    if (first)
+        asio::post(io, [this] { flushLog(); });
+}
+
+void HttpServer::Impl::flushLog()
+{
+    std::lock_guard lock(logMutex);
+    std::fwrite(logPending.data(), 1, logPending.size(), stderr);
+    logPending.clear();
 }
 
 void HttpServer::Impl::drain()
@@ -1275,11 +1313,12 @@ bool HttpServer::listen()
 {
     impl_->accept();
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < kIoThreads; ++i)
+    for (unsigned i = 1; i < impl_->ioThreads; ++i)
         threads.emplace_back([this] { impl_->io.run(); });
     impl_->io.run();
     for (std::thread& t : threads)
         t.join();
+    impl_->flushLog();
     std::lock_guard lock(impl_->mutex);
     impl_->ended = true;
     return true;
