@@ -33,26 +33,28 @@ try {
 
   // Click to result, as a person meets it: a real click (the browser's own input
   // event; the clock starts at its time stamp), to the frame after the one that shows
-  // the run's end (data-running gone: the results written, the chart drawn). A second
+  // the run's end (the button usable again: the results written, the chart drawn). A second
   // figure waits also for everything the run started to be drawn (aria-busy gone on
   // every element: the profile table filled after the results).
   const clickToResult = async (selector) => {
     const times = page.evaluate((selector) => new Promise((resolve) => {
       const button = document.querySelector(selector);
-      const panel = button.closest('.panel');
       const framed = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now()))));
       let start = null;
       let shown = null;
+      let ended = false;
       const finish = () => {
         if (start === null || shown === null || document.querySelector('[aria-busy="true"]')) return;
         observer.disconnect();
         framed().then((all) => resolve([shown - start, all - start]));
       };
       const observer = new MutationObserver(() => {
-        if (shown === null && !panel.dataset.running) framed().then((t) => { shown = t; finish(); });
-        else finish();
+        if (!ended && start !== null && !button.disabled) {
+          ended = true;
+          framed().then((t) => { shown = t; finish(); });
+        } else finish();
       });
-      observer.observe(document.body, { attributes: true, subtree: true, attributeFilter: ['data-running', 'aria-busy'] });
+      observer.observe(document.body, { attributes: true, subtree: true, attributeFilter: ['disabled', 'aria-busy'] });
       button.addEventListener('click', (event) => { start = event.timeStamp; }, { capture: true, once: true });
     }), selector);
     await page.click(selector);

@@ -331,7 +331,12 @@ export function setUpCaseFiles(panel, error, { marker, suffix, names, pairs, che
 // While a calculation runs its panel's buttons are disabled, its results greyed
 // (data-running on the panel) and a line beside the button that started it says
 // 计算中…; after a second it counts the seconds and offers 取消, which aborts the
-// request. A second start meanwhile does nothing and sends nothing.
+// request. A second start meanwhile does nothing and sends nothing. The buttons are
+// held at once; the grey and the line come only when the run lasts beyond a moment,
+// so that an everyday click, answered sooner, neither flickers nor spends a frame on
+// showing itself busy.
+const kShowRunAfterMs = 60;
+
 export function setUpRuns(panel, { refresh = () => {} } = {}) {
   const line = document.createElement('p');
   line.className = 'busy';
@@ -356,13 +361,15 @@ export function setUpRuns(panel, { refresh = () => {} } = {}) {
       controller = new AbortController();
       const started = performance.now();
       const row = origin?.closest?.('.actions') || panel.querySelector('.actions');
-      row.append(line);
       const held = [...panel.querySelectorAll('button')].filter((b) => b !== cancel && !b.disabled);
       for (const b of held) b.disabled = true;
-      panel.dataset.running = 'true';
-      words.textContent = '计算中…';
-      cancel.hidden = true;
-      line.hidden = false;
+      const shown = setTimeout(() => {
+        row.append(line);
+        panel.dataset.running = 'true';
+        words.textContent = '计算中…';
+        cancel.hidden = true;
+        line.hidden = false;
+      }, kShowRunAfterMs);
       const clock = setInterval(() => {
         const seconds = Math.floor((performance.now() - started) / 1000);
         if (seconds < 1) return;
@@ -371,6 +378,7 @@ export function setUpRuns(panel, { refresh = () => {} } = {}) {
       }, 250);
       const focusWasOnHeld = held.includes(document.activeElement);
       return busyWhile(panel, work)(controller.signal).finally(() => {
+        clearTimeout(shown);
         clearInterval(clock);
         controller = null;
         line.hidden = true;
