@@ -28,10 +28,14 @@ const drawingWidth = (width) => Math.round(Math.min(Math.max(width || 640, 300),
 
 // What each chart on the page was last asked to draw, and the width it was drawn at.
 const drawn = new WeakMap();
+// Each chart's width as last laid out: a chart drawn again reads it here rather than
+// asking the browser to lay the page out before its time.
+const laidOut = new WeakMap();
 const pending = new Set();
 let frameAsked = false;
 const resized = typeof ResizeObserver === 'function' ? new ResizeObserver((entries) => {
   for (const { target, contentRect } of entries) {
+    if (contentRect.width > 0) laidOut.set(target, contentRect.width);
     const last = drawn.get(target);
     // A hidden chart has no width; it is drawn anew when it shows again at another one.
     if (last && contentRect.width > 0 && drawingWidth(contentRect.width) !== last.width) pending.add(target);
@@ -73,7 +77,7 @@ function thinned(points) {
 // that its 12 px text stays 12 CSS px on a phone; the legend wraps to more lines there.
 export function lineChart(svg, chart) {
   const { title, xTitle, yTitle, series, marks = [], limits = [] } = chart;
-  const W = drawingWidth(svg.clientWidth);
+  const W = drawingWidth(laidOut.get(svg) ?? svg.clientWidth);
   drawn.set(svg, { chart, width: W });
   resized?.observe(svg);
   const textWidth = (text) => [...text].reduce((w, c) => w + (c.charCodeAt(0) > 0x2e80 ? 12 : 7.2), 0);

@@ -151,11 +151,13 @@ export function setUp(panel) {
 
   // ---- the click
   async function clickNow({ keepRunnersUp = false }, signal) {
+    const request = { inputs: texts(), mode: mode(), arrangement: arrangement(), width: S.clientWidth };
+    // The request leaves first; the page tidies itself while the server calculates.
+    const asked = postJson('api/second/click', request, signal);
     ui.clearApplied(appliedLine);
     ui.showError(error, '');
     save();
-    const request = { inputs: texts(), mode: mode(), arrangement: arrangement(), width: S.clientWidth };
-    const answer = await postJson('api/second/click', request, signal);
+    const answer = await asked;
     if (!answer.ok || !answer.body) {
       ui.showError(error, serverFault(answer));
       return false;

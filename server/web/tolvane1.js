@@ -127,14 +127,16 @@ export function setUp(panel) {
   // ---- the two calculations
   // `sizing`: the sizing whose answer 应用 typed in, for the record.
   async function calculateNow(kind, sizing, signal) {
+    const request = { inputs: inputs() };
+    // The profile reply is the cooling reply with the rows added. The request leaves
+    // first; the page tidies itself while the server calculates.
+    const asked = postJson(`api/tolvane1/${kind === 'cooling' ? 'profile' : kind}`, request, signal);
     ui.clearApplied(appliedLine);
     lastKind = kind;
     save();
     ui.showError(error, '');
     ui.clearFault(faultFields);
-    const request = { inputs: inputs() };
-    // The profile reply is the cooling reply with the rows added.
-    const answer = await postJson(`api/tolvane1/${kind === 'cooling' ? 'profile' : kind}`, request, signal);
+    const answer = await asked;
     if (!answer.ok || !answer.body) {
       ui.showError(error, serverFault(answer));
       return false;
