@@ -765,12 +765,15 @@ private:
         case Kind::Version:
             return send(jsonReply(Json{{"name", "process-heat-server"}, {"version", common::kVersion}}));
         case Kind::OpenApi: return send(Reply{200, kJson, std::string(openApiDocument())});
-        case Kind::Calculation: {
-            auto decoded = r.decodeBody(parser_->get().body().text);
-            if (!decoded)
-                return send(errorReply(decoded.error()));
-            return calculate(std::move(decoded).value());
-        }
+        case Kind::Calculation:
+            // The body is read on the worker too: a large one holds no I/O thread.
+            return calculate([&decode = r.decodeBody,
+                              body = std::move(parser_->get().body().text)](const std::atomic<bool>& cancel) -> Reply {
+                auto decoded = decode(body);
+                if (!decoded)
+                    return errorReply(decoded.error());
+                return decoded.value()(cancel);
+            });
         case Kind::FieldText: {
             auto decoded = r.decodeQuery(queryPairs(target_));
             if (!decoded)

@@ -6,17 +6,6 @@ void Job::run()
 {
     if (!cancelled())
         work_(cancelled_);
-    {
-        std::lock_guard lock(mutex_);
-        done_ = true;
-    }
-    doneChanged_.notify_all();
-}
-
-bool Job::waitUntil(std::chrono::steady_clock::time_point deadline)
-{
-    std::unique_lock lock(mutex_);
-    return doneChanged_.wait_until(lock, deadline, [this] { return done_; });
 }
 
 WorkerPool::WorkerPool(unsigned workers, std::size_t queue) : queueLimit_(queue)

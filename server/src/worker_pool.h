@@ -24,15 +24,10 @@ public:
     void run();
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
-    // True once the work ran (or was dropped) before `deadline`.
-    bool waitUntil(std::chrono::steady_clock::time_point deadline);
 
 private:
     std::function<void(const std::atomic<bool>&)> work_;
     std::atomic<bool> cancelled_{false};
-    std::mutex mutex_;
-    std::condition_variable doneChanged_;
-    bool done_ = false;
 };
 
 class WorkerPool {

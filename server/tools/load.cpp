@@ -236,7 +236,11 @@ double inProcessRate(tolvane1::CalculationKind kind, int threads, int seconds)
     return static_cast<double>(done) / seconds;
 }
 
-constexpr int kConnectionsPerWorker = 4;
+// Throughput is compared at saturation on both sides: in-process every thread
+// calculates all the time, so over HTTP there are clients enough that the server,
+// not a client waiting for its answer, sets the pace (with four per worker the
+// server still idles between a request's hand-offs; beyond sixteen nothing changes).
+constexpr int kConnectionsPerWorker = 16;
 
 // What a program printed on its standard output (at most 1 MiB), and whether it exited 0.
 bool runProgram(const std::vector<std::string>& args, std::string& out)
