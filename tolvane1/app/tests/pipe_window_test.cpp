@@ -832,7 +832,8 @@ private slots:
 
     // 导出计算书 after an input change asks first; each answer does what it says: a
     // fresh calculation's record, the earlier click's with the note that the inputs
-    // changed, or nothing. Typed back to the click's inputs is no change.
+    // changed, or nothing. Typed back to the click's inputs is no change. A fresh
+    // calculation that ends in a fault is told as a click's is, and its record tells it.
     void staleExportAsks_data()
     {
         QTest::addColumn<QString>("length");  // 管长 typed after the click
@@ -840,10 +841,14 @@ private slots:
         QTest::addColumn<bool>("written");
         QTest::addColumn<bool>("noted");
         QTest::addColumn<bool>("recalculated");
-        QTest::newRow("recalculate") << "200" << QStringLiteral("重新计算后导出") << true << false << true;
-        QTest::newRow("earlier click") << "200" << QStringLiteral("导出上一次的计算") << true << true << false;
-        QTest::newRow("cancel") << "200" << QStringLiteral("取消") << false << false << false;
-        QTest::newRow("typed back") << "100" << QString() << true << false << false;
+        QTest::addColumn<QString>("fault");  // how the one message told starts; empty: none
+        QTest::newRow("recalculate") << "200" << QStringLiteral("重新计算后导出") << true << false << true << QString();
+        QTest::newRow("earlier click") << "200" << QStringLiteral("导出上一次的计算") << true << true << false
+                                       << QString();
+        QTest::newRow("cancel") << "200" << QStringLiteral("取消") << false << false << false << QString();
+        QTest::newRow("typed back") << "100" << QString() << true << false << false << QString();
+        QTest::newRow("recalculated into a fault")
+            << "两百" << QStringLiteral("重新计算后导出") << true << false << false << QStringLiteral("类型不匹配");
     }
     void staleExportAsks()
     {
@@ -852,6 +857,7 @@ private slots:
         QFETCH(bool, written);
         QFETCH(bool, noted);
         QFETCH(bool, recalculated);
+        QFETCH(QString, fault);
         QTemporaryDir dir;
         const QString path = dir.filePath("r.txt");
         int chosen = 0;
@@ -876,16 +882,25 @@ private slots:
         QCOMPARE(QFile::exists(path), written);
         QCOMPARE(field("txtL1")->text(), length);
         QCOMPARE(field("txtQ1")->text() != earlierLoss, recalculated);
-        QCOMPARE(field("txtQ1")->toolTip().isEmpty(), !noted && written);
+        // The loss is marked unless it is the output of the inputs shown (a fault writes none).
+        QCOMPARE(field("txtQ1")->toolTip().isEmpty(), written && !noted && fault.isEmpty());
         if (written) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QString record = QString::fromUtf8(file.readAll());
             QCOMPARE(record.contains(QStringLiteral("此后输入已更改")), noted);
             const QString loss = QString::fromStdString(common::record::engineerNumber(earlierLoss.toStdString()));
-            QCOMPARE(record.contains(" " + loss + "\n"), !recalculated);
+            // The earlier click's loss only in its own record; a fault's record lists no
+            // result but the fault the window told.
+            QCOMPARE(record.contains(" " + loss + "\n"), !recalculated && fault.isEmpty());
+            if (!fault.isEmpty())
+                QVERIFY2(!messages.isEmpty() && record.contains("计算中途停止：" + messages.first()),
+                         qPrintable(record));
         }
-        QVERIFY(messages.isEmpty());
+        if (fault.isEmpty())
+            QVERIFY(messages.isEmpty());
+        else
+            QVERIFY2(messages.size() == 1 && messages.first().startsWith(fault), qPrintable(messages.join('|')));
     }
 
     // The record of an equal-temperature click tells what that click's run found; it
