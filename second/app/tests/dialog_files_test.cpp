@@ -294,17 +294,21 @@ private slots:
 
     // 导出计算书 after an input change asks first; each answer does what it says: a
     // fresh click's record, the earlier click's with the note that the inputs
-    // changed, or nothing. Typed back to the click's inputs is no change.
+    // changed, or nothing. Typed back to the click's inputs is no change. A fresh
+    // click that finds no solution is told as a click's is, and its record tells it.
     void staleExportAsks_data()
     {
         QTest::addColumn<QString>("length");    // 管长 (1022) typed after the click
         QTest::addColumn<QString>("answer");    // the button pressed; empty: no question
         QTest::addColumn<QString>("recorded");  // 管长 in the record; empty: no record
         QTest::addColumn<bool>("noted");
-        QTest::newRow("recalculate") << "3500" << QStringLiteral("重新计算后导出") << "3500" << false;
-        QTest::newRow("earlier click") << "3500" << QStringLiteral("导出上一次的计算") << "3000" << true;
-        QTest::newRow("cancel") << "3500" << QStringLiteral("取消") << QString() << false;
-        QTest::newRow("typed back") << "3000" << QString() << "3000" << false;
+        QTest::addColumn<QString>("told");  // the one message the click told; empty: none
+        QTest::newRow("recalculate") << "3500" << QStringLiteral("重新计算后导出") << "3500" << false << QString();
+        QTest::newRow("earlier click") << "3500" << QStringLiteral("导出上一次的计算") << "3000" << true << QString();
+        QTest::newRow("cancel") << "3500" << QStringLiteral("取消") << QString() << false << QString();
+        QTest::newRow("typed back") << "3000" << QString() << "3000" << false << QString();
+        QTest::newRow("recalculated into no solution") << "100" << QStringLiteral("重新计算后导出") << "100" << false
+                                                       << QString::fromUtf8(second::noSolutionMessage());
     }
     void staleExportAsks()
     {
@@ -312,6 +316,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, recorded);
         QFETCH(bool, noted);
+        QFETCH(QString, told);
         fill(kDesignCase);
         clickCalculate();
         const std::map<int, QString> clicked = texts();
@@ -327,17 +332,20 @@ private slots:
         const QString questionFault = testing_support::staleExportQuestionFault(question, answer);
         QVERIFY2(questionFault.isEmpty(), qPrintable(questionFault));
         QCOMPARE(edit(1022)->text(), length);
-        // The results on show are the recorded click's.
+        // The results on show are the recorded click's: the first click's unless another
+        // was made for the record.
         std::map<int, QString> now = texts();
         now[1022] = clicked.at(1022);
-        QCOMPARE(now == clicked, recorded != QLatin1String("3500"));
+        QCOMPARE(now == clicked, recorded.isEmpty() || recorded == clicked.at(1022));
         QCOMPARE(QFile::exists(chosen_), !recorded.isEmpty());
         if (!recorded.isEmpty()) {
             const QString html = QString::fromUtf8(readAll(chosen_));
             QVERIFY(html.contains(QStringLiteral("<td>1022</td><td class=\"num\">") + recorded + "</td>"));
             QCOMPARE(html.contains(QStringLiteral("此后输入已更改")), noted);
+            if (!told.isEmpty())
+                QVERIFY(html.contains(told));
         }
-        QVERIFY(messages_.isEmpty());
+        QCOMPARE(messages_, told.isEmpty() ? QStringList() : QStringList{told});
     }
 
     void applyingARunnerUpRunsARatingClick()
