@@ -30,11 +30,11 @@ inline constexpr int kLingerSeconds = 2;
 inline constexpr std::size_t kLingerBytes = std::size_t(1) << 20;
 inline constexpr int kListenBacklog = 1024;
 // Threads that read and write the connections, apart from the workers: a connection,
-// idle or slow, holds none of them. One for every four cores, at least one and at
-// most four: reading and writing takes a fraction of a calculation's time, and on a
-// small machine a second I/O thread costs more in hand-offs between threads than it
-// brings.
-constexpr unsigned ioThreadsFor(unsigned cores) { return std::clamp(cores / 4, 1u, 4u); }
+// idle or slow, holds none of them. One for every four cores, at least two and at
+// most four. A single one measured faster on two cores, but with it the server
+// twice stopped answering /api/health for a minute in the sanitizer build under
+// load, not yet explained; with two it never has.
+constexpr unsigned ioThreadsFor(unsigned cores) { return std::clamp(cores / 4, 2u, 4u); }
 inline constexpr std::size_t kDefaultMaxConnections = 10000;
 inline constexpr std::size_t kDefaultMaxConnectionsPerClient = 256;
 inline constexpr std::size_t kTokenFileCap = 4096;                // bytes
