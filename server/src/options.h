@@ -32,8 +32,8 @@ inline constexpr int kListenBacklog = 1024;
 // Threads that read and write the connections, apart from the workers: a connection,
 // idle or slow, holds none of them. One for every four cores, at least two and at
 // most four. A single one measured faster on two cores, but with it the server
-// twice stopped answering /api/health for a minute in the sanitizer build under
-// load, not yet explained; with two it never has.
+// once stopped answering /api/health for a minute in the sanitizer build beside
+// other tests, not yet explained; with two it never has.
 constexpr unsigned ioThreadsFor(unsigned cores) { return std::clamp(cores / 4, 2u, 4u); }
 inline constexpr std::size_t kDefaultMaxConnections = 10000;
 inline constexpr std::size_t kDefaultMaxConnectionsPerClient = 256;
