@@ -1089,11 +1089,8 @@ bool HttpServer::Impl::authorised(const Handler& route, const Request& req) cons
 
 void HttpServer::Impl::accept()
 {
-    // With one I/O thread a connection's handlers never run at once; with more, each
-    // connection keeps to a strand.
-    const asio::any_io_executor executor =
-        ioThreads > 1 ? asio::any_io_executor(asio::make_strand(io)) : asio::any_io_executor(io.get_executor());
-    acceptor.async_accept(executor, [this](beast::error_code ec, tcp::socket socket) {
+    // Each connection keeps to a strand: its handlers never run at once on two I/O threads.
+    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open())
             return;
         if (!ec)
